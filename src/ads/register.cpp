@@ -1,0 +1,7 @@
+#include "ads/register.h"
+
+#include "platform/core/registry.h"
+
+namespace sr {
+void RegisterAdsComponents() {}
+}  // namespace sr

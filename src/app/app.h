@@ -1,0 +1,54 @@
+// The executable's pieces, shared by main() and the whole-game tests.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sr {
+
+class World;
+
+struct Options {
+  std::string scene;            // start scene; empty: the first of the build list
+  bool headless = false;        // no window, no sound; prints one JSON line
+  bool autopilot = false;       // the game plays itself by tapping screen points
+  std::optional<float> seconds; // stop after this much unscaled time
+  uint64_t seed = 1;
+  bool offline = false;         // reachability reports no network
+  std::string dataDir;          // preference store folder; empty: the platform default
+  std::string screenshot;       // --screenshot FILE.png
+  std::string record;           // --record FILE: taps as (step, point)
+  std::string replay;           // --replay FILE
+  std::string assetDir;         // where assets/ lives; empty: next to the binary or the source tree
+  bool memoryPrefs = false;     // tests: keep preferences in memory
+};
+
+// Registers every component kind (platform and game) once.
+void RegisterAllComponents();
+// A world with physics, UI, prefs, app services, assets and the scene loader installed,
+// and the start scene loaded. Null with `error` when the scene cannot be loaded.
+std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error);
+
+// How a run stands: "finished", "game_over" or "running".
+std::string RunOutcome(World& world);
+// True once the game-over screen or the finish table is complete.
+bool RunIsOver(World& world);
+// {"scene","outcome","distance","stars","hits","reserve","steps","hash"}
+std::string RunReportJson(World& world);
+
+// Taps as a player would, through screen points only (tappables/autopilot).
+void InstallAutopilot(World& world);
+
+// Records every tap (physics step, normalised point) to a file; replays them.
+void InstallRecorder(World& world, const std::string& path);
+bool InstallReplay(World& world, const std::string& path, std::string& error);
+
+int RunHeadless(const Options& opt);
+int RunWindow(const Options& opt);
+int RunScreenshot(const Options& opt);
+// Checks scene files and folders; prints one line per problem; returns 0 or 1.
+int RunValidate(const std::vector<std::string>& paths);
+
+}  // namespace sr

@@ -1,0 +1,7 @@
+#include "menu/register.h"
+
+#include "platform/core/registry.h"
+
+namespace sr {
+void RegisterMenuComponents() {}
+}  // namespace sr

@@ -1,0 +1,6 @@
+// Registers this folder's component kinds for scene files.
+#pragma once
+
+namespace sr {
+void RegisterMenuComponents();
+}

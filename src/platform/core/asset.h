@@ -1,0 +1,44 @@
+// Assets named by path in scene files ("sounds/glass_1.wav"): sounds, pictures, animation
+// clips, meshes and templates. Each platform module registers a loader for its asset type.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace sr {
+
+class Asset {
+ public:
+  virtual ~Asset() = default;
+  std::string path;  // as written in the scene file, relative to the assets folder
+};
+
+class AssetStore {
+ public:
+  // A loader returns null and fills error when the asset cannot be read.
+  using Loader = std::function<std::shared_ptr<Asset>(const std::string& fullPath, std::string& error)>;
+
+  static AssetStore& Get();
+  void SetRoot(std::string root) { root_ = std::move(root); }
+  const std::string& root() const { return root_; }
+  void RegisterLoader(const std::string& type, Loader loader) { loaders_[type] = std::move(loader); }
+  bool HasLoader(const std::string& type) const { return loaders_.count(type) != 0; }
+  // Cached by (type, path). Null with error set on failure.
+  std::shared_ptr<Asset> Load(const std::string& type, const std::string& path, std::string& error);
+  template <class T>
+  std::shared_ptr<T> Load(const std::string& type, const std::string& path) {
+    std::string err;
+    return std::dynamic_pointer_cast<T>(Load(type, path, err));
+  }
+  // Keeps an asset made in code under a name (generated meshes, test clips).
+  void Put(const std::string& type, const std::string& path, std::shared_ptr<Asset> a);
+  void Clear() { cache_.clear(); }
+
+ private:
+  std::string root_ = "assets";
+  std::map<std::string, Loader> loaders_;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<Asset>> cache_;
+};
+
+}  // namespace sr

@@ -1,0 +1,88 @@
+// Component: the base of every behaviour. The World calls its hooks in the order written in world.h.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+
+#include "platform/core/ref.h"
+#include "platform/core/routine.h"
+
+namespace sr {
+
+class GameObject;
+class Transform;
+class World;
+struct ComponentKind;
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  World& world() const;
+
+  // Editor-set "enabled" flag. Changing it runs OnEnable/OnDisable when the object is active.
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  // Enabled and its object active in the hierarchy: hooks run only then.
+  bool isActiveAndEnabled() const;
+
+  template <class T>
+  T* GetComponent() const;
+
+  // Registered kind (name and fields); null for a kind never registered.
+  const ComponentKind* kind() const { return kind_; }
+
+  // Routines: the first step runs at once, inside this call. A routine started under a name
+  // can be stopped by that name; all of them end when the object is deactivated or deleted.
+  void StartRoutine(std::string name, Routine routine);
+  void StopRoutine(std::string_view name);
+  void StopAllRoutines();
+  bool IsRoutineRunning(std::string_view name) const;
+
+  const std::shared_ptr<Life>& life() const { return life_; }
+
+ protected:
+  // Hooks, in the order the World calls them (see world.h). All run on the main thread.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnTriggerEnter(GameObject& /*other*/) {}
+  virtual void OnCollisionEnter(GameObject& /*other*/) {}
+  virtual void OnTap() {}
+  virtual void OnApplicationQuit() {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class GameObject;
+  friend class World;
+  friend class ComponentHooks;
+  GameObject* owner_ = nullptr;
+  const ComponentKind* kind_ = nullptr;
+  std::shared_ptr<Life> life_ = std::make_shared<Life>();
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
+  bool destroyed_ = false;
+};
+
+// The World (and platform modules such as physics or UI) deliver hooks through this door,
+// so that game components can keep their hooks protected.
+class ComponentHooks {
+ public:
+  static void Tap(Component& c) { c.OnTap(); }
+  static void TriggerEnter(Component& c, GameObject& other) { c.OnTriggerEnter(other); }
+  static void CollisionEnter(Component& c, GameObject& other) { c.OnCollisionEnter(other); }
+};
+
+}  // namespace sr

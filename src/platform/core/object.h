@@ -1,0 +1,144 @@
+// GameObject and Transform: the scene graph.
+#pragma once
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace sr {
+
+class World;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(owner) {}
+
+  Vec3 localPosition() const { return localPos_; }
+  Quat localRotation() const { return localRot_; }
+  Vec3 localScale() const { return localScale_; }
+  void SetLocalPosition(Vec3 p);
+  void SetLocalRotation(Quat q);
+  void SetLocalScale(Vec3 s);
+
+  Vec3 position() const;  // world
+  Quat rotation() const;  // world
+  void SetPosition(Vec3 worldPos);
+  void SetRotation(Quat worldRot);
+  // Rotates about the object's own axes (local space), angles in degrees.
+  void Rotate(Vec3 eulerDegrees);
+  void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
+
+  Mat4 localToWorld() const;
+  Vec3 forward() const;  // world +z of this object
+  Vec3 up() const;
+  Vec3 right() const;
+
+  Transform* parent() const;
+  // keepWorld: the object stays where it is in the world (position and rotation).
+  void SetParent(Transform* newParent, bool keepWorld = true);
+  const std::vector<GameObject*>& children() const { return children_; }
+  GameObject& gameObject() const { return owner_; }
+
+  // Bumped on every change of this transform or of an ancestor's: lets physics notice teleports.
+  uint64_t version() const;
+
+ private:
+  friend class GameObject;
+  friend class World;
+  void Touch();
+  GameObject& owner_;
+  Vec3 localPos_{0.f};
+  Quat localRot_ = QuatIdentity();
+  Vec3 localScale_{1.f};
+  std::vector<GameObject*> children_;
+  GameObject* parentObj_ = nullptr;
+  uint64_t version_ = 1;
+};
+
+class GameObject {
+ public:
+  GameObject(World* world, std::string name);
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+  ~GameObject();
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string t) { tag_ = std::move(t); }
+  bool CompareTag(std::string_view t) const { return tag_ == t; }
+  int layer() const { return layer_; }
+  void SetLayer(int l) { layer_ = l; }
+
+  // Own flag, and active in the hierarchy (own flag and every ancestor's).
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool on);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  World* world() const { return world_; }
+  // True for objects of a template (not live in the world: no hooks run).
+  bool isTemplate() const { return world_ == nullptr; }
+  bool destroyed() const { return destroyed_; }
+
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    Attach(std::move(c), typeid(T));
+    return ref;
+  }
+  // First component of kind T (or derived from T), or null.
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInChildren() const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  Component* AttachComponent(std::unique_ptr<Component> c);  // kind from the registry
+
+  const std::shared_ptr<Life>& life() const { return life_; }
+  uint64_t id() const { return id_; }
+
+ private:
+  friend class World;
+  friend class Transform;
+  void Attach(std::unique_ptr<Component> c, std::type_index type);
+  void RefreshActive(bool parentActive);
+
+  World* world_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyed_ = false;
+  bool kept_ = false;  // survives scene loads
+  uint64_t id_ = 0;
+  Transform transform_{*this};
+  std::vector<std::unique_ptr<Component>> components_;
+  std::shared_ptr<Life> life_ = std::make_shared<Life>();
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return owner_->GetComponent<T>();
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren() const {
+  if (auto* t = GetComponent<T>()) return t;
+  for (GameObject* c : transform_.children())
+    if (auto* t = c->GetComponentInChildren<T>()) return t;
+  return nullptr;
+}
+
+}  // namespace sr

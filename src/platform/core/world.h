@@ -1,0 +1,254 @@
+// The World: every live object, the clock, the frame, and the services components reach.
+//
+// Lifecycle contract (tested in tests/platform/core):
+//  - Creation: AddComponent / scene load / Instantiate run Awake at once, then OnEnable if the
+//    component is enabled and its object active. Scene loads run Awake for all objects of the
+//    scene first, then OnEnable, parents before children, in file order.
+//  - Start runs once per component, just before its first FixedUpdate or Update.
+//  - One frame (Frame):
+//      1. input: taps are picked (UI first, then the world) and delivered as OnTap
+//      2. fixed steps while the accumulated scaled time allows (at most maxFixedSteps):
+//           FixedUpdate of every component, physics step, then contacts
+//           (OnTriggerEnter / OnCollisionEnter, to both objects)
+//      3. Update
+//      4. routines waiting on time or on the next frame resume
+//      5. LateUpdate
+//      6. deferred work: Destroy()ed objects leave (OnDisable, OnDestroy), a scene load runs
+//  - Time scale 0 runs no fixed steps and no routine timers; Update goes on.
+//  - A hook runs only while its component is enabled and its object active in the hierarchy.
+//  - Deactivating an object calls OnDisable and ends the routines of its components.
+//  - OnApplicationQuit runs for every component on Quit().
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/asset.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/random.h"
+#include "platform/services/app.h"
+#include "platform/services/prefs.h"
+
+namespace sr {
+
+class World;
+
+// Scene time. Scaled times follow timeScale; all are in seconds.
+struct Time {
+  float fixedDeltaTime = 0.02f;  // project setting, seconds per physics step
+  float timeScale = 1.f;         // 0 stops fixed steps and routine timers
+  int maxFixedSteps = 8;         // per frame, so a stall cannot spiral
+  float deltaTime = 0.f;         // scaled, of the current frame
+  float unscaledDeltaTime = 0.f;
+  double time = 0.0;             // scaled seconds since the world started
+  double unscaledTime = 0.0;
+  uint64_t frameCount = 0;
+  uint64_t fixedStepCount = 0;   // physics steps run
+  // Integer clock behind the floats so that long runs do not drift.
+  int64_t scaledMicros = 0;
+  int64_t accumulatorMicros = 0;
+};
+
+// A template: objects kept outside the world, copied in by Instantiate.
+class Template : public Asset {
+ public:
+  std::vector<std::unique_ptr<GameObject>> objects;  // objects[0] is the root
+  GameObject* root() const { return objects.empty() ? nullptr : objects[0].get(); }
+};
+
+// Input facts of the current frame.
+struct Input {
+  bool backPressed = false;                 // Escape / Android back, this frame only
+  std::vector<Vec2> taps;                   // normalised screen points (0..1, y down), this frame
+  std::vector<GameObject*> directTaps;      // test helper and replays by object
+  Vec2 screenSize{1280.f, 720.f};           // pixels
+};
+
+// Something that can take a tap at a screen point before the world does (UI canvases).
+class TapHandler {
+ public:
+  virtual ~TapHandler() = default;
+  // True when the tap was taken (it then reaches nothing behind).
+  virtual bool HandleTap(World& world, Vec2 normalizedPoint) = 0;
+};
+
+// The physics backend as the World drives it; implemented in platform/physics.
+class PhysicsBackend {
+ public:
+  virtual ~PhysicsBackend() = default;
+  virtual void Step(World& world, float dt) = 0;  // step and deliver contacts
+  // First tappable object along the ray from the active camera through the point, or null.
+  virtual GameObject* Pick(World& world, Vec2 normalizedPoint) = 0;
+  virtual void OnObjectRemoved(GameObject& obj) = 0;
+  virtual void OnObjectActiveChanged(GameObject& obj) = 0;
+  virtual uint64_t StateHash() const = 0;
+  virtual Vec3 gravity() const = 0;
+  virtual void SetGravity(Vec3 g) = 0;
+};
+
+// Build list and deferred scene loads.
+class SceneManager {
+ public:
+  // Loads the scene's objects into the world; false with a message on failure.
+  using Loader = std::function<bool(World&, const std::string& sceneName, std::string& error)>;
+
+  explicit SceneManager(World& w) : world_(w) {}
+  void SetBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
+  const std::vector<std::string>& buildList() const { return buildList_; }
+  int BuildIndexOf(const std::string& name) const;
+  void SetLoader(Loader l) { loader_ = std::move(l); }
+
+  // Deferred to the end of the frame; the last request of a frame wins.
+  void LoadScene(const std::string& name);
+  void LoadScene(int buildIndex);
+  // At once (start-up, tests). False with error when the scene cannot be loaded.
+  bool LoadSceneNow(const std::string& name, std::string& error);
+  const std::string& activeSceneName() const { return active_; }
+  int activeSceneIndex() const { return BuildIndexOf(active_); }
+  bool loadPending() const { return !pending_.empty(); }
+  const std::string& lastError() const { return lastError_; }
+  int loadCount() const { return loadCount_; }
+
+ private:
+  friend class World;
+  void RunPending();
+  World& world_;
+  Loader loader_;
+  std::vector<std::string> buildList_;
+  std::string active_;
+  std::string pending_;
+  std::string lastError_;
+  int loadCount_ = 0;
+};
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // --- objects
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  // Deep copy of a template's objects and components; references inside the template point
+  // into the copy. The copy's root gets the given world pose and parent.
+  GameObject* Instantiate(const Template& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+  GameObject* Instantiate(const Template& t) ;
+  // Deferred to the end of the frame; the object and its children go.
+  void Destroy(GameObject& obj);
+  // Deferred deletion of one component.
+  void Destroy(Component& c);
+  void DontDestroyOnLoad(GameObject& obj);
+  GameObject* Find(std::string_view name) const;
+  // Live objects in creation order (destroyed ones until the end of the frame).
+  const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+  size_t objectCount() const { return objects_.size(); }
+  template <class T>
+  T* FindComponent() const {
+    for (auto& o : objects_)
+      if (!o->destroyed_)
+        if (auto* c = o->GetComponent<T>()) return c;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindComponents() const {
+    std::vector<T*> out;
+    for (auto& o : objects_)
+      if (!o->destroyed_)
+        for (auto& c : o->components_)
+          if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+
+  // --- running
+  // One rendered frame of `realSeconds` unscaled time.
+  void Frame(float realSeconds);
+  // Frames of 1/headlessFps until `seconds` of unscaled time have passed.
+  void Advance(float seconds);
+  // Exactly one fixed step (tests): FixedUpdate, physics, contacts.
+  void Step();
+  // Delivers OnTap to the object's enabled components at the next frame's input stage.
+  void Tap(GameObject& obj) { input_.directTaps.push_back(&obj); }
+  void TapScreen(Vec2 normalizedPoint) { input_.taps.push_back(normalizedPoint); }
+  void PressBack() { backQueued_ = true; }
+  void Quit();
+  float headlessFps = 60.f;
+
+  // --- begin/end of a bulk creation (scene loads): Awake for all, then OnEnable for all.
+  void BeginBatch();
+  void EndBatch();
+
+  // --- facilities
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Input& input() { return input_; }
+  Random& random() { return random_; }
+  SceneManager& scenes() { return scenes_; }
+  Prefs& prefs() { return *prefs_; }
+  void SetPrefs(std::shared_ptr<Prefs> p) { prefs_ = std::move(p); }
+  AppServices& app() { return *app_; }
+  void SetApp(std::shared_ptr<AppServices> a) { app_ = std::move(a); }
+  PhysicsBackend* physics() const { return physics_.get(); }
+  void SetPhysics(std::unique_ptr<PhysicsBackend> p);
+  // UI canvases and other tap takers, asked in order before the world is picked.
+  void AddTapHandler(TapHandler* h) { tapHandlers_.push_back(h); }
+  void RemoveTapHandler(TapHandler* h);
+  // Called once per fixed step after contacts (replay recorder, autopilot).
+  std::function<void(World&)> onFixedStep;
+  // Called at the start of each frame's input stage (autopilot, replays).
+  std::function<void(World&)> onInput;
+
+  // A hash of the world's state (transforms, active flags, physics) for determinism tests.
+  uint64_t StateHash() const;
+
+  // Internal: used by GameObject and Component.
+  void NotifyCreated(GameObject& obj);
+  void NotifyComponentAdded(Component& c);
+  void NotifyActiveChanged(GameObject& obj, bool nowActive);
+  void NotifyEnabledChanged(Component& c, bool nowEnabled);
+  void ScheduleRoutine(Component& owner, std::string name, Routine r);
+  void StopRoutines(Component& owner, std::string_view name, bool all);
+  bool HasRoutine(const Component& owner, std::string_view name) const;
+  // Removes every object not kept across loads (scene unload).
+  void ClearScene();
+
+ private:
+  struct RunningRoutine {
+    Component* owner;
+    std::string name;
+    Routine routine;
+    bool dead = false;
+  };
+  void FixedStepInternal();
+  void ProcessInput();
+  void ResumeRoutines(bool frame);
+  void ArmRoutine(RunningRoutine& r);
+  void EnsureStarted(Component& c);
+  void FlushDestroyed();
+  void DeliverEnable(GameObject& obj, bool on);
+  template <class F>
+  void ForEachLive(F&& f);
+
+  std::vector<std::shared_ptr<GameObject>> objects_;
+  std::vector<RunningRoutine> routines_;
+  std::vector<GameObject*> pendingDestroy_;
+  std::vector<Component*> pendingComponentDestroy_;
+  std::vector<TapHandler*> tapHandlers_;
+  std::shared_ptr<Prefs> prefs_;
+  std::shared_ptr<AppServices> app_;
+  std::unique_ptr<PhysicsBackend> physics_;
+  Time time_;
+  Input input_;
+  Random random_;
+  SceneManager scenes_{*this};
+  uint64_t nextId_ = 1;
+  int batchDepth_ = 0;
+  std::vector<Component*> batchAwake_;
+  bool backQueued_ = false;
+  bool walking_ = false;
+};
+
+}  // namespace sr

@@ -1,0 +1,74 @@
+// Effects: particle systems, line renderers, lens flares, and the graphics quality levels.
+#pragma once
+#include <vector>
+
+#include "platform/core/registry.h"
+
+namespace sr {
+
+class ParticleSystem : public Component {
+ public:
+  static const char* KindName() { return "ParticleSystem"; }
+  static void Describe(Fields<ParticleSystem>& f);
+
+  float startSpeed = 5.f;     // world units per second
+  float startSize = 0.2f;     // world units
+  float startLifetime = 1.f;  // seconds
+  float emissionRate = 20.f;  // particles per second while playing
+  int burst = 0;              // particles emitted at once when played
+  int maxParticles = 500;
+  Color startColor{1.f, 1.f, 1.f, 1.f};
+  float gravityModifier = 0.f;
+  bool playOnAwake = true;
+  bool looping = true;
+
+  void Play();
+  void Stop();
+  bool isPlaying() const { return playing_; }
+  struct Particle { Vec3 pos, vel; float age, life, size; };
+  const std::vector<Particle>& particles() const { return particles_; }
+
+ protected:
+  void Start() override;
+  void Update() override;
+
+ private:
+  std::vector<Particle> particles_;
+  bool playing_ = false;
+  float emitCarry_ = 0.f;
+};
+
+class LineRenderer : public Component {
+ public:
+  static const char* KindName() { return "LineRenderer"; }
+  static void Describe(Fields<LineRenderer>& f);
+
+  std::vector<Vec3> positions;  // world positions
+  float width = 0.05f;          // world units
+  Color color{0.2f, 0.15f, 0.1f, 1.f};
+
+  void SetPositions(std::vector<Vec3> p) { positions = std::move(p); }
+  void SetPosition(size_t i, Vec3 p) {
+    if (i < positions.size()) positions[i] = p;
+  }
+};
+
+class LensFlare : public Component {
+ public:
+  static const char* KindName() { return "LensFlare"; }
+  static void Describe(Fields<LensFlare>& f);
+
+  float brightness = 1.f;
+  Color color{1.f, 0.9f, 0.7f, 1.f};
+};
+
+// Quality levels 1 (fast) .. 3 (best). What each level changes is written in quality.cpp.
+namespace Quality {
+void SetLevel(int level);
+int level();
+float renderScale();       // fraction of the window's pixels rendered
+float particleFactor();    // multiplies particle emission
+bool effects();            // flares, glass rims, fog detail
+}  // namespace Quality
+
+}  // namespace sr

@@ -1,0 +1,103 @@
+// Rigid bodies and colliders. The Bullet world behind them lives in physics_world.cpp.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/core/registry.h"
+
+namespace sr {
+
+// Freeze bits, as a level designer sets them per axis.
+enum Constraint : int {
+  FreezeNone = 0,
+  FreezePositionX = 1 << 1,
+  FreezePositionY = 1 << 2,
+  FreezePositionZ = 1 << 3,
+  FreezeRotationX = 1 << 4,
+  FreezeRotationY = 1 << 5,
+  FreezeRotationZ = 1 << 6,
+  FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ,
+  FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
+  FreezeAll = FreezePosition | FreezeRotation,
+};
+
+class Rigidbody : public Component {
+ public:
+  static const char* KindName() { return "Rigidbody"; }
+  static void Describe(Fields<Rigidbody>& f);
+
+  bool isKinematic = false;  // follows its transform; moved by code, pushes dynamic bodies
+  float mass = 1.f;          // kilograms
+  bool useGravity = true;
+  int constraints = FreezeNone;  // Constraint bits
+  bool continuous = false;   // continuous collision detection for fast bodies
+  float drag = 0.f;
+  float angularDrag = 0.05f;
+
+  // Switching keeps the body where it is.
+  void SetKinematic(bool on);
+  Vec3 velocity() const;                // world units per second
+  void SetVelocity(Vec3 v);
+  Vec3 angularVelocity() const;         // radians per second
+  void SetAngularVelocity(Vec3 w);
+  void AddForce(Vec3 force, bool impulse = false);
+  void SetConstraints(int bits);
+  void ClearConstraints() { SetConstraints(FreezeNone); }
+  bool IsSleeping() const;
+  void WakeUp();
+
+  // Backend handle (opaque to the game).
+  void* body = nullptr;
+  Vec3 pendingVelocity{0.f}, pendingAngular{0.f};
+  bool hasPendingVelocity = false, hasPendingAngular = false;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+};
+
+// Box collider; a trigger reports entry instead of pushing back.
+class BoxCollider : public Component {
+ public:
+  static const char* KindName() { return "BoxCollider"; }
+  static void Describe(Fields<BoxCollider>& f);
+
+  Vec3 size{1.f};     // local units
+  Vec3 center{0.f};   // local offset
+  bool isTrigger = false;
+
+  void* shape = nullptr;  // backend handle
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+};
+
+// Convex hull collider (shards): points in local units.
+class ConvexCollider : public Component {
+ public:
+  static const char* KindName() { return "ConvexCollider"; }
+  static void Describe(Fields<ConvexCollider>& f);
+
+  std::vector<Vec3> points;
+  bool isTrigger = false;
+
+  void* shape = nullptr;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+};
+
+// Layer that tap picking ignores: the run moves the rig there.
+constexpr int kIgnoreTapLayer = 2;
+
+// Creates the Bullet-backed physics for a world and installs it (World::SetPhysics).
+void InstallPhysics(World& world);
+// Whether two layers collide (default: all pairs collide). Scene files may set pairs.
+void SetLayerCollision(World& world, int layerA, int layerB, bool collide);
+
+}  // namespace sr

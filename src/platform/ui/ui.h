@@ -1,0 +1,94 @@
+// Screen-space UI: canvases, rects, images, texts, buttons.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/registry.h"
+
+namespace sr {
+
+class Picture : public Asset {
+ public:
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // width * height * 4
+  unsigned texture = 0;       // backend handle
+};
+
+// Root of a UI tree; objects below it with a RectTransform are drawn over the 3D view.
+class Canvas : public Component {
+ public:
+  static const char* KindName() { return "Canvas"; }
+  static void Describe(Fields<Canvas>& f);
+  int sortOrder = 0;               // higher draws on top
+  Vec3 referenceSize{1280.f, 720.f, 0.f};  // layout units the rects are written in
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+// A rect relative to its parent rect: anchors (0..1), pivot (0..1), position and size in
+// canvas units. The rect's "width" and "height" are what Parts animate.
+class RectTransform : public Component {
+ public:
+  static const char* KindName() { return "RectTransform"; }
+  static void Describe(Fields<RectTransform>& f);
+  Vec3 anchorMin{0.5f, 0.5f, 0.f};
+  Vec3 anchorMax{0.5f, 0.5f, 0.f};
+  Vec3 pivot{0.5f, 0.5f, 0.f};
+  Vec3 anchoredPosition{0.f};
+  float width = 100.f;
+  float height = 100.f;
+
+  // Screen rect in canvas units: x, y (top-left, y down), w, h.
+  Vec4 ScreenRect() const;
+};
+
+enum class FillMethod { Horizontal = 0, Vertical = 1, Radial = 2 };
+
+class Image : public Component {
+ public:
+  static const char* KindName() { return "Image"; }
+  static void Describe(Fields<Image>& f);
+  Color color{1.f, 1.f, 1.f, 1.f};
+  std::shared_ptr<Picture> sprite;  // null: a plain coloured rect
+  bool filled = false;              // draw only fillAmount of the rect
+  int fillMethod = 0;               // FillMethod
+  float fillAmount = 1.f;           // 0..1
+  bool raycastTarget = true;        // takes taps over it
+};
+
+class Text : public Component {
+ public:
+  static const char* KindName() { return "Text"; }
+  static void Describe(Fields<Text>& f);
+  std::string text;
+  Color color{1.f, 1.f, 1.f, 1.f};
+  int fontSize = 32;          // canvas units
+  int alignment = 1;          // 0 left, 1 centre, 2 right
+  bool raycastTarget = false;
+};
+
+// A press on the button's rect calls the bound operation by name on a component of the
+// target object ("Continie" on PauseGame...). onDown: fire on press rather than on release.
+class Button : public Component {
+ public:
+  static const char* KindName() { return "Button"; }
+  static void Describe(Fields<Button>& f);
+  Ref<GameObject> target;
+  std::string component;  // kind name on target
+  std::string operation;  // registered operation of that kind
+  bool onDown = false;
+  bool interactable = true;
+
+  void Press();  // as a tap would (tests)
+};
+
+// Canvas for the tap handler and the renderer.
+class UiSystem;
+UiSystem& UiOf(World& world);
+// Installs the UI tap handler on a world (taps over a raycast target never reach the world).
+void InstallUi(World& world);
+
+}  // namespace sr

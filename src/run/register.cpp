@@ -1,0 +1,7 @@
+#include "run/register.h"
+
+#include "platform/core/registry.h"
+
+namespace sr {
+void RegisterRunComponents() {}
+}  // namespace sr

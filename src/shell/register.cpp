@@ -1,0 +1,7 @@
+#include "shell/register.h"
+
+#include "platform/core/registry.h"
+
+namespace sr {
+void RegisterShellComponents() {}
+}  // namespace sr
