@@ -20,22 +20,29 @@ class ParticleSystem : public Component {
   Color startColor{1.f, 1.f, 1.f, 1.f};
   float gravityModifier = 0.f;
   bool playOnAwake = true;
-  bool looping = true;
+  bool looping = true;        // false: the burst, then one lifetime of emission, then stop
+  float shapeAngle = 25.f;    // degrees: half-angle of the emission cone around the object's +z
+  float sizeOverLife = 1.f;   // size multiplier reached at the end of a particle's life
 
   void Play();
   void Stop();
   bool isPlaying() const { return playing_; }
   struct Particle { Vec3 pos, vel; float age, life, size; };
   const std::vector<Particle>& particles() const { return particles_; }
+  // Advances every particle and emits by `dt` seconds (Update calls it with the frame time).
+  void Simulate(float dt);
 
  protected:
   void Start() override;
   void Update() override;
 
  private:
+  void Emit(int count);
   std::vector<Particle> particles_;
   bool playing_ = false;
   float emitCarry_ = 0.f;
+  float playTime_ = 0.f;
+  uint64_t rng_ = 0;  // own stream: effects never disturb the game's random sequence
 };
 
 class LineRenderer : public Component {
@@ -58,7 +65,7 @@ class LensFlare : public Component {
   static const char* KindName() { return "LensFlare"; }
   static void Describe(Fields<LensFlare>& f);
 
-  float brightness = 1.f;
+  float brightness = 1.f;  // 0 hides it; 1 is a flare a fifth of the screen high
   Color color{1.f, 0.9f, 0.7f, 1.f};
 };
 
