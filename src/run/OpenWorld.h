@@ -1,0 +1,25 @@
+// Opening fade: music in, cover out, per rendered frame.
+#pragma once
+#include "platform/core/registry.h"
+#include "platform/ui/ui.h"
+
+namespace sr {
+
+class OpenWorld : public Component {
+ public:
+  static const char* KindName() { return "OpenWorld"; }
+  static void Describe(Fields<OpenWorld>& f);
+
+  Ref<GameObject> Music;  // level music (AudioSource)
+  Ref<Image> Fon;         // the cover
+ private:
+  bool Stop = false;      // the fade is over
+
+ public:
+  bool stopped() const { return Stop; }
+
+ protected:
+  void Update() override;
+};
+
+}  // namespace sr
