@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sr {
 
@@ -20,8 +21,12 @@ class AssetStore {
   using Loader = std::function<std::shared_ptr<Asset>(const std::string& fullPath, std::string& error)>;
 
   static AssetStore& Get();
-  void SetRoot(std::string root) { root_ = std::move(root); }
-  const std::string& root() const { return root_; }
+  // Folders searched in order for a relative asset path (source assets, then generated ones).
+  void SetRoot(std::string root) { roots_ = {std::move(root)}; }
+  void AddRoot(std::string root) { roots_.push_back(std::move(root)); }
+  const std::vector<std::string>& roots() const { return roots_; }
+  // Full path of the first root holding `path`, or empty.
+  std::string Resolve(const std::string& path) const;
   void RegisterLoader(const std::string& type, Loader loader) { loaders_[type] = std::move(loader); }
   bool HasLoader(const std::string& type) const { return loaders_.count(type) != 0; }
   // Cached by (type, path). Null with error set on failure.
@@ -36,7 +41,7 @@ class AssetStore {
   void Clear() { cache_.clear(); }
 
  private:
-  std::string root_ = "assets";
+  std::vector<std::string> roots_;
   std::map<std::string, Loader> loaders_;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<Asset>> cache_;
 };

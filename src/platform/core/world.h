@@ -1,9 +1,10 @@
 // The World: every live object, the clock, the frame, and the services components reach.
 //
 // Lifecycle contract (tested in tests/platform/core):
-//  - Creation: AddComponent / scene load / Instantiate run Awake at once, then OnEnable if the
-//    component is enabled and its object active. Scene loads run Awake for all objects of the
-//    scene first, then OnEnable, parents before children, in file order.
+//  - Creation: AddComponent / scene load / Instantiate run Awake at once when the object is
+//    active in the hierarchy (otherwise at its first activation), then OnEnable if the component
+//    is enabled. Scene loads and Instantiate run Awake for all new components first, then
+//    OnEnable, in file order.
 //  - Start runs once per component, just before its first FixedUpdate or Update.
 //  - One frame (Frame):
 //      1. input: taps are picked (UI first, then the world) and delivered as OnTap
@@ -198,8 +199,13 @@ class World {
   void RemoveTapHandler(TapHandler* h);
   // Called once per fixed step after contacts (replay recorder, autopilot).
   std::function<void(World&)> onFixedStep;
-  // Called at the start of each frame's input stage (autopilot, replays).
+  // Called at the start of each frame's input stage (autopilot).
   std::function<void(World&)> onInput;
+  // Called before each fixed step; taps it queues are delivered at once, before that step's
+  // FixedUpdate. Replays use it so that a tap lands on the same step at any frame rate.
+  std::function<void(World&)> onBeforeFixedStep;
+  // Sees every screen tap as it is delivered (the recorder): fixedStepCount tells the step.
+  std::function<void(World&, Vec2)> onTapPoint;
 
   // A hash of the world's state (transforms, active flags, physics) for determinism tests.
   uint64_t StateHash() const;
@@ -224,7 +230,11 @@ class World {
   };
   void FixedStepInternal();
   void ProcessInput();
-  void ResumeRoutines(bool frame);
+  void ProcessTaps();
+  void DeliverTap(GameObject& obj);
+  void StartPass();
+  void ResumeRoutines();
+  void SweepRoutines();
   void ArmRoutine(RunningRoutine& r);
   void EnsureStarted(Component& c);
   void FlushDestroyed();
@@ -248,7 +258,7 @@ class World {
   int batchDepth_ = 0;
   std::vector<Component*> batchAwake_;
   bool backQueued_ = false;
-  bool walking_ = false;
+  int resumeDepth_ = 0;
 };
 
 }  // namespace sr

@@ -1,0 +1,65 @@
+#include "platform/core/asset.h"
+
+#include <filesystem>
+
+namespace sr {
+
+AssetStore& AssetStore::Get() {
+  static AssetStore store = [] {
+    AssetStore s;
+#ifdef SR_ASSET_DIR
+    s.roots_.push_back(SR_ASSET_DIR);
+#endif
+#ifdef SR_GENERATED_ASSET_DIR
+    s.roots_.push_back(SR_GENERATED_ASSET_DIR);
+#endif
+    return s;
+  }();
+  return store;
+}
+
+std::string AssetStore::Resolve(const std::string& path) const {
+  namespace fs = std::filesystem;
+  if (fs::path(path).is_absolute()) return fs::exists(path) ? path : std::string();
+  for (const auto& r : roots_) {
+    fs::path full = fs::path(r) / path;
+    std::error_code ec;
+    if (fs::is_regular_file(full, ec)) return full.string();
+  }
+  return {};
+}
+
+std::shared_ptr<Asset> AssetStore::Load(const std::string& type, const std::string& path, std::string& error) {
+  auto key = std::make_pair(type, path);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  auto loader = loaders_.find(type);
+  if (loader == loaders_.end()) {
+    error = "no loader for asset type \"" + type + "\"";
+    return nullptr;
+  }
+  // Path names from scene files stay inside the asset folders.
+  if (path.find("..") != std::string::npos) {
+    error = "asset path \"" + path + "\" leaves the asset folder";
+    return nullptr;
+  }
+  std::string full = Resolve(path);
+  if (full.empty()) {
+    error = "asset \"" + path + "\" not found";
+    return nullptr;
+  }
+  auto a = loader->second(full, error);
+  if (!a) {
+    if (error.empty()) error = "asset \"" + path + "\" could not be read";
+    return nullptr;
+  }
+  a->path = path;
+  cache_[key] = a;
+  return a;
+}
+
+void AssetStore::Put(const std::string& type, const std::string& path, std::shared_ptr<Asset> a) {
+  if (a) a->path = path;
+  cache_[std::make_pair(type, path)] = std::move(a);
+}
+
+}  // namespace sr

@@ -1,0 +1,60 @@
+// The debug log: spdlog to stderr, plus any live LogCapture (tests read component log lines).
+#include "platform/services/log.h"
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace sr {
+namespace {
+std::vector<LogCapture*>& Captures() {
+  static std::vector<LogCapture*> c;
+  return c;
+}
+std::shared_ptr<spdlog::logger>& Logger() {
+  static std::shared_ptr<spdlog::logger> l = [] {
+    auto lg = spdlog::stderr_color_st("shardrun");
+    lg->set_pattern("[%l] %v");
+    lg->set_level(spdlog::level::info);
+    return lg;
+  }();
+  return l;
+}
+LogLevel& MinLevel() {
+  static LogLevel l = LogLevel::Debug;
+  return l;
+}
+spdlog::level::level_enum ToSpd(LogLevel l) {
+  switch (l) {
+    case LogLevel::Debug: return spdlog::level::debug;
+    case LogLevel::Info: return spdlog::level::info;
+    case LogLevel::Warn: return spdlog::level::warn;
+    case LogLevel::Error: return spdlog::level::err;
+  }
+  return spdlog::level::info;
+}
+}  // namespace
+
+namespace Log {
+void Write(LogLevel level, const std::string& line) {
+  if (level < MinLevel()) return;
+  for (LogCapture* c : Captures()) c->lines_.push_back(line);
+  Logger()->log(ToSpd(level), "{}", line);
+}
+void SetLevel(LogLevel min) { MinLevel() = min; }
+void SetConsoleLevel(LogLevel min) { Logger()->set_level(ToSpd(min)); }
+}  // namespace Log
+
+LogCapture::LogCapture() { Captures().push_back(this); }
+LogCapture::~LogCapture() {
+  auto& c = Captures();
+  c.erase(std::remove(c.begin(), c.end(), this), c.end());
+}
+bool LogCapture::Contains(const std::string& fragment) const {
+  for (const auto& l : lines_)
+    if (l.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace sr

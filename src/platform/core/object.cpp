@@ -1,0 +1,185 @@
+#include "platform/core/object.h"
+
+#include <algorithm>
+
+#include "platform/core/registry.h"
+#include "platform/core/world.h"
+
+namespace sr {
+
+// ---- Transform
+
+void Transform::Touch() { ++version_; }
+
+uint64_t Transform::version() const {
+  // The sum grows whenever this transform or any ancestor changes.
+  uint64_t v = version_;
+  for (GameObject* p = parentObj_; p; p = p->transform_.parentObj_) v += p->transform_.version_;
+  return v;
+}
+
+void Transform::SetLocalPosition(Vec3 p) {
+  localPos_ = p;
+  Touch();
+}
+void Transform::SetLocalRotation(Quat q) {
+  localRot_ = glm::normalize(q);
+  Touch();
+}
+void Transform::SetLocalScale(Vec3 s) {
+  localScale_ = s;
+  Touch();
+}
+
+Transform* Transform::parent() const { return parentObj_ ? &parentObj_->transform_ : nullptr; }
+
+Mat4 Transform::localToWorld() const {
+  Mat4 local = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
+  return parentObj_ ? parentObj_->transform_.localToWorld() * local : local;
+}
+
+Vec3 Transform::position() const {
+  if (!parentObj_) return localPos_;
+  return Vec3(parentObj_->transform_.localToWorld() * Vec4(localPos_, 1.f));
+}
+
+Quat Transform::rotation() const {
+  return parentObj_ ? parentObj_->transform_.rotation() * localRot_ : localRot_;
+}
+
+void Transform::SetPosition(Vec3 worldPos) {
+  if (!parentObj_) {
+    SetLocalPosition(worldPos);
+    return;
+  }
+  Mat4 inv = glm::inverse(parentObj_->transform_.localToWorld());
+  SetLocalPosition(Vec3(inv * Vec4(worldPos, 1.f)));
+}
+
+void Transform::SetRotation(Quat worldRot) {
+  if (!parentObj_) {
+    SetLocalRotation(worldRot);
+    return;
+  }
+  SetLocalRotation(glm::inverse(parentObj_->transform_.rotation()) * worldRot);
+}
+
+void Transform::Rotate(Vec3 eulerDegrees) { SetLocalRotation(localRot_ * QuatFromEuler(eulerDegrees)); }
+
+Vec3 Transform::forward() const { return glm::normalize(rotation() * Vec3(0, 0, 1)); }
+Vec3 Transform::up() const { return glm::normalize(rotation() * Vec3(0, 1, 0)); }
+Vec3 Transform::right() const { return glm::normalize(rotation() * Vec3(1, 0, 0)); }
+
+static Vec3 LossyScale(const Transform& t) {
+  Vec3 s = t.localScale();
+  for (Transform* p = t.parent(); p; p = p->parent()) s *= p->localScale();
+  return s;
+}
+
+void Transform::SetParent(Transform* newParent, bool keepWorld) {
+  GameObject* np = newParent ? &newParent->owner_ : nullptr;
+  if (np == parentObj_) return;
+  // Refuse cycles: an object cannot go under its own descendant.
+  for (GameObject* p = np; p; p = p->transform_.parentObj_)
+    if (p == &owner_) return;
+  Vec3 wp = position();
+  Quat wr = rotation();
+  Vec3 ws = LossyScale(*this);
+  if (parentObj_) {
+    auto& sib = parentObj_->transform_.children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), &owner_), sib.end());
+  }
+  parentObj_ = np;
+  if (np) np->transform_.children_.push_back(&owner_);
+  if (keepWorld) {
+    Vec3 ps = np ? LossyScale(np->transform_) : Vec3(1.f);
+    localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    SetPosition(wp);
+    SetRotation(wr);
+  }
+  Touch();
+  owner_.RefreshActive(np ? np->activeInHierarchy_ : true);
+}
+
+// ---- GameObject
+
+GameObject::GameObject(World* world, std::string name) : world_(world), name_(std::move(name)) {}
+
+GameObject::~GameObject() {
+  // Children are owned by the world or the template, not by their parent: just unlink.
+  for (GameObject* c : transform_.children_) c->transform_.parentObj_ = nullptr;
+  if (transform_.parentObj_) {
+    auto& sib = transform_.parentObj_->transform_.children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+}
+
+void GameObject::SetActive(bool on) {
+  if (activeSelf_ == on) return;
+  activeSelf_ = on;
+  GameObject* p = transform_.parentObj_;
+  RefreshActive(p ? p->activeInHierarchy_ : true);
+}
+
+void GameObject::RefreshActive(bool parentActive) {
+  bool now = activeSelf_ && parentActive;
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  // Parents first on activation, as on deactivation: children follow their parent.
+  if (world_ && !destroyed_) world_->NotifyActiveChanged(*this, now);
+  auto kids = transform_.children_;
+  for (GameObject* c : kids) c->RefreshActive(now);
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c, std::type_index type) {
+  c->owner_ = this;
+  c->kind_ = Registry::Get().Find(type);
+  Component& ref = *c;
+  components_.push_back(std::move(c));
+  if (world_) world_->NotifyComponentAdded(ref);
+}
+
+Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
+  Component& ref = *c;
+  std::type_index t = typeid(ref);
+  Attach(std::move(c), t);
+  return &ref;
+}
+
+// ---- Component
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return owner_->transform(); }
+World& Component::world() const { return *owner_->world(); }
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy() && !owner_->destroyed();
+}
+
+void Component::SetEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (owner_ && owner_->world()) owner_->world()->NotifyEnabledChanged(*this, on);
+}
+
+void Component::StartRoutine(std::string name, Routine routine) {
+  if (!owner_ || !owner_->world() || routine.done()) return;
+  // A routine cannot start on an inactive object.
+  if (!owner_->activeInHierarchy()) return;
+  owner_->world()->ScheduleRoutine(*this, std::move(name), std::move(routine));
+}
+
+void Component::StopRoutine(std::string_view name) {
+  if (owner_ && owner_->world()) owner_->world()->StopRoutines(*this, name, false);
+}
+
+void Component::StopAllRoutines() {
+  if (owner_ && owner_->world()) owner_->world()->StopRoutines(*this, {}, true);
+}
+
+bool Component::IsRoutineRunning(std::string_view name) const {
+  return owner_ && owner_->world() && owner_->world()->HasRoutine(*this, name);
+}
+
+}  // namespace sr

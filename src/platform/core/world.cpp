@@ -1,0 +1,602 @@
+#include "platform/core/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/core/registry.h"
+#include "platform/services/log.h"
+
+namespace sr {
+
+namespace {
+int64_t Micros(double seconds) { return int64_t(std::llround(seconds * 1e6)); }
+}  // namespace
+
+World::World() : prefs_(std::make_shared<MemoryPrefs>()), app_(std::make_shared<FakeAppServices>()) {}
+
+World::~World() {
+  // Routine frames hold pointers to their components: end them before the objects go.
+  for (auto& r : routines_) r.routine.reset();
+  routines_.clear();
+  for (auto& o : objects_) o->destroyed_ = true;
+  objects_.clear();
+  physics_.reset();
+}
+
+void World::SetPhysics(std::unique_ptr<PhysicsBackend> p) { physics_ = std::move(p); }
+
+void World::RemoveTapHandler(TapHandler* h) {
+  tapHandlers_.erase(std::remove(tapHandlers_.begin(), tapHandlers_.end(), h), tapHandlers_.end());
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject& World::CreateObject(std::string name, GameObject* parent) {
+  auto obj = std::make_shared<GameObject>(this, std::move(name));
+  obj->id_ = nextId_++;
+  GameObject& ref = *obj;
+  objects_.push_back(std::move(obj));
+  if (parent) ref.transform_.SetParent(&parent->transform_, false);
+  return ref;
+}
+
+void World::NotifyCreated(GameObject&) {}
+
+void World::BeginBatch() { ++batchDepth_; }
+
+void World::EndBatch() {
+  if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+  std::vector<Component*> list;
+  list.swap(batchAwake_);
+  // Awake for all first, then OnEnable, so that OnEnable may use what other Awakes set up.
+  for (Component* c : list)
+    if (!c->destroyed_ && c->owner_->activeInHierarchy() && !c->awoken_) {
+      c->awoken_ = true;
+      c->Awake();
+    }
+  for (Component* c : list)
+    if (c->awoken_ && c->isActiveAndEnabled() && !c->enabledCalled_) {
+      c->enabledCalled_ = true;
+      c->OnEnable();
+    }
+}
+
+void World::NotifyComponentAdded(Component& c) {
+  if (batchDepth_ > 0) {
+    batchAwake_.push_back(&c);
+    return;
+  }
+  // Awake waits for the object's first activation.
+  if (!c.owner_->activeInHierarchy()) return;
+  c.awoken_ = true;
+  c.Awake();
+  if (c.isActiveAndEnabled() && !c.enabledCalled_) {
+    c.enabledCalled_ = true;
+    c.OnEnable();
+  }
+}
+
+void World::NotifyActiveChanged(GameObject& obj, bool nowActive) {
+  // Index loop: a hook may add a component to this object.
+  for (size_t i = 0; i < obj.components_.size(); ++i) {
+    Component* c = obj.components_[i].get();
+    if (c->destroyed_) continue;
+    if (nowActive) {
+      if (!c->awoken_) {
+        if (batchDepth_ > 0) continue;  // EndBatch will wake it
+        c->awoken_ = true;
+        c->Awake();
+      }
+      if (c->enabled_ && !c->enabledCalled_ && obj.activeInHierarchy_) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+      }
+    } else {
+      StopRoutines(*c, {}, true);
+      if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+      }
+    }
+  }
+  if (physics_) physics_->OnObjectActiveChanged(obj);
+}
+
+void World::NotifyEnabledChanged(Component& c, bool nowEnabled) {
+  if (!c.awoken_ || c.destroyed_) return;
+  if (nowEnabled) {
+    if (c.owner_->activeInHierarchy() && !c.enabledCalled_) {
+      c.enabledCalled_ = true;
+      c.OnEnable();
+    }
+  } else if (c.enabledCalled_) {
+    c.enabledCalled_ = false;
+    c.OnDisable();
+  }
+}
+
+GameObject* World::Instantiate(const Template& t) {
+  GameObject* root = t.root();
+  if (!root) return nullptr;
+  return Instantiate(t, root->transform().localPosition(), root->transform().localRotation(), nullptr);
+}
+
+namespace {
+void CopyPlain(FieldType type, void* dst, const void* src) {
+  switch (type) {
+    case FieldType::Bool: *static_cast<bool*>(dst) = *static_cast<const bool*>(src); break;
+    case FieldType::Int: *static_cast<int*>(dst) = *static_cast<const int*>(src); break;
+    case FieldType::Float: *static_cast<float*>(dst) = *static_cast<const float*>(src); break;
+    case FieldType::String: *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src); break;
+    case FieldType::Vec3: *static_cast<Vec3*>(dst) = *static_cast<const Vec3*>(src); break;
+    case FieldType::Color: *static_cast<Color*>(dst) = *static_cast<const Color*>(src); break;
+    case FieldType::Curve:
+      *static_cast<AnimationCurve*>(dst) = *static_cast<const AnimationCurve*>(src);
+      break;
+    default: break;
+  }
+}
+}  // namespace
+
+GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, GameObject* parent) {
+  if (t.objects.empty()) return nullptr;
+  std::unordered_map<const GameObject*, GameObject*> map;
+  BeginBatch();
+  // Objects first, inactive-by-flag as in the template, so no hook runs before the copy is whole.
+  for (auto& src : t.objects) {
+    auto obj = std::make_shared<GameObject>(this, src->name_);
+    obj->id_ = nextId_++;
+    obj->tag_ = src->tag_;
+    obj->layer_ = src->layer_;
+    obj->activeSelf_ = src->activeSelf_;
+    obj->activeInHierarchy_ = src->activeSelf_;
+    obj->transform_.localPos_ = src->transform_.localPos_;
+    obj->transform_.localRot_ = src->transform_.localRot_;
+    obj->transform_.localScale_ = src->transform_.localScale_;
+    map[src.get()] = obj.get();
+    objects_.push_back(std::move(obj));
+  }
+  for (auto& src : t.objects) {
+    GameObject* dst = map[src.get()];
+    GameObject* sp = src->transform_.parentObj_;
+    if (sp && map.count(sp)) dst->transform_.SetParent(&map[sp]->transform_, false);
+  }
+  GameObject* root = map[t.objects[0].get()];
+  if (parent) root->transform_.SetParent(&parent->transform_, false);
+  root->transform_.SetPosition(position);
+  root->transform_.SetRotation(rotation);
+  // Active-in-hierarchy from the copied flags, top-down.
+  for (auto& src : t.objects) {
+    GameObject* dst = map[src.get()];
+    GameObject* p = dst->transform_.parentObj_;
+    dst->activeInHierarchy_ = dst->activeSelf_ && (p ? p->activeInHierarchy_ : true);
+  }
+  // Components: a fresh component of the same kind, fields copied, references into the
+  // template redirected to the copy.
+  std::vector<std::pair<Component*, Component*>> made;
+  for (auto& src : t.objects) {
+    GameObject* dst = map[src.get()];
+    for (auto& sc : src->components_) {
+      const ComponentKind* kind = sc->kind_;
+      if (!kind) {
+        Log::Warn("Instantiate: component of \"" + src->name_ + "\" has no registered kind; not copied");
+        continue;
+      }
+      auto nc = kind->create();
+      nc->enabled_ = sc->enabled_;
+      Component* ncp = dst->AttachComponent(std::move(nc));
+      made.emplace_back(sc.get(), ncp);
+    }
+  }
+  auto mapComponent = [&](Component* c) -> Component* {
+    if (!c) return nullptr;
+    auto it = map.find(c->owner_);
+    if (it == map.end()) return c;
+    auto& list = c->owner_->components_;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].get() == c) {
+        // Components not copied (no kind) shift indices: match by kind and order instead.
+        size_t nth = 0;
+        for (size_t j = 0; j < i; ++j)
+          if (list[j]->kind_ == c->kind_) ++nth;
+        for (auto& nc : it->second->components_)
+          if (nc->kind_ == c->kind_ && nth-- == 0) return nc.get();
+      }
+    return nullptr;
+  };
+  auto copyElem = [&](const FieldInfo& f, void* d, void* s) {
+    switch (f.type) {
+      case FieldType::Object: {
+        auto* sr = static_cast<Ref<GameObject>*>(s);
+        GameObject* target = sr->get();
+        if (!target) target = nullptr;
+        auto it = target ? map.find(target) : map.end();
+        *static_cast<Ref<GameObject>*>(d) = it != map.end() ? Ref<GameObject>(it->second) : *sr;
+        break;
+      }
+      case FieldType::Component: f.setComponent(d, mapComponent(f.getComponent(s))); break;
+      case FieldType::Asset: f.copyAsset(d, s); break;
+      default: CopyPlain(f.type, d, s);
+    }
+  };
+  for (auto& [sc, dc] : made) {
+    for (const FieldInfo& f : sc->kind_->fields) {
+      void* s = f.at(*sc);
+      void* d = f.at(*dc);
+      if (!f.list) {
+        copyElem(f, d, s);
+        continue;
+      }
+      size_t n = f.size(s);
+      f.resize(d, n);
+      for (size_t i = 0; i < n; ++i) copyElem(f, f.element(d, i), f.element(s, i));
+    }
+  }
+  EndBatch();
+  return root;
+}
+
+void World::Destroy(GameObject& obj) {
+  if (obj.world_ != this || obj.destroyed_) return;
+  if (std::find(pendingDestroy_.begin(), pendingDestroy_.end(), &obj) == pendingDestroy_.end())
+    pendingDestroy_.push_back(&obj);
+}
+
+void World::Destroy(Component& c) {
+  if (std::find(pendingComponentDestroy_.begin(), pendingComponentDestroy_.end(), &c) ==
+      pendingComponentDestroy_.end())
+    pendingComponentDestroy_.push_back(&c);
+}
+
+void World::DontDestroyOnLoad(GameObject& obj) {
+  // Only a root can be kept; a kept child would lose its parent.
+  GameObject* root = &obj;
+  while (root->transform_.parentObj_) root = root->transform_.parentObj_;
+  root->kept_ = true;
+}
+
+GameObject* World::Find(std::string_view name) const {
+  for (auto& o : objects_)
+    if (!o->destroyed_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+  return nullptr;
+}
+
+namespace {
+void CollectSubtree(GameObject* o, std::vector<GameObject*>& out) {
+  out.push_back(o);
+  for (GameObject* c : o->transform().children()) CollectSubtree(c, out);
+}
+}  // namespace
+
+void World::FlushDestroyed() {
+  if (!pendingComponentDestroy_.empty()) {
+    auto list = std::move(pendingComponentDestroy_);
+    pendingComponentDestroy_.clear();
+    for (Component* c : list) {
+      if (c->destroyed_) continue;
+      StopRoutines(*c, {}, true);
+      if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+      }
+      c->destroyed_ = true;
+      c->OnDestroy();
+      auto& comps = c->owner_->components_;
+      comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }), comps.end());
+    }
+  }
+  while (!pendingDestroy_.empty()) {
+    auto list = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    std::vector<GameObject*> all;
+    for (GameObject* o : list)
+      if (!o->destroyed_) CollectSubtree(o, all);
+    for (GameObject* o : all) {
+      if (o->destroyed_) continue;
+      for (auto& c : o->components_) {
+        StopRoutines(*c, {}, true);
+        if (c->enabledCalled_) {
+          c->enabledCalled_ = false;
+          c->OnDisable();
+        }
+      }
+      for (auto& c : o->components_) {
+        c->destroyed_ = true;
+        c->OnDestroy();
+      }
+      o->destroyed_ = true;
+      if (physics_) physics_->OnObjectRemoved(*o);
+    }
+    // Detach the removed roots from parents that stay.
+    for (GameObject* o : list)
+      if (o->transform_.parentObj_ && !o->transform_.parentObj_->destroyed_) {
+        auto& sib = o->transform_.parentObj_->transform_.children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+        o->transform_.parentObj_ = nullptr;
+      }
+  }
+  SweepRoutines();
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }), objects_.end());
+}
+
+void World::ClearScene() {
+  for (auto& o : objects_) {
+    GameObject* root = o.get();
+    while (root->transform_.parentObj_) root = root->transform_.parentObj_;
+    if (!root->kept_) Destroy(*o);
+  }
+  FlushDestroyed();
+}
+
+// ---------------------------------------------------------------- routines
+
+void World::ScheduleRoutine(Component& owner, std::string name, Routine r) {
+  routines_.push_back(RunningRoutine{&owner, std::move(name), std::move(r)});
+  Routine::Handle h = routines_.back().routine.handle();
+  ++resumeDepth_;
+  h.resume();  // the first step runs at once
+  --resumeDepth_;
+  // The vector may have grown while the routine ran: find it again by handle.
+  for (auto& rr : routines_)
+    if (rr.routine.handle() == h) {
+      ArmRoutine(rr);
+      if (rr.routine.done()) rr.dead = true;
+      break;
+    }
+  SweepRoutines();
+}
+
+void World::ArmRoutine(RunningRoutine& r) {
+  auto& p = r.routine.handle().promise();
+  p.suspendedFrame = time_.frameCount;
+  if (p.wait == Routine::promise_type::Wait::Seconds && !p.armed) {
+    p.wakeAt = time_.scaledMicros + Micros(p.seconds);
+    p.armed = true;
+  }
+}
+
+void World::StopRoutines(Component& owner, std::string_view name, bool all) {
+  for (auto& r : routines_)
+    if (r.owner == &owner && (all || r.name == name)) r.dead = true;
+}
+
+bool World::HasRoutine(const Component& owner, std::string_view name) const {
+  for (auto& r : routines_)
+    if (!r.dead && r.owner == &owner && r.name == name) return true;
+  return false;
+}
+
+void World::SweepRoutines() {
+  // Never destroy a frame that is running: a routine may stop itself.
+  if (resumeDepth_ > 0) return;
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& r) { return r.dead; }), routines_.end());
+}
+
+void World::ResumeRoutines() {
+  size_t n = routines_.size();
+  for (size_t i = 0; i < n && i < routines_.size(); ++i) {
+    if (routines_[i].dead || routines_[i].routine.done()) continue;
+    auto& p = routines_[i].routine.handle().promise();
+    if (p.suspendedFrame >= time_.frameCount) continue;  // suspended in this frame: next frame
+    bool due = p.wait == Routine::promise_type::Wait::Frame ||
+               (p.wait == Routine::promise_type::Wait::Seconds && time_.scaledMicros >= p.wakeAt);
+    if (!due) continue;
+    Component* owner = routines_[i].owner;
+    if (!owner->owner_->activeInHierarchy() || owner->destroyed_) {
+      routines_[i].dead = true;
+      continue;
+    }
+    Routine::Handle h = routines_[i].routine.handle();
+    ++resumeDepth_;
+    h.resume();
+    --resumeDepth_;
+    // Re-read by index: the vector may have grown (never shrinks while resuming).
+    ArmRoutine(routines_[i]);
+    if (routines_[i].routine.done()) routines_[i].dead = true;
+  }
+  SweepRoutines();
+}
+
+// ---------------------------------------------------------------- frame
+
+void World::EnsureStarted(Component& c) {
+  if (!c.started_ && c.awoken_ && c.isActiveAndEnabled()) {
+    c.started_ = true;
+    c.Start();
+  }
+}
+
+template <class F>
+void World::ForEachLive(F&& f) {
+  // Objects created during the walk are visited too (their Start runs first); index loops keep
+  // that safe while the vectors grow.
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    GameObject* o = objects_[i].get();
+    if (o->destroyed_ || !o->activeInHierarchy_) continue;
+    for (size_t j = 0; j < o->components_.size(); ++j) {
+      Component* c = o->components_[j].get();
+      if (!c->enabled_ || c->destroyed_ || !c->awoken_) continue;
+      if (!o->activeInHierarchy_) break;
+      f(*c);
+    }
+  }
+}
+
+void World::StartPass() {
+  ForEachLive([this](Component& c) { EnsureStarted(c); });
+}
+
+void World::DeliverTap(GameObject& obj) {
+  if (obj.destroyed_ || !obj.activeInHierarchy_) return;
+  for (size_t j = 0; j < obj.components_.size(); ++j) {
+    Component* c = obj.components_[j].get();
+    if (c->isActiveAndEnabled() && c->awoken_) c->OnTap();
+  }
+}
+
+void World::ProcessTaps() {
+  if (!input_.directTaps.empty()) {
+    auto direct = std::move(input_.directTaps);
+    input_.directTaps.clear();
+    for (GameObject* o : direct) {
+      // The object may have been removed since the tap was queued.
+      bool alive = false;
+      for (auto& p : objects_)
+        if (p.get() == o) alive = true;
+      if (alive) DeliverTap(*o);
+    }
+  }
+  if (!input_.taps.empty()) {
+    auto taps = std::move(input_.taps);
+    input_.taps.clear();
+    for (Vec2 pt : taps) {
+      if (onTapPoint) onTapPoint(*this, pt);
+      bool taken = false;
+      for (size_t i = 0; i < tapHandlers_.size() && !taken; ++i) taken = tapHandlers_[i]->HandleTap(*this, pt);
+      if (taken || !physics_) continue;
+      if (GameObject* hit = physics_->Pick(*this, pt)) DeliverTap(*hit);
+    }
+  }
+}
+
+void World::ProcessInput() {
+  input_.backPressed = backQueued_;
+  backQueued_ = false;
+  if (onInput) onInput(*this);
+  ProcessTaps();
+}
+
+void World::FixedStepInternal() {
+  if (onBeforeFixedStep) {
+    onBeforeFixedStep(*this);
+    ProcessTaps();
+  }
+  StartPass();
+  ForEachLive([](Component& c) { c.FixedUpdate(); });
+  if (physics_) physics_->Step(*this, time_.fixedDeltaTime);
+  ++time_.fixedStepCount;
+  if (onFixedStep) onFixedStep(*this);
+}
+
+void World::Step() {
+  StartPass();
+  FixedStepInternal();
+}
+
+void World::Frame(float realSeconds) {
+  if (realSeconds < 0.f) realSeconds = 0.f;
+  time_.unscaledDeltaTime = realSeconds;
+  time_.deltaTime = realSeconds * time_.timeScale;
+  time_.unscaledTime += realSeconds;
+  int64_t scaled = time_.timeScale > 0.f ? Micros(double(realSeconds) * double(time_.timeScale)) : 0;
+
+  ProcessInput();
+  StartPass();
+
+  int64_t fixedUs = std::max<int64_t>(1, Micros(time_.fixedDeltaTime));
+  time_.accumulatorMicros += scaled;
+  int steps = 0;
+  while (time_.timeScale > 0.f && time_.accumulatorMicros >= fixedUs) {
+    if (steps == time_.maxFixedSteps) {
+      // A stall: drop the backlog rather than spiral.
+      time_.accumulatorMicros %= fixedUs;
+      break;
+    }
+    FixedStepInternal();
+    time_.accumulatorMicros -= fixedUs;
+    ++steps;
+  }
+  time_.scaledMicros += scaled;
+  time_.time = double(time_.scaledMicros) / 1e6;
+
+  StartPass();
+  ForEachLive([](Component& c) { c.Update(); });
+  ResumeRoutines();
+  ForEachLive([](Component& c) { c.LateUpdate(); });
+  FlushDestroyed();
+  scenes_.RunPending();
+  ++time_.frameCount;
+}
+
+void World::Advance(float seconds) {
+  float fps = headlessFps > 0.f ? headlessFps : 60.f;
+  // Whole frames only, counted in integers so that long advances do not drift.
+  int64_t frameUs = Micros(1.0 / fps);
+  int64_t total = Micros(seconds);
+  for (int64_t t = 0; t + frameUs / 2 < total; t += frameUs) Frame(float(frameUs) / 1e6f);
+}
+
+void World::Quit() {
+  ForEachLive([](Component& c) { c.OnApplicationQuit(); });
+  if (app_) app_->Quit();
+}
+
+uint64_t World::StateHash() const {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t n) {
+    auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (auto& o : objects_) {
+    if (o->destroyed_) continue;
+    mix(o->name_.data(), o->name_.size());
+    bool a = o->activeInHierarchy_;
+    mix(&a, 1);
+    Vec3 p = o->transform_.localPos_;
+    Quat q = o->transform_.localRot_;
+    Vec3 s = o->transform_.localScale_;
+    mix(&p, sizeof p);
+    mix(&q, sizeof q);
+    mix(&s, sizeof s);
+  }
+  uint64_t extra[3] = {random_.state(), time_.fixedStepCount, physics_ ? physics_->StateHash() : 0};
+  mix(extra, sizeof extra);
+  return h;
+}
+
+// ---------------------------------------------------------------- scenes
+
+int SceneManager::BuildIndexOf(const std::string& name) const {
+  for (size_t i = 0; i < buildList_.size(); ++i)
+    if (buildList_[i] == name) return int(i);
+  return -1;
+}
+
+void SceneManager::LoadScene(const std::string& name) { pending_ = name; }
+
+void SceneManager::LoadScene(int buildIndex) {
+  if (buildIndex < 0 || size_t(buildIndex) >= buildList_.size()) {
+    Log::Error("scene build index " + std::to_string(buildIndex) + " is not in the build list");
+    return;
+  }
+  pending_ = buildList_[size_t(buildIndex)];
+}
+
+bool SceneManager::LoadSceneNow(const std::string& name, std::string& error) {
+  if (!loader_) {
+    error = "no scene loader installed";
+    lastError_ = error;
+    return false;
+  }
+  world_.ClearScene();
+  if (!loader_(world_, name, error)) {
+    lastError_ = error;
+    Log::Error("scene \"" + name + "\" could not be loaded: " + error);
+    return false;
+  }
+  active_ = name;
+  ++loadCount_;
+  return true;
+}
+
+void SceneManager::RunPending() {
+  if (pending_.empty()) return;
+  std::string name = std::move(pending_);
+  pending_.clear();
+  std::string err;
+  LoadSceneNow(name, err);
+}
+
+}  // namespace sr
