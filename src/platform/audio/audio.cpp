@@ -1,0 +1,434 @@
+// Audio players and the listener over OpenAL Soft, with a silent twin that keeps time.
+//
+// Every sounding thing is a Voice: a player's main clip, or one of its one-shots. Under an
+// OpenAL backend a voice owns an AL source; under Null it only advances a play head by the
+// frame's unscaled time so that isPlaying() ends when the clip would have.
+#include "platform/audio/audio.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/core/world.h"
+#include "platform/services/log.h"
+
+namespace sr {
+
+struct AudioSource::Voice {
+  Voice();
+  ~Voice();
+  std::shared_ptr<AudioClip> clip;
+  float volumeScale = 1.f;
+  bool isMain = false;
+  // What was last pushed, so that the global hold can be recomputed without the player.
+  float gain = 1.f, pitch = 1.f;
+  bool loop = false;
+  // OpenAL
+  ALuint source = 0;
+  uint32_t generation = 0;
+  bool alHeld = false;  // paused by us (listener pause, suspend, pitch 0)
+  // Null
+  bool playing = false;
+  double position = 0.0;  // seconds into the clip
+};
+
+namespace {
+
+using Voice = AudioSource::Voice;
+
+struct AudioState {
+  AudioBackend backend = AudioBackend::Null;
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  uint32_t generation = 0;  // bumped on every OpenAL open: older handles are dead
+  bool listenerPaused = false;
+  float listenerVolume = 1.f;
+  bool suspended = false;
+  bool devicePaused = false;  // suspend went through ALC_SOFT_pause_device
+  std::set<Voice*> voices;
+  std::vector<ALuint> buffers;
+  LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+  LPALCDEVICEPAUSESOFT devicePause = nullptr;
+  LPALCDEVICERESUMESOFT deviceResume = nullptr;
+};
+
+// Never destroyed: players in worlds that outlive static destruction may still ask.
+AudioState& S() {
+  static AudioState* s = new AudioState;
+  return *s;
+}
+
+bool AlOpen() { return S().context != nullptr; }
+
+bool AlValid(const Voice& v) { return AlOpen() && v.source != 0 && v.generation == S().generation; }
+
+// Sound holds while the listener is paused or output is suspended without a device pause.
+bool GlobalHold() { return S().listenerPaused || (S().suspended && !S().devicePaused); }
+
+bool WantsHold(const Voice& v) { return GlobalHold() || v.pitch <= 1e-4f; }
+
+ALuint BufferFor(AudioClip& clip) {
+  auto& s = S();
+  if (clip.buffer != 0 && clip.bufferGeneration == s.generation) return clip.buffer;
+  ALuint b = 0;
+  alGenBuffers(1, &b);
+  alBufferData(b, AL_FORMAT_MONO16, clip.samples.data(), ALsizei(clip.samples.size() * sizeof(int16_t)),
+               clip.sampleRate);
+  s.buffers.push_back(b);
+  clip.buffer = b;
+  clip.bufferGeneration = s.generation;
+  return b;
+}
+
+void ApplyHold(Voice& v) {
+  if (!AlValid(v)) return;
+  ALint state = 0;
+  alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+  bool hold = WantsHold(v);
+  if (hold && state == AL_PLAYING) {
+    alSourcePause(v.source);
+    v.alHeld = true;
+  } else if (!hold && v.alHeld && state == AL_PAUSED) {
+    alSourcePlay(v.source);
+    v.alHeld = false;
+  } else if (!hold) {
+    v.alHeld = false;
+  }
+}
+
+void PushParams(Voice& v, float gain, float pitch, bool loop) {
+  bool changed = gain != v.gain || pitch != v.pitch || loop != v.loop;
+  v.gain = gain;
+  v.pitch = pitch;
+  v.loop = loop;
+  if (!AlValid(v) || !changed) return;
+  alSourcef(v.source, AL_GAIN, gain);
+  if (pitch > 1e-4f) alSourcef(v.source, AL_PITCH, pitch);
+  alSourcei(v.source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  ApplyHold(v);
+}
+
+void StopVoice(Voice& v) {
+  v.playing = false;
+  v.position = 0.0;
+  v.alHeld = false;
+  if (AlValid(v)) alSourceStop(v.source);
+}
+
+void StartVoice(Voice& v, const std::shared_ptr<AudioClip>& clip, float gain, float pitch, bool loop) {
+  StopVoice(v);
+  v.clip = clip;
+  v.gain = gain;
+  v.pitch = pitch;
+  v.loop = loop;
+  if (!clip || clip->samples.empty()) return;
+  if (!AlOpen()) {
+    v.playing = true;
+    return;
+  }
+  auto& s = S();
+  if (!AlValid(v)) {
+    v.source = 0;
+    alGenSources(1, &v.source);
+    if (alGetError() != AL_NO_ERROR || v.source == 0) {
+      v.source = 0;
+      return;  // out of sources: this sound is dropped
+    }
+    v.generation = s.generation;
+    // Plain 2D sound: no distance model, centred.
+    alSourcei(v.source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(v.source, AL_POSITION, 0.f, 0.f, 0.f);
+    alSourcef(v.source, AL_ROLLOFF_FACTOR, 0.f);
+  }
+  alSourcei(v.source, AL_BUFFER, ALint(BufferFor(*clip)));
+  alSourcef(v.source, AL_GAIN, gain);
+  alSourcef(v.source, AL_PITCH, pitch > 1e-4f ? pitch : 1.f);
+  alSourcei(v.source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  alSourcePlay(v.source);
+  v.alHeld = false;
+  ApplyHold(v);
+}
+
+bool VoicePlaying(const Voice& v) {
+  if (!AlOpen()) return v.playing;
+  if (!AlValid(v)) return false;
+  ALint state = 0;
+  alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+  return state == AL_PLAYING || state == AL_PAUSED;
+}
+
+// Null backend clock: the play head moves by real (unscaled) time times the pitch.
+void AdvanceNull(Voice& v, double dt) {
+  if (AlOpen() || !v.playing || !v.clip || WantsHold(v)) return;
+  double len = v.clip->length();
+  v.position += dt * double(v.pitch);
+  if (v.position < len) return;
+  if (v.loop && len > 0.0)
+    v.position = std::fmod(v.position, len);
+  else
+    StopVoice(v);
+}
+
+void CloseAl() {
+  auto& s = S();
+  if (s.context) {
+    for (Voice* v : s.voices) {
+      if (AlValid(*v)) {
+        alSourceStop(v->source);
+        alDeleteSources(1, &v->source);
+      }
+      v->source = 0;
+      v->playing = false;
+      v->alHeld = false;
+    }
+    if (!s.buffers.empty()) alDeleteBuffers(ALsizei(s.buffers.size()), s.buffers.data());
+    s.buffers.clear();
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(s.context);
+    s.context = nullptr;
+  }
+  if (s.device) alcCloseDevice(s.device);
+  s.device = nullptr;
+  s.renderSamples = nullptr;
+  s.devicePause = nullptr;
+  s.deviceResume = nullptr;
+  s.devicePaused = false;
+}
+
+bool MakeContext(const ALCint* attrs) {
+  auto& s = S();
+  s.context = alcCreateContext(s.device, attrs);
+  if (!s.context || !alcMakeContextCurrent(s.context)) {
+    if (s.context) alcDestroyContext(s.context);
+    s.context = nullptr;
+    alcCloseDevice(s.device);
+    s.device = nullptr;
+    return false;
+  }
+  ++s.generation;
+  alListenerf(AL_GAIN, s.listenerVolume);
+  alGetError();
+  return true;
+}
+
+}  // namespace
+
+Voice::Voice() { S().voices.insert(this); }
+
+Voice::~Voice() {
+  if (AlValid(*this)) {
+    alSourceStop(source);
+    alDeleteSources(1, &source);
+  }
+  S().voices.erase(this);
+}
+
+// ---------------------------------------------------------------- AudioSystem
+
+namespace AudioSystem {
+
+bool Init(AudioBackend backend) {
+  Shutdown();
+  auto& s = S();
+  if (backend == AudioBackend::Null) return true;
+
+  if (backend == AudioBackend::Device) {
+    s.device = alcOpenDevice(nullptr);
+    if (!s.device || !MakeContext(nullptr)) {
+      if (s.device) alcCloseDevice(s.device);
+      s.device = nullptr;
+      Log::Warn("audio: no sound device could be opened; running silent");
+      return false;
+    }
+    if (alcIsExtensionPresent(s.device, "ALC_SOFT_pause_device")) {
+      s.devicePause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(s.device, "alcDevicePauseSOFT"));
+      s.deviceResume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(s.device, "alcDeviceResumeSOFT"));
+    }
+    s.backend = AudioBackend::Device;
+    if (s.suspended) {
+      s.suspended = false;
+      Suspend(true);
+    }
+    return true;
+  }
+
+  // Loopback: mono float at a fixed rate, no limiter, so that gains read back linearly.
+  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+    Log::Warn("audio: the loopback output is not available; running silent");
+    return false;
+  }
+  auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  s.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  s.device = open ? open(nullptr) : nullptr;
+  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                          ALC_FREQUENCY, LoopbackRate(), ALC_HRTF_SOFT, ALC_FALSE,
+                          ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+  if (!s.device || !s.renderSamples || !MakeContext(attrs)) {
+    if (s.device) alcCloseDevice(s.device);
+    s.device = nullptr;
+    s.renderSamples = nullptr;
+    Log::Warn("audio: the loopback output could not be opened; running silent");
+    return false;
+  }
+  s.backend = AudioBackend::Loopback;
+  return true;
+}
+
+void Shutdown() {
+  CloseAl();
+  auto& s = S();
+  for (Voice* v : s.voices) StopVoice(*v);
+  s.backend = AudioBackend::Null;
+}
+
+AudioBackend backend() { return S().backend; }
+
+std::vector<float> RenderLoopback(int frames) {
+  auto& s = S();
+  if (s.backend != AudioBackend::Loopback || frames <= 0 || !s.renderSamples) return {};
+  std::vector<float> out(size_t(frames), 0.f);
+  s.renderSamples(s.device, out.data(), frames);
+  return out;
+}
+
+void Suspend(bool suspended) {
+  auto& s = S();
+  if (s.suspended == suspended) return;
+  s.suspended = suspended;
+  if (s.backend == AudioBackend::Device && s.devicePause && s.deviceResume) {
+    if (suspended)
+      s.devicePause(s.device);
+    else
+      s.deviceResume(s.device);
+    s.devicePaused = suspended;
+    return;
+  }
+  for (Voice* v : s.voices) ApplyHold(*v);
+}
+
+bool suspended() { return S().suspended; }
+
+int ActiveVoices() {
+  int n = 0;
+  for (Voice* v : S().voices)
+    if (VoicePlaying(*v)) ++n;
+  return n;
+}
+
+}  // namespace AudioSystem
+
+// ---------------------------------------------------------------- AudioListener
+
+namespace AudioListener {
+
+void SetPause(bool paused) {
+  auto& s = S();
+  if (s.listenerPaused == paused) return;
+  s.listenerPaused = paused;
+  for (Voice* v : s.voices) ApplyHold(*v);
+}
+
+bool paused() { return S().listenerPaused; }
+
+void SetVolume(float v) {
+  auto& s = S();
+  s.listenerVolume = std::clamp(std::isfinite(v) ? v : 1.f, 0.f, 1.f);
+  if (AlOpen()) alListenerf(AL_GAIN, s.listenerVolume);
+}
+
+float volume() { return S().listenerVolume; }
+
+}  // namespace AudioListener
+
+// ---------------------------------------------------------------- AudioSource
+
+namespace {
+float CleanGain(float v) { return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 0.f; }
+float CleanPitch(float p) { return std::isfinite(p) ? std::clamp(p, 0.f, 8.f) : 1.f; }
+constexpr size_t kMaxOneShots = 16;  // per player; the oldest gives way
+}  // namespace
+
+void AudioSource::Describe(Fields<AudioSource>& f) {
+  f.Asset("clip", &AudioSource::clip, "sound");
+  f.Add("loop", &AudioSource::loop);
+  f.Add("volume", &AudioSource::volume);
+  f.Add("pitch", &AudioSource::pitch);
+  f.Add("playOnAwake", &AudioSource::playOnAwake);
+}
+
+AudioSource::AudioSource() = default;
+AudioSource::~AudioSource() = default;
+
+void AudioSource::Play() {
+  if (!isActiveAndEnabled()) return;
+  if (!main_) {
+    main_ = std::make_unique<Voice>();
+    main_->isMain = true;
+  }
+  StartVoice(*main_, clip, CleanGain(volume), CleanPitch(pitch), loop);
+}
+
+void AudioSource::Stop() {
+  if (main_) StopVoice(*main_);
+  oneShots_.clear();
+}
+
+bool AudioSource::isPlaying() const {
+  if (main_ && VoicePlaying(*main_)) return true;
+  for (auto& v : oneShots_)
+    if (VoicePlaying(*v)) return true;
+  return false;
+}
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
+  if (!c || !isActiveAndEnabled()) return;
+  ReapOneShots();
+  if (oneShots_.size() >= kMaxOneShots) oneShots_.erase(oneShots_.begin());
+  auto v = std::make_unique<Voice>();
+  v->volumeScale = CleanGain(volumeScale);
+  StartVoice(*v, c, CleanGain(volume) * v->volumeScale, CleanPitch(pitch), false);
+  oneShots_.push_back(std::move(v));
+}
+
+void AudioSource::Push() {
+  float g = CleanGain(volume), p = CleanPitch(pitch);
+  if (main_) PushParams(*main_, g, p, loop);
+  for (auto& v : oneShots_) PushParams(*v, g * v->volumeScale, p, false);
+}
+
+void AudioSource::ReapOneShots() {
+  std::erase_if(oneShots_, [](const std::unique_ptr<Voice>& v) { return !VoicePlaying(*v); });
+}
+
+void AudioSource::Start() {
+  everStarted_ = true;
+  if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnEnable() {
+  // The first play waits for Start so that code which adds the player can set it up first.
+  if (everStarted_ && playOnAwake && clip) Play();
+}
+
+void AudioSource::Update() {
+  Push();
+  if (!AlOpen()) {
+    double dt = world().time().unscaledDeltaTime;
+    if (main_) AdvanceNull(*main_, dt);
+    for (auto& v : oneShots_) AdvanceNull(*v, dt);
+  }
+  ReapOneShots();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::OnDestroy() {
+  main_.reset();
+  oneShots_.clear();
+}
+
+}  // namespace sr
