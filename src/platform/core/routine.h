@@ -19,7 +19,7 @@ class Routine {
     float seconds = 0.f;  // with Wait::Seconds: scaled seconds asked for
     int64_t wakeAt = 0;   // scaled microseconds; set by the scheduler
     bool armed = false;   // wakeAt computed
-    uint64_t suspendedFrame = 0;  // frame in which it last suspended: resumes in a later one
+    int64_t suspendedFrame = -1;  // frame in which it last suspended: resumes in a later one
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     // Suspended at first so that StartRoutine can register it, then resumed at once.
     std::suspend_always initial_suspend() noexcept { return {}; }

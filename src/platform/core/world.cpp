@@ -350,7 +350,8 @@ void World::ScheduleRoutine(Component& owner, std::string name, Routine r) {
 
 void World::ArmRoutine(RunningRoutine& r) {
   auto& p = r.routine.handle().promise();
-  p.suspendedFrame = time_.frameCount;
+  // Outside a frame (start-up, tests) the next frame counts as later.
+  p.suspendedFrame = inFrame_ ? int64_t(time_.frameCount) : int64_t(time_.frameCount) - 1;
   if (p.wait == Routine::promise_type::Wait::Seconds && !p.armed) {
     p.wakeAt = time_.scaledMicros + Micros(p.seconds);
     p.armed = true;
@@ -379,7 +380,7 @@ void World::ResumeRoutines() {
   for (size_t i = 0; i < n && i < routines_.size(); ++i) {
     if (routines_[i].dead || routines_[i].routine.done()) continue;
     auto& p = routines_[i].routine.handle().promise();
-    if (p.suspendedFrame >= time_.frameCount) continue;  // suspended in this frame: next frame
+    if (p.suspendedFrame >= int64_t(time_.frameCount)) continue;  // suspended in this frame: next frame
     bool due = p.wait == Routine::promise_type::Wait::Frame ||
                (p.wait == Routine::promise_type::Wait::Seconds && time_.scaledMicros >= p.wakeAt);
     if (!due) continue;
@@ -492,6 +493,7 @@ void World::Frame(float realSeconds) {
   time_.unscaledTime += realSeconds;
   int64_t scaled = time_.timeScale > 0.f ? Micros(double(realSeconds) * double(time_.timeScale)) : 0;
 
+  inFrame_ = true;
   ProcessInput();
   StartPass();
 
@@ -518,6 +520,7 @@ void World::Frame(float realSeconds) {
   FlushDestroyed();
   scenes_.RunPending();
   ++time_.frameCount;
+  inFrame_ = false;
 }
 
 void World::Advance(float seconds) {

@@ -259,6 +259,7 @@ class World {
   std::vector<Component*> batchAwake_;
   bool backQueued_ = false;
   int resumeDepth_ = 0;
+  bool inFrame_ = false;
 };
 
 }  // namespace sr
