@@ -1,0 +1,331 @@
+// The preference store on SQLite: WAL, one upsert per set, values kept with their type.
+// A file we did not write (another program's database, garbage, a damaged store) is never
+// written over: it is moved aside next to itself and a fresh store starts.
+#include <sqlite3.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <variant>
+
+#include "platform/services/log.h"
+#include "platform/services/prefs.h"
+
+namespace sr {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFormat = "shardrun-prefs";
+constexpr const char* kVersion = "1";
+// 'SRPF' in the file header, so `file` and hex dumps tell what the file is.
+constexpr int kApplicationId = 0x53525046;
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement(Statement&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+  Statement& operator=(Statement&& o) noexcept {
+    std::swap(s_, o.s_);
+    return *this;
+  }
+  ~Statement() { sqlite3_finalize(s_); }
+  sqlite3_stmt* get() const { return s_; }
+  explicit operator bool() const { return s_ != nullptr; }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+bool Exec(sqlite3* db, const char* sql, std::string& why) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
+  why = err ? err : sqlite3_errmsg(db);
+  sqlite3_free(err);
+  return false;
+}
+
+// First column of the first row, as text; empty on error or no row.
+bool QueryText(sqlite3* db, const char* sql, std::string& out, std::string& why) {
+  Statement st(db, sql);
+  if (!st) {
+    why = sqlite3_errmsg(db);
+    return false;
+  }
+  int rc = sqlite3_step(st.get());
+  if (rc == SQLITE_ROW) {
+    auto* t = sqlite3_column_text(st.get(), 0);
+    out = t ? reinterpret_cast<const char*>(t) : "";
+    return true;
+  }
+  if (rc == SQLITE_DONE) {
+    out.clear();
+    return true;
+  }
+  why = sqlite3_errmsg(db);
+  return false;
+}
+
+class SqlitePrefs : public Prefs {
+ public:
+  using Value = std::variant<int, float, std::string>;
+
+  // Null with `why` when the file is not a store of ours or cannot be used.
+  static std::unique_ptr<SqlitePrefs> Open(const std::string& path, std::string& why) {
+    std::unique_ptr<SqlitePrefs> p(new SqlitePrefs(path));
+    if (!p->Init(why)) return nullptr;
+    return p;
+  }
+
+  ~SqlitePrefs() override {
+    upsert_ = Statement();
+    delete_ = Statement();
+    sqlite3_close(db_);
+  }
+
+  int GetInt(const std::string& key, int def) override { return Get<int>(key, def); }
+  float GetFloat(const std::string& key, float def) override { return Get<float>(key, def); }
+  std::string GetString(const std::string& key, const std::string& def) override { return Get<std::string>(key, def); }
+  void SetInt(const std::string& key, int v) override { Set(key, v); }
+  void SetFloat(const std::string& key, float v) override { Set(key, v); }
+  void SetString(const std::string& key, const std::string& v) override { Set(key, v); }
+  bool HasKey(const std::string& key) override { return cache_.count(key) != 0; }
+  void DeleteKey(const std::string& key) override {
+    sqlite3_stmt* s = delete_.get();
+    sqlite3_reset(s);
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(s) != SQLITE_DONE) Log::Error("preference store " + path_ + ": cannot delete \"" + key + "\": " + sqlite3_errmsg(db_));
+    sqlite3_reset(s);
+    cache_.erase(key);
+  }
+  void DeleteAll() override {
+    std::string why;
+    if (!Exec(db_, "DELETE FROM prefs", why)) Log::Error("preference store " + path_ + ": cannot delete all keys: " + why);
+    cache_.clear();
+  }
+
+ private:
+  explicit SqlitePrefs(std::string path) : path_(std::move(path)) {}
+
+  template <class T>
+  T Get(const std::string& key, const T& def) const {
+    auto it = cache_.find(key);
+    if (it == cache_.end()) return def;
+    // A key stored with another type reads as the default, as in the memory store.
+    if (auto* v = std::get_if<T>(&it->second)) return *v;
+    return def;
+  }
+
+  void Set(const std::string& key, const Value& v) {
+    sqlite3_stmt* s = upsert_.get();
+    sqlite3_reset(s);
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (auto* i = std::get_if<int>(&v)) {
+      sqlite3_bind_text(s, 2, "int", -1, SQLITE_STATIC);
+      sqlite3_bind_int64(s, 3, *i);
+    } else if (auto* f = std::get_if<float>(&v)) {
+      sqlite3_bind_text(s, 2, "float", -1, SQLITE_STATIC);
+      sqlite3_bind_double(s, 3, static_cast<double>(*f));
+    } else {
+      const auto& str = std::get<std::string>(v);
+      sqlite3_bind_text(s, 2, "string", -1, SQLITE_STATIC);
+      sqlite3_bind_text(s, 3, str.data(), static_cast<int>(str.size()), SQLITE_TRANSIENT);
+    }
+    if (sqlite3_step(s) != SQLITE_DONE)
+      Log::Error("preference store " + path_ + ": cannot save \"" + key + "\": " + sqlite3_errmsg(db_));
+    sqlite3_reset(s);
+    cache_[key] = v;
+  }
+
+  bool Init(std::string& why) {
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+      why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+      return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+      why = "the file is read-only";
+      return false;
+    }
+    // Reading the table list is the first touch of the file: garbage fails here.
+    std::string tables;
+    {
+      Statement st(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+      if (!st) {
+        why = sqlite3_errmsg(db_);
+        return false;
+      }
+      int r;
+      while ((r = sqlite3_step(st.get())) == SQLITE_ROW)
+        tables += std::string(tables.empty() ? "" : ", ") + reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+      if (r != SQLITE_DONE) {
+        why = sqlite3_errmsg(db_);
+        return false;
+      }
+    }
+    // Nothing is written before the file is known to be ours (or empty).
+    if (tables.empty()) {
+      std::string appId;
+      if (!QueryText(db_, "PRAGMA application_id", appId, why)) return false;
+      if (appId != "0" && appId != std::to_string(kApplicationId)) {
+        why = "an empty database of another program (application id " + appId + ")";
+        return false;
+      }
+    } else {
+      std::string format, version;
+      bool hasMeta = tables.find("shardrun_meta") != std::string::npos;
+      if (hasMeta && !QueryText(db_, "SELECT value FROM shardrun_meta WHERE key = 'format'", format, why)) {
+        why = "damaged: " + why;
+        return false;
+      }
+      if (format != kFormat) {
+        why = "not a shardrun preference store (tables: " + tables + ")";
+        return false;
+      }
+      if (!QueryText(db_, "SELECT value FROM shardrun_meta WHERE key = 'version'", version, why) || version != kVersion) {
+        why = "preference store of unknown version \"" + version + "\"";
+        return false;
+      }
+      std::string check;
+      if (!QueryText(db_, "PRAGMA quick_check", check, why)) return false;
+      if (check != "ok") {
+        why = "damaged: " + check;
+        return false;
+      }
+    }
+    std::string mode;
+    if (!QueryText(db_, "PRAGMA journal_mode = WAL", mode, why)) return false;
+    if (mode != "wal") Log::Warn("preference store " + path_ + ": journal mode is " + mode + ", not wal");
+    if (!Exec(db_, "PRAGMA synchronous = NORMAL", why)) return false;
+    if (tables.empty() && !CreateSchema(why)) return false;
+    if (!LoadAll(why)) return false;
+    upsert_ = Statement(db_,
+                        "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+                        "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
+    delete_ = Statement(db_, "DELETE FROM prefs WHERE key = ?1");
+    if (!upsert_ || !delete_) {
+      why = sqlite3_errmsg(db_);
+      return false;
+    }
+    return true;
+  }
+
+  bool CreateSchema(std::string& why) {
+    std::string sql =
+        "BEGIN IMMEDIATE;"
+        "CREATE TABLE IF NOT EXISTS shardrun_meta(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL,"
+        "  type TEXT NOT NULL CHECK (type IN ('int', 'float', 'string')), value);"
+        "INSERT OR IGNORE INTO shardrun_meta(key, value) VALUES ('format', '" + std::string(kFormat) + "'), ('version', '" +
+        kVersion + "');"
+        "PRAGMA application_id = " + std::to_string(kApplicationId) + ";"
+        "COMMIT;";
+    if (!Exec(db_, sql.c_str(), why)) {
+      std::string ignored;
+      Exec(db_, "ROLLBACK", ignored);
+      return false;
+    }
+    return true;
+  }
+
+  bool LoadAll(std::string& why) {
+    Statement st(db_, "SELECT key, type, value FROM prefs");
+    if (!st) {
+      why = sqlite3_errmsg(db_);
+      return false;
+    }
+    int r;
+    while ((r = sqlite3_step(st.get())) == SQLITE_ROW) {
+      sqlite3_stmt* s = st.get();
+      std::string key(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0));
+      std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+      if (type == "int") {
+        cache_[key] = static_cast<int>(sqlite3_column_int64(s, 2));
+      } else if (type == "float") {
+        cache_[key] = static_cast<float>(sqlite3_column_double(s, 2));
+      } else {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+        cache_[key] = std::string(t ? t : "", sqlite3_column_bytes(s, 2));
+      }
+    }
+    if (r != SQLITE_DONE) {
+      why = sqlite3_errmsg(db_);
+      return false;
+    }
+    return true;
+  }
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  Statement upsert_, delete_;
+  // Every value is also kept here: reads never touch the disk, writes go through at once.
+  std::map<std::string, Value> cache_;
+};
+
+// path -> path.broken-N (N the first free number), with the files SQLite keeps beside it,
+// so that a stale write-ahead log never replays into the fresh store. Empty on failure.
+std::string MoveAside(const std::string& path, std::string& why) {
+  for (int n = 1; n < 10000; ++n) {
+    std::string to = path + ".broken-" + std::to_string(n);
+    std::error_code ec;
+    if (fs::exists(to, ec) || fs::exists(to + "-wal", ec)) continue;
+    fs::rename(path, to, ec);
+    if (ec) {
+      why = ec.message();
+      return {};
+    }
+    for (const char* side : {"-wal", "-shm", "-journal"}) {
+      std::error_code e2;
+      if (fs::exists(path + side, e2)) fs::rename(path + side, to + side, e2);
+    }
+    return to;
+  }
+  why = "too many broken stores beside it";
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& path) {
+  std::error_code ec;
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) fs::create_directories(parent, ec);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string why;
+    if (auto p = SqlitePrefs::Open(path, why)) return p;
+    std::error_code e2;
+    if (!fs::exists(path, e2)) {
+      Log::Error("preference store " + path + " cannot be created (" + why + "); preferences last only until the game quits");
+      return std::make_unique<MemoryPrefs>();
+    }
+    std::string moveWhy;
+    std::string aside = MoveAside(path, moveWhy);
+    if (aside.empty()) {
+      Log::Error("preference store " + path + " is unusable (" + why + ") and cannot be moved aside (" + moveWhy +
+                 "); it is left untouched and preferences last only until the game quits");
+      return std::make_unique<MemoryPrefs>();
+    }
+    Log::Warn("preference store " + path + " is unusable (" + why + "); moved it to " + aside + " and started a fresh store");
+  }
+  Log::Error("preference store " + path + " cannot be started; preferences last only until the game quits");
+  return std::make_unique<MemoryPrefs>();
+}
+
+std::string DefaultDataDir() {
+  // XDG says a relative value is to be ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/shardrun";
+  const char* home = std::getenv("HOME");
+  std::string h = home && home[0] ? home : "";
+  if (h.empty())
+    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) h = pw->pw_dir;
+  if (h.empty()) return "shardrun-data";
+  return h + "/.local/share/shardrun";
+}
+
+}  // namespace sr
