@@ -1,7 +1,13 @@
 #include "ads/register.h"
 
+#include "ads/AdsManagerHandler.h"
 #include "platform/core/registry.h"
 
 namespace sr {
-void RegisterAdsComponents() {}
+void RegisterAdsComponents() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Registry::Get().Register<AdsManagerHandler>();
+}
 }  // namespace sr

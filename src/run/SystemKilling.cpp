@@ -1,0 +1,211 @@
+// The run controller: drains the reserve with the camera's advance, keeps the HUD, and plays
+// the game-over sequence once the reserve is spent.
+#include "run/SystemKilling.h"
+
+#include <string>
+
+#include "ads/AdsManagerHandler.h"
+#include "platform/core/world.h"
+#include "run/Badly.h"
+#include "run/CamAnim.h"
+#include "run/Stars.h"
+#include "run/scene_bits.h"
+
+namespace sr {
+
+using namespace run;
+
+void SystemKilling::Describe(Fields<SystemKilling>& f) {
+  f.Required("WayPercent", &SystemKilling::WayPercent)
+      .Add("MaxDistance", &SystemKilling::MaxDistance)
+      .Required("LineReserve", &SystemKilling::LineReserve)
+      .Add("ReserveAdd", &SystemKilling::ReserveAdd)
+      .Add("Convertation", &SystemKilling::Convertation)
+      .Required("CircleStats", &SystemKilling::CircleStats)
+      .Required("BadlyPointGO", &SystemKilling::BadlyPointGO)
+      .Required("BadlyFonGO", &SystemKilling::BadlyFonGO)
+      .Required("PauseGO", &SystemKilling::PauseGO)
+      .Required("TapResetGO", &SystemKilling::TapResetGO)
+      .Required("TextResetGO", &SystemKilling::TextResetGO)
+      .Required("FonScorGO", &SystemKilling::FonScorGO)
+      .Required("TextScorGO", &SystemKilling::TextScorGO)
+      .Asset("Sound_GameOver", &SystemKilling::Sound_GameOver, "sound")
+      .Required("NoCollision", &SystemKilling::NoCollision)
+      .Add("AssembleName", &SystemKilling::AssembleName)
+      .Required("Music", &SystemKilling::Music)
+      .Add("Lessons", &SystemKilling::Lessons)
+      .Add("ResetFloatAdd", &SystemKilling::ResetFloatAdd);
+  f.Check([](SystemKilling& s, std::vector<std::string>& p) {
+    NeedOn<Image>(s.BadlyPointGO, "BadlyPointGO", p);
+    NeedOn<Image>(s.BadlyFonGO, "BadlyFonGO", p);
+    NeedOn<Image>(s.PauseGO, "PauseGO", p);
+    NeedOn<Image>(s.TapResetGO, "TapResetGO", p);
+    NeedOn<Text>(s.TextResetGO, "TextResetGO", p);
+    NeedOn<Image>(s.FonScorGO, "FonScorGO", p);
+    NeedOn<Text>(s.TextScorGO, "TextScorGO", p);
+    NeedOn<AudioSource>(s.Music, "Music", p);
+    if (s.Convertation == 0.f) p.push_back("Convertation: must not be 0: the drain divides by it and the run would end at once");
+  });
+}
+
+float SystemKilling::CourseDistance() const { return transform().position().z + ResetFloatAdd; }
+
+void SystemKilling::BadlySet() {
+  ReserveFloat = ReserveFloat - 40.f;
+  ++countedHits_;
+  if (auto* stars = GetComponent<Stars>()) stars->Hits = stars->Hits - 1;
+}
+
+void SystemKilling::AddReserv() {
+  ReserveFloat = ReserveFloat + ReserveAdd;
+  ReserveAdd = 0.f;
+  if (ReserveFloat > 100.f) ReserveFloat = 100.f;
+  AddActive = 1;
+}
+
+void SystemKilling::FixedUpdate() {
+  CamAnim* cam = GetComponent<CamAnim>();
+  if (!cam) return;
+
+  // 1. The drain follows whatever advance the camera travel holds right now.
+  SpeedDown = cam->DoubleSpeed / Convertation;
+  ReserveFloat = ReserveFloat - SpeedDown;
+
+  // 2. Re-tested every step: the reserve keeps draining after the game over.
+  if (ReserveFloat <= 0.5f) {
+    EndReserve = true;
+    CycleBadly = 1;
+    LineReserve->fillAmount = 0.f;
+  }
+
+  // 3.
+  if (!EndReserve) RenderState();
+
+  // 4. Game-over background.
+  Image* fon = ImageOf(BadlyFonGO);
+  switch (CycleBadly) {
+    case 1:
+      BadlyFonGO->SetActive(true);
+      CycleBadly = 2;
+      [[fallthrough]];
+    case 2:
+      if (fon->color.a < 0.6f) {
+        fon->color.a = fon->color.a + 0.3f;
+        return;
+      }
+      CycleBadly = 3;
+      [[fallthrough]];
+    case 3:
+      break;
+    default:
+      return;
+  }
+
+  // 5. The pause button fades out first; the one-shot actions wait for it.
+  Image* pause = ImageOf(PauseGO);
+  if (pause->color.a > 0.f) {
+    pause->color.a = pause->color.a - 0.1f;
+  } else if (CycleGameOver == 0) {
+    GameOverActions();
+  }
+
+  // 6. Slow the camera down, already while the pause button is still fading.
+  if (cam->speed > 0.01f) {
+    cam->speed = cam->speed - 0.01f;
+  } else {
+    cam->SetEnabled(false);
+  }
+
+  // 7. Game-over screen, one branch per step.
+  if (CycleGameOver == 1) {
+    Image* reset = ImageOf(TapResetGO);
+    Text* resetText = TextOf(TextResetGO);
+    Text* score = TextOf(TextScorGO);
+    if (reset->color.a < 0.7f) {
+      reset->color.a = reset->color.a + 0.1f;
+      resetText->color.a = resetText->color.a + 0.1f;
+    } else if (score->color.a < 0.7f) {
+      score->color.a = score->color.a + 0.02f;
+      Image* back = ImageOf(FonScorGO);
+      back->color.a = back->color.a + 0.02f;
+      AudioSource* music = AudioOf(Music);
+      music->volume = music->volume - 0.02f;
+    } else {
+      CycleGameOver = 2;
+    }
+  }
+}
+
+void SystemKilling::GameOverActions() {
+  if (Lessons) Lessons->SetActive(false);
+  NoCollision->SetActive(true);
+  CycleGameOver = 1;
+  if (auto* badly = GetComponent<Badly>()) badly->BadlyNaw = 2;
+  PlayOnce(gameObject(), Sound_GameOver);
+  if (auto* cam = GetComponent<CamAnim>()) cam->Go = false;
+  PauseGO->SetActive(false);
+  TapResetGO->SetActive(true);
+  TextResetGO->SetActive(true);
+  FonScorGO->SetActive(true);
+  TextScorGO->SetActive(true);
+  ScoreNaw = Truncate(CourseDistance());
+  Prefs& prefs = world().prefs();
+  prefs.SetInt("LastLevels", 0);
+  TextOf(TextScorGO)->text = std::to_string(ScoreNaw);
+  if (ScoreNaw > prefs.GetInt(AssembleName, 0)) prefs.SetInt(AssembleName, ScoreNaw);
+  gameObject().SetLayer(2);
+  // The manager may be missing (a scene started on its own): the request is then skipped.
+  if (AdsManagerHandler::adsManager) AdsManagerHandler::adsManager->showAd(2);
+}
+
+void SystemKilling::RenderState() {
+  LineReserve->fillAmount = ReserveFloat / 100.f;
+
+  float z = transform().position().z;
+  float percent = 100.f - (MaxDistance - z - ResetFloatAdd) * 100.f / MaxDistance;
+  Result = Truncate(percent);
+  if (Result < 0) Result = 0;
+  // Rebuilding the text is the costly part, so only a changed value is written.
+  if (Result != ResultSave) {
+    WayPercent->text = std::to_string(Result) + "%";
+    ResultSave = Result;
+  }
+
+  if (ReserveFloat >= 25.f) {
+    BadlyPointGO->SetActive(false);
+    return;
+  }
+  if (!BadlyPointGO->activeSelf()) BadlyPointGO->SetActive(true);
+  Image* point = ImageOf(BadlyPointGO);
+  if (NoLoopPoint == 0) {
+    if (point->color.a >= 1.f) {
+      NoLoopPoint = 1;
+      point->color.a = point->color.a - 0.1f;
+    } else {
+      point->color.a = point->color.a + 0.1f;
+    }
+  } else if (NoLoopPoint == 1) {
+    if (point->color.a <= 0.f) {
+      NoLoopPoint = 0;
+    } else {
+      point->color.a = point->color.a - 0.1f;
+    }
+  }
+}
+
+void SystemKilling::Update() {
+  // The pulse runs per rendered frame: its length follows the frame rate.
+  if (AddActive == 1) {
+    CircleStats->width = 100.f;
+    AddActive = -1;
+  }
+  if (AddActive == -1) {
+    if (CircleStats->width > 75.f) {
+      CircleStats->width = CircleStats->width - 1.5f;
+    } else {
+      AddActive = 0;
+    }
+  }
+}
+
+}  // namespace sr
