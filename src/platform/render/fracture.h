@@ -1,0 +1,36 @@
+// Fracturing a glass pane into convex shard pieces: a 2D Voronoi split of the pane's face,
+// extruded to its thickness. Each piece comes with a mesh for MeshRenderer and the hull points
+// for ConvexCollider, both centred on the piece's own centroid so that a body built on it
+// tumbles about its centre of mass.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/render/render.h"
+
+namespace sr {
+
+struct ShardPiece {
+  std::shared_ptr<Mesh> mesh;  // local to the piece, flat-shaded
+  std::vector<Vec3> hull;      // convex hull points, same frame as the mesh
+  Vec3 center{0.f};            // the piece's centroid in the pane's frame
+  float area = 0.f;            // of its face, square world units
+};
+
+// The pane lies in its local x-y plane: `size` is (width, height, thickness), centred on the
+// origin, with the thickness along z. `pieces` is clamped to 1..64. The same arguments give
+// the same pieces (the split has its own random stream and never touches the game's).
+std::vector<ShardPiece> FracturePane(Vec3 size, int pieces, uint32_t seed);
+
+// As FracturePane, made once per distinct (size, pieces, seed) and kept in the AssetStore
+// (type "fracture"), so every copy of a broken pane shares one set of meshes. The meshes are
+// also put under type "mesh" as "fracture/<key>/<i>".
+std::shared_ptr<const std::vector<ShardPiece>> FracturedPane(Vec3 size, int pieces, uint32_t seed);
+
+// Convex polygon clipping, exposed for tests: keeps the part of `poly` (counter-clockwise)
+// where dot(p - origin, normal) <= 0.
+std::vector<Vec2> ClipPolygon(const std::vector<Vec2>& poly, Vec2 origin, Vec2 normal);
+float PolygonArea(const std::vector<Vec2>& poly);  // signed: positive when counter-clockwise
+
+}  // namespace sr
