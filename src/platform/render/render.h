@@ -13,8 +13,15 @@ class Mesh : public Asset {
   std::vector<Vec3> positions;
   std::vector<Vec3> normals;
   std::vector<uint32_t> indices;
-  unsigned vao = 0, vbo = 0, ibo = 0;  // backend handles
+  unsigned vao = 0, vbo = 0, ibo = 0;  // unused: the GL renderer keeps its own buffers per mesh
+  // Distance of the farthest vertex from the mesh origin (culling).
+  float Radius() const;
 };
+
+// Shared built-in shapes, centred on the origin: "box" (1 x 1 x 1), "pane" (1 x 1 x 0.04, its
+// face towards -z and +z), "plane" (1 x 1 in x-z, facing +y), "sphere" (diameter 1).
+// Null for any other name.
+std::shared_ptr<Mesh> BuiltinMesh(const std::string& shape);
 
 class Camera : public Component {
  public:

@@ -6,13 +6,20 @@
 #include <map>
 
 #include "platform/core/world.h"
+#include "platform/services/log.h"
 #include "platform/ui/ui_system.h"
 
 namespace sr {
 
 void Canvas::Describe(Fields<Canvas>& f) {
-  f.Add("sortOrder", &Canvas::sortOrder).Add("referenceSize", &Canvas::referenceSize);
+  f.Add("sortOrder", &Canvas::sortOrder)
+      .Add("referenceSize", &Canvas::referenceSize)
+      .Check([](Canvas& c, std::vector<std::string>& p) {
+        if (c.referenceSize.x <= 0.f || c.referenceSize.y <= 0.f)
+          p.push_back("referenceSize: width and height must be above 0");
+      });
 }
+// Canvases are found by walking the world when drawn or tapped; nothing to keep here.
 void Canvas::OnEnable() {}
 void Canvas::OnDisable() {}
 
@@ -44,7 +51,7 @@ void Text::Describe(Fields<Text>& f) {
       .Add("alignment", &Text::alignment)
       .Add("raycastTarget", &Text::raycastTarget)
       .Check([](Text& t, std::vector<std::string>& p) {
-        if (t.fontSize <= 0) p.push_back("fontSize: must be positive");
+        if (t.fontSize <= 0) p.push_back("fontSize: must be above 0");
         if (t.alignment < 0 || t.alignment > 2) p.push_back("alignment: must be 0, 1 or 2");
       });
 }
@@ -57,13 +64,176 @@ void Button::Describe(Fields<Button>& f) {
       .Add("interactable", &Button::interactable);
 }
 
-void Button::Press() {}
+bool Button::Press() {
+  if (!interactable) return false;
+  const std::string where = "button \"" + gameObject().name() + "\": ";
+  GameObject* t = target.get();
+  if (!t) {
+    Log::Warn(where + "no target object");
+    return false;
+  }
+  for (auto& c : t->components()) {
+    const ComponentKind* k = c->kind();
+    if (!k || (!component.empty() && k->name != component)) continue;
+    auto op = k->operations.find(operation);
+    if (op == k->operations.end()) {
+      if (!component.empty()) break;
+      continue;
+    }
+    op->second(*c);
+    return true;
+  }
+  Log::Warn(where + "\"" + t->name() + "\" has no " + (component.empty() ? "component" : component) +
+            " with operation \"" + operation + "\"");
+  return false;
+}
 
-Vec4 RectTransform::ScreenRect() const { return Vec4(0.f, 0.f, width, height); }
+namespace {
+// Maps unscaled canvas coordinates (y up) into final ones: p' = offset + scale * p.
+struct Affine {
+  Vec2 scale{1.f};
+  Vec2 offset{0.f};
+  Vec2 Apply(Vec2 p) const { return offset + scale * p; }
+};
+
+struct Layout {
+  Vec2 min, size;  // unscaled, y up
+  Affine map;
+};
+
+Layout LayoutOf(const RectTransform& rt, Vec2 canvasSize) {
+  const GameObject& obj = rt.gameObject();
+  Layout parent{Vec2(0.f), canvasSize, Affine{}};
+  if (obj.GetComponent<Canvas>()) return parent;
+  if (Transform* p = obj.transform().parent())
+    if (auto* prt = p->gameObject().GetComponent<RectTransform>()) parent = LayoutOf(*prt, canvasSize);
+  Vec2 aMin = parent.min + Vec2(rt.anchorMin) * parent.size;
+  Vec2 aMax = parent.min + Vec2(rt.anchorMax) * parent.size;
+  Vec2 size = (aMax - aMin) + Vec2(rt.width, rt.height);
+  Vec2 pivot(rt.pivot);
+  Vec3 local = obj.transform().localPosition();
+  Vec2 ref = aMin + (aMax - aMin) * pivot + Vec2(rt.anchoredPosition) + Vec2(local.x, local.y);
+  Layout out;
+  out.size = size;
+  out.min = ref - pivot * size;
+  // Own scale about the pivot point, inside the parent's mapping.
+  Vec3 ls = obj.transform().localScale();
+  Vec2 s(ls.x, ls.y);
+  out.map.scale = parent.map.scale * s;
+  out.map.offset = parent.map.Apply(ref - s * ref);
+  return out;
+}
+}  // namespace
+
+Vec4 RectTransform::ScreenRect(Vec2 canvasSize) const {
+  Layout l = LayoutOf(*this, canvasSize);
+  Vec2 a = l.map.Apply(l.min), b = l.map.Apply(l.min + l.size);
+  Vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+  return Vec4(lo.x, canvasSize.y - hi.y, hi.x - lo.x, hi.y - lo.y);
+}
+
+Vec4 RectTransform::ScreenRect() const {
+  Vec2 screen = gameObject().world() ? gameObject().world()->input().screenSize : Vec2(1280.f, 720.f);
+  Canvas* c = UiSystem::CanvasOf(gameObject());
+  if (!c) return ScreenRect(screen);
+  return ScreenRect(UiSystem::CanvasSize(*c, screen));
+}
 
 UiSystem::UiSystem(World& w) : world_(w) {}
 UiSystem::~UiSystem() = default;
-bool UiSystem::HandleTap(World&, Vec2) { return false; }
+
+std::vector<Canvas*> UiSystem::Canvases() const {
+  std::vector<Canvas*> out;
+  for (auto& o : world_.objects()) {
+    if (o->destroyed() || !o->activeInHierarchy()) continue;
+    if (auto* c = o->GetComponent<Canvas>(); c && c->enabled()) out.push_back(c);
+  }
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  return out;
+}
+
+float UiSystem::Scale(const Canvas& c, Vec2 screen) {
+  float rx = screen.x / std::max(1.f, c.referenceSize.x);
+  float ry = screen.y / std::max(1.f, c.referenceSize.y);
+  return std::sqrt(std::max(1e-6f, rx * ry));
+}
+
+Vec2 UiSystem::CanvasSize(const Canvas& c, Vec2 screen) { return screen / Scale(c, screen); }
+
+Canvas* UiSystem::CanvasOf(const GameObject& obj) {
+  for (const GameObject* o = &obj; o;) {
+    if (auto* c = o->GetComponent<Canvas>()) return c;
+    Transform* p = o->transform().parent();
+    o = p ? &p->gameObject() : nullptr;
+  }
+  return nullptr;
+}
+
+namespace {
+void WalkChildren(GameObject& obj, const std::function<void(GameObject&, RectTransform&)>& visit) {
+  for (GameObject* child : obj.transform().children()) {
+    if (child->destroyed() || !child->activeInHierarchy()) continue;
+    if (child->GetComponent<Canvas>()) continue;
+    if (auto* rt = child->GetComponent<RectTransform>()) visit(*child, *rt);
+    WalkChildren(*child, visit);
+  }
+}
+
+// Taps go to what is seen: a faded-out or empty image lets them through.
+bool TakesTaps(GameObject& obj) {
+  bool visibleTarget = false;
+  if (auto* im = obj.GetComponent<Image>(); im && im->enabled() && im->raycastTarget)
+    visibleTarget = im->color.a > 0.001f && (!im->filled || im->fillAmount > 0.f);
+  if (auto* t = obj.GetComponent<Text>(); t && t->enabled() && t->raycastTarget)
+    visibleTarget = visibleTarget || t->color.a > 0.001f;
+  if (auto* b = obj.GetComponent<Button>(); b && b->enabled()) {
+    // A button with no graphic of its own is an invisible hot area.
+    if (!obj.GetComponent<Image>() && !obj.GetComponent<Text>()) visibleTarget = true;
+  }
+  return visibleTarget;
+}
+}  // namespace
+
+void UiSystem::Walk(Canvas& c, const std::function<void(GameObject&, RectTransform&)>& visit) {
+  GameObject& root = c.gameObject();
+  if (auto* rt = root.GetComponent<RectTransform>()) visit(root, *rt);
+  WalkChildren(root, visit);
+}
+
+GameObject* UiSystem::HitTest(Vec2 p) const {
+  Vec2 screen = world_.input().screenSize;
+  auto canvases = Canvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Canvas& c = **it;
+    Vec2 size = CanvasSize(c, screen);
+    Vec2 point = p * size;
+    GameObject* hit = nullptr;
+    // The last drawn element under the point is the topmost.
+    Walk(c, [&](GameObject& obj, RectTransform& rt) {
+      if (!TakesTaps(obj)) return;
+      Vec4 r = rt.ScreenRect(size);
+      if (point.x >= r.x && point.x <= r.x + r.z && point.y >= r.y && point.y <= r.y + r.w) hit = &obj;
+    });
+    if (hit) return hit;
+  }
+  return nullptr;
+}
+
+bool UiSystem::HandleTap(World&, Vec2 p) {
+  GameObject* hit = HitTest(p);
+  if (!hit) return false;
+  // The press goes to the nearest button at or above the element hit (an icon on a button).
+  for (GameObject* o = hit; o;) {
+    if (auto* b = o->GetComponent<Button>(); b && b->enabled()) {
+      b->Press();
+      break;
+    }
+    if (o->GetComponent<Canvas>()) break;
+    Transform* parent = o->transform().parent();
+    o = parent ? &parent->gameObject() : nullptr;
+  }
+  return true;
+}
 
 namespace {
 std::map<World*, std::unique_ptr<UiSystem>>& Systems() {
@@ -78,8 +248,11 @@ UiSystem& UiOf(World& world) {
   return *s;
 }
 
+// A world allocated where an earlier one lived gets a fresh system: nothing of the old
+// world's is kept in it, since canvases are found anew at every walk.
 void InstallUi(World& world) {
   auto& s = Systems()[&world];
+  if (s) world.RemoveTapHandler(s.get());
   s = std::make_unique<UiSystem>(world);
   world.AddTapHandler(s.get());
 }

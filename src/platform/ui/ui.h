@@ -28,8 +28,11 @@ class Canvas : public Component {
   void OnDisable() override;
 };
 
-// A rect relative to its parent rect: anchors (0..1), pivot (0..1), position and size in
-// canvas units. The rect's "width" and "height" are what Parts animate.
+// A rect relative to its parent rect: anchors (0..1, y up from the parent's bottom), pivot
+// (0..1), position (canvas units, y up) and size in canvas units. Along an axis whose anchors
+// coincide the rect is exactly `width` (`height`) wide; where they are apart it spans them plus
+// `width`. The object's Transform adds its local x/y position (animated slides) and scales the
+// rect about its pivot with its local scale, children included.
 class RectTransform : public Component {
  public:
   static const char* KindName() { return "RectTransform"; }
@@ -41,8 +44,11 @@ class RectTransform : public Component {
   float width = 100.f;
   float height = 100.f;
 
-  // Screen rect in canvas units: x, y (top-left, y down), w, h.
+  // Screen rect in canvas units: x, y (top-left, y down), w, h; for the screen size of the
+  // world's input.
   Vec4 ScreenRect() const;
+  // The same for a canvas of `canvasSize` units.
+  Vec4 ScreenRect(Vec2 canvasSize) const;
 };
 
 enum class FillMethod { Horizontal = 0, Vertical = 1, Radial = 2 };
@@ -54,8 +60,9 @@ class Image : public Component {
   Color color{1.f, 1.f, 1.f, 1.f};
   std::shared_ptr<Picture> sprite;  // null: a plain coloured rect
   bool filled = false;              // draw only fillAmount of the rect
-  int fillMethod = 0;               // FillMethod
-  float fillAmount = 1.f;           // 0..1
+  int fillMethod = 0;               // FillMethod: from the left, from the bottom, or
+                                    // clockwise from twelve o'clock
+  float fillAmount = 1.f;           // 0..1 (drawn clamped; games step it past the bounds)
   bool raycastTarget = true;        // takes taps over it
 };
 
@@ -82,7 +89,10 @@ class Button : public Component {
   bool onDown = false;
   bool interactable = true;
 
-  void Press();  // as a tap would (tests)
+  // Calls the bound operation, as a tap would (tests). Taps are instantaneous, so a button
+  // fires at the tap whether or not it is `onDown`. False (with a log line) when the target,
+  // component or operation is missing or the button is not interactable.
+  bool Press();
 };
 
 // Canvas for the tap handler and the renderer.

@@ -1,0 +1,859 @@
+// The OpenGL renderer: lit, fogged meshes drawn instanced, glass, particles, ropes, flares,
+// then the UI canvases. Only what GLES 3.0 also has is used.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "platform/fx/fx.h"
+#include "platform/render/draw_list.h"
+#include "platform/services/log.h"
+#include "platform/ui/ui_system.h"
+
+namespace sr {
+namespace {
+
+const char* kMeshVs = R"(
+in vec3 aPos;
+in vec3 aNormal;
+in vec4 iM0;
+in vec4 iM1;
+in vec4 iM2;
+in vec4 iM3;
+in vec4 iColor;
+in vec4 iEmission;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec3 vEmission;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = transpose(inverse(mat3(m))) * aNormal;
+  vColor = iColor;
+  vEmission = iEmission.rgb * iEmission.a;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFs = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec3 vEmission;
+uniform vec3 uEye;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+uniform int uGlass;
+uniform int uRim;
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 v = normalize(uEye - vWorld);
+  float diff = max(dot(n, uToLight), 0.0);
+  vec3 amb = mix(uGround, uSky, n.y * 0.5 + 0.5);
+  vec3 base = vColor.rgb;
+  vec3 col;
+  float alpha = vColor.a;
+  if (uGlass == 1) {
+    float facing = abs(dot(n, v));
+    float fresnel = pow(1.0 - facing, 3.0);
+    vec3 h = normalize(uToLight + v);
+    float spec = pow(max(dot(n, h), 0.0), 80.0);
+    col = base * (amb * 0.7 + uLightColor * diff * 0.35) + vEmission + spec * uLightColor;
+    if (uRim == 1) {
+      col += fresnel * vec3(0.75, 0.9, 1.0);
+      alpha += fresnel * 0.55;
+    }
+    alpha = clamp(alpha + spec * 0.5, 0.0, 1.0);
+  } else {
+    vec3 h = normalize(uToLight + v);
+    float spec = pow(max(dot(n, h), 0.0), 24.0) * 0.15;
+    col = base * (amb + uLightColor * diff) + vEmission + spec * uLightColor;
+  }
+  float d = length(uEye - vWorld);
+  float fog = clamp((d - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  fog = fog * fog * (3.0 - 2.0 * fog);
+  col = mix(col, uFogColor, fog);
+  if (uGlass == 1) alpha *= 1.0 - fog;
+  fragColor = vec4(col, alpha);
+}
+)";
+
+const char* kParticleVs = R"(
+in vec2 aCorner;
+in vec4 iPosSize;
+in vec4 iColor;
+uniform mat4 uView;
+uniform mat4 uProj;
+out vec2 vUv;
+out vec4 vColor;
+out float vDist;
+void main() {
+  vec4 vp = uView * vec4(iPosSize.xyz, 1.0);
+  vp.xy += aCorner * iPosSize.w;
+  vUv = aCorner;
+  vColor = iColor;
+  vDist = -vp.z;
+  gl_Position = uProj * vp;
+}
+)";
+
+const char* kParticleFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+in float vDist;
+uniform vec2 uFog;
+out vec4 fragColor;
+void main() {
+  float r = length(vUv) * 2.0;
+  float a = clamp(1.0 - r, 0.0, 1.0);
+  a = a * a;
+  float fog = clamp((vDist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  fragColor = vec4(vColor.rgb, vColor.a * a * (1.0 - fog));
+}
+)";
+
+const char* kScreenVs = R"(
+in vec2 aCorner;
+uniform vec4 uRect;
+uniform vec2 uScreen;
+uniform vec4 uUv;
+out vec2 vLocal;
+out vec2 vUv;
+void main() {
+  vec2 p = uRect.xy + aCorner * uRect.zw;
+  gl_Position = vec4(p.x / uScreen.x * 2.0 - 1.0, 1.0 - p.y / uScreen.y * 2.0, 0.0, 1.0);
+  vLocal = aCorner;
+  vUv = mix(uUv.xy, uUv.zw, aCorner);
+}
+)";
+
+// UI quads: an optional texture, a colour, and the three fill methods.
+const char* kUiFs = R"(
+in vec2 vLocal;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform int uHasTex;
+uniform vec4 uColor;
+uniform int uFillMethod;
+uniform float uFill;
+out vec4 fragColor;
+void main() {
+  if (uFill < 1.0) {
+    if (uFillMethod == 0 && vLocal.x > uFill) discard;
+    if (uFillMethod == 1 && 1.0 - vLocal.y > uFill) discard;
+    if (uFillMethod == 2) {
+      vec2 d = vLocal - vec2(0.5);
+      float a = atan(d.x, -d.y);
+      if (a < 0.0) a += 6.2831853;
+      if (a / 6.2831853 > uFill) discard;
+    }
+  }
+  vec4 c = uColor;
+  if (uHasTex == 1) c *= texture(uTex, vUv);
+  fragColor = c;
+}
+)";
+
+// A flare: a soft core, a halo and a horizontal streak, added to what is behind.
+const char* kFlareFs = R"(
+in vec2 vLocal;
+in vec2 vUv;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() {
+  vec2 d = (vLocal - vec2(0.5)) * 2.0;
+  float r = length(d);
+  float core = exp(-r * r * 18.0);
+  float halo = exp(-r * r * 3.0) * 0.35;
+  float ring = exp(-pow((r - 0.7) * 9.0, 2.0)) * 0.12;
+  float streak = exp(-abs(d.y) * 40.0) * exp(-abs(d.x) * 1.5) * 0.6;
+  float i = core + halo + ring + streak;
+  fragColor = vec4(uColor.rgb * i * uColor.a, 1.0);
+}
+)";
+
+// The sky: a vertical gradient behind everything, meeting the fog colour at the horizon.
+const char* kSkyFs = R"(
+in vec2 vLocal;
+in vec2 vUv;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+out vec4 fragColor;
+void main() {
+  float t = clamp(1.0 - vLocal.y * 1.6, 0.0, 1.0);
+  fragColor = vec4(mix(uHorizon, uTop, t * t), 1.0);
+}
+)";
+
+struct Program {
+  GLuint id = 0;
+  std::map<std::string, GLint> uniforms;
+  GLint U(const char* name) {
+    auto it = uniforms.find(name);
+    if (it != uniforms.end()) return it->second;
+    GLint loc = glGetUniformLocation(id, name);
+    uniforms[name] = loc;
+    return loc;
+  }
+};
+
+GLuint Compile(GLenum type, const std::string& src, std::string& error) {
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("shader: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+bool Link(Program& prog, const char* header, const char* vs, const char* fs,
+          const std::vector<const char*>& attributes, std::string& error) {
+  GLuint v = Compile(GL_VERTEX_SHADER, std::string(header) + vs, error);
+  if (!v) return false;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, std::string(header) + fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return false;
+  }
+  prog.id = glCreateProgram();
+  glAttachShader(prog.id, v);
+  glAttachShader(prog.id, f);
+  for (size_t i = 0; i < attributes.size(); ++i) glBindAttribLocation(prog.id, GLuint(i), attributes[i]);
+  glLinkProgram(prog.id);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
+    error = std::string("program: ") + log;
+    return false;
+  }
+  return true;
+}
+
+struct GpuMesh {
+  std::weak_ptr<Mesh> owner;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+};
+
+struct Instance {
+  float model[16];
+  float color[4];
+  float emission[4];
+};
+static_assert(sizeof(Instance) == 96);
+
+struct TextEntry {
+  GLuint tex = 0;
+  int w = 0, h = 0;
+  uint64_t lastFrame = 0;
+};
+
+struct PictureTex {
+  std::weak_ptr<Picture> owner;
+  GLuint tex = 0;
+};
+
+class GlRenderer : public Renderer {
+ public:
+  ~GlRenderer() override;
+  bool Init(std::string& error);
+  void Render(World& world, int w, int h) override;
+  bool ReadPixels(int w, int h, std::vector<uint8_t>& rgba) override;
+
+ private:
+  GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
+  void SweepMeshes();
+  void DrawMeshes(const std::vector<MeshItem>& items, bool glass);
+  void DrawLines();
+  void DrawParticles();
+  void DrawFlares(int w, int h);
+  void DrawSky(int w, int h);
+  void DrawUi(World& world, int w, int h);
+  void DrawQuad(Program& p, Vec4 rect);
+  GLuint PictureTexture(const std::shared_ptr<Picture>& pic);
+  TextEntry* TextTexture(const std::string& text, int pixelSize);
+  bool EnsureTarget(int w, int h);
+
+  Program mesh_, particle_, ui_, flare_, sky_;
+  GLuint quadVao_ = 0, quadVbo_ = 0;          // unit quad 0..1 (screen-space)
+  GLuint particleVao_ = 0, cornerVbo_ = 0;     // corners -0.5..0.5 + instance stream
+  GLuint instanceVbo_ = 0;
+  size_t instanceCap_ = 0;
+  GLuint particleVbo_ = 0;
+  size_t particleCap_ = 0;
+  GLuint lineVao_ = 0, lineVbo_ = 0;
+  std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  std::unordered_map<const Picture*, PictureTex> pictures_;
+  std::unordered_map<std::string, TextEntry> texts_;
+  std::map<int, TTF_Font*> fonts_;
+  bool ttfReady_ = false;
+  bool fontMissingLogged_ = false;
+  GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
+  int fboW_ = 0, fboH_ = 0;
+  uint64_t frame_ = 0;
+  FrameScene scene_;
+  std::vector<Instance> instances_;
+  std::vector<float> scratch_;
+};
+
+GlRenderer::~GlRenderer() {
+  for (auto& [k, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [k, p] : pictures_) glDeleteTextures(1, &p.tex);
+  for (auto& [k, t] : texts_) glDeleteTextures(1, &t.tex);
+  for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+  if (ttfReady_) TTF_Quit();
+  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_};
+  glDeleteBuffers(5, bufs);
+  GLuint vaos[] = {quadVao_, particleVao_, lineVao_};
+  glDeleteVertexArrays(3, vaos);
+  if (fbo_) {
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteRenderbuffers(1, &fboColor_);
+    glDeleteRenderbuffers(1, &fboDepth_);
+  }
+  for (Program* p : {&mesh_, &particle_, &ui_, &flare_, &sky_})
+    if (p->id) glDeleteProgram(p->id);
+}
+
+bool GlRenderer::Init(std::string& error) {
+  const char* header = epoxy_is_desktop_gl() ? "#version 330 core\n"
+                                             : "#version 300 es\nprecision highp float;\n";
+  if (!Link(mesh_, header, kMeshVs, kMeshFs,
+            {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}, error) ||
+      !Link(particle_, header, kParticleVs, kParticleFs, {"aCorner", "iPosSize", "iColor"}, error) ||
+      !Link(ui_, header, kScreenVs, kUiFs, {"aCorner"}, error) ||
+      !Link(flare_, header, kScreenVs, kFlareFs, {"aCorner"}, error) ||
+      !Link(sky_, header, kScreenVs, kSkyFs, {"aCorner"}, error))
+    return false;
+
+  const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+  glGenVertexArrays(1, &quadVao_);
+  glBindVertexArray(quadVao_);
+  glGenBuffers(1, &quadVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+  const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+  glGenVertexArrays(1, &particleVao_);
+  glBindVertexArray(particleVao_);
+  glGenBuffers(1, &cornerVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, cornerVbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glGenBuffers(1, &particleVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  for (GLuint a = 1; a <= 2; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<void*>(uintptr_t((a - 1) * 4 * sizeof(float))));
+    glVertexAttribDivisor(a, 1);
+  }
+
+  glGenBuffers(1, &instanceVbo_);
+
+  // Ropes: position + normal per vertex, the per-instance inputs left as constant attributes.
+  glGenVertexArrays(1, &lineVao_);
+  glBindVertexArray(lineVao_);
+  glGenBuffers(1, &lineVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+
+  if (TTF_WasInit() || TTF_Init() == 0) ttfReady_ = TTF_WasInit() > 0;
+  if (!ttfReady_) Log::Warn(std::string("text disabled: ") + SDL_GetError());
+  return true;
+}
+
+GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
+  auto it = meshes_.find(mesh.get());
+  if (it != meshes_.end()) {
+    if (!it->second.owner.expired()) return &it->second;
+    // A new mesh where a freed one lived: rebuild.
+    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ibo);
+    meshes_.erase(it);
+  }
+  GpuMesh g;
+  g.owner = mesh;
+  std::vector<float> verts;
+  verts.reserve(mesh->positions.size() * 6);
+  for (size_t i = 0; i < mesh->positions.size(); ++i) {
+    Vec3 p = mesh->positions[i];
+    Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0);
+    verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+  }
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(uint32_t)),
+               mesh->indices.data(), GL_STATIC_DRAW);
+  // Instance attributes 2..7 read the shared instance stream; offsets are set per draw.
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  for (GLuint a = 2; a <= 7; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(0);
+  g.count = GLsizei(mesh->indices.size());
+  return &(meshes_[mesh.get()] = g);
+}
+
+void GlRenderer::SweepMeshes() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (it->second.owner.expired()) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (it->second.owner.expired()) {
+      glDeleteTextures(1, &it->second.tex);
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// One instanced draw per run of items sharing a mesh: opaque items are grouped by mesh, and
+// transparent ones by mesh with each group back to front. Strict back-to-front order across
+// meshes would split every shard into its own draw; faint glass hides the difference.
+void GlRenderer::DrawMeshes(const std::vector<MeshItem>& items, bool transparent) {
+  if (items.empty()) return;
+  instances_.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const MeshItem& it = items[i];
+    std::memcpy(instances_[i].model, &it.model[0][0], sizeof instances_[i].model);
+    std::memcpy(instances_[i].color, &it.color[0], sizeof instances_[i].color);
+    std::memcpy(instances_[i].emission, &it.emission[0], sizeof instances_[i].emission);
+  }
+  size_t bytes = instances_.size() * sizeof(Instance);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  if (bytes > instanceCap_) {
+    instanceCap_ = std::max(bytes, instanceCap_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCap_), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
+
+  glUniform1i(mesh_.U("uRim"), Quality::effects() ? 1 : 0);
+  size_t start = 0;
+  while (start < items.size()) {
+    size_t end = start + 1;
+    // Glass and tinted-but-solid transparent items share a mesh but not a shading path.
+    while (end < items.size() && items[end].mesh->get() == items[start].mesh->get() &&
+           items[end].glass == items[start].glass)
+      ++end;
+    GpuMesh* g = Upload(*items[start].mesh);
+    glBindVertexArray(g->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (GLuint a = 0; a < 6; ++a) {
+      size_t offset = start * sizeof(Instance) + (a < 4 ? a * 16 : 64 + (a - 4) * 16);
+      glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offset));
+    }
+    glUniform1i(mesh_.U("uGlass"), transparent && items[start].glass ? 1 : 0);
+    glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(end - start));
+    ++stats_.drawCalls;
+    stats_.triangles += int(g->count / 3 * GLsizei(end - start));
+    start = end;
+  }
+}
+
+// Ropes as strips that turn their face to the camera along their whole length.
+void GlRenderer::DrawLines() {
+  if (scene_.lines.empty()) return;
+  glBindVertexArray(lineVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+  for (GLuint a = 2; a <= 7; ++a) glDisableVertexAttribArray(a);
+  const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  for (GLuint a = 0; a < 4; ++a) glVertexAttrib4fv(2 + a, identity[a]);
+  glUniform1i(mesh_.U("uGlass"), 0);
+  for (const LineRenderer* line : scene_.lines) {
+    const auto& pts = line->positions;
+    if (pts.size() < 2) continue;
+    scratch_.clear();
+    for (size_t i = 0; i < pts.size(); ++i) {
+      Vec3 tangent = pts[std::min(i + 1, pts.size() - 1)] - pts[i > 0 ? i - 1 : 0];
+      Vec3 toEye = scene_.eye - pts[i];
+      Vec3 side = glm::cross(tangent, toEye);
+      float len = glm::length(side);
+      side = len > 1e-6f ? side / len * (line->width * 0.5f) : Vec3(line->width * 0.5f, 0, 0);
+      Vec3 n = glm::length(toEye) > 1e-6f ? glm::normalize(toEye) : Vec3(0, 0, -1);
+      // A rope is round: bend the strip's normals outwards so it shades like a cord.
+      Vec3 sn = glm::length(side) > 0.f ? glm::normalize(side) : Vec3(1, 0, 0);
+      Vec3 a = pts[i] - side, b = pts[i] + side;
+      Vec3 na = glm::normalize(n - sn * 0.8f), nb = glm::normalize(n + sn * 0.8f);
+      scratch_.insert(scratch_.end(), {a.x, a.y, a.z, na.x, na.y, na.z, b.x, b.y, b.z, nb.x, nb.y, nb.z});
+    }
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size() * sizeof(float)), scratch_.data(), GL_STREAM_DRAW);
+    glVertexAttrib4fv(6, &line->color[0]);
+    glVertexAttrib4f(7, 0, 0, 0, 0);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(pts.size() * 2));
+    ++stats_.drawCalls;
+  }
+}
+
+void GlRenderer::DrawParticles() {
+  scratch_.clear();
+  for (const ParticleSystem* ps : scene_.particles)
+    for (const auto& p : ps->particles()) {
+      float t = p.life > 0.f ? std::clamp(p.age / p.life, 0.f, 1.f) : 1.f;
+      float size = p.size * (1.f + (ps->sizeOverLife - 1.f) * t);
+      Color c = ps->startColor;
+      scratch_.insert(scratch_.end(), {p.pos.x, p.pos.y, p.pos.z, size, c.r, c.g, c.b, c.a * (1.f - t)});
+    }
+  size_t count = scratch_.size() / 8;
+  stats_.particles = int(count);
+  if (!count) return;
+  glUseProgram(particle_.id);
+  glUniformMatrix4fv(particle_.U("uView"), 1, GL_FALSE, &scene_.view[0][0]);
+  glUniformMatrix4fv(particle_.U("uProj"), 1, GL_FALSE, &scene_.proj[0][0]);
+  glUniform2f(particle_.U("uFog"), scene_.fogStart, scene_.fogEnd);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  size_t bytes = scratch_.size() * sizeof(float);
+  if (bytes > particleCap_) {
+    particleCap_ = std::max(bytes, particleCap_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCap_), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), scratch_.data());
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(count));
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  ++stats_.drawCalls;
+}
+
+void GlRenderer::DrawQuad(Program& p, Vec4 rect) {
+  glUniform4f(p.U("uRect"), rect.x, rect.y, rect.z, rect.w);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  ++stats_.drawCalls;
+}
+
+void GlRenderer::DrawSky(int w, int h) {
+  glUseProgram(sky_.id);
+  glBindVertexArray(quadVao_);
+  glUniform2f(sky_.U("uScreen"), float(w), float(h));
+  glUniform4f(sky_.U("uUv"), 0, 0, 1, 1);
+  Vec3 horizon(scene_.background);
+  Vec3 top = horizon * 0.45f + Vec3(0.0f, 0.01f, 0.03f);
+  glUniform3f(sky_.U("uTop"), top.x, top.y, top.z);
+  glUniform3f(sky_.U("uHorizon"), horizon.x, horizon.y, horizon.z);
+  DrawQuad(sky_, Vec4(0, 0, float(w), float(h)));
+}
+
+void GlRenderer::DrawFlares(int w, int h) {
+  if (scene_.flares.empty() || !Quality::effects() || !scene_.hasCamera) return;
+  glUseProgram(flare_.id);
+  glBindVertexArray(quadVao_);
+  glUniform2f(flare_.U("uScreen"), float(w), float(h));
+  glUniform4f(flare_.U("uUv"), 0, 0, 1, 1);
+  glBlendFunc(GL_ONE, GL_ONE);
+  Mat4 vp = scene_.proj * scene_.view;
+  for (const LensFlare* f : scene_.flares) {
+    if (f->brightness <= 0.f) continue;
+    Vec4 clip = vp * Vec4(f->transform().position(), 1.f);
+    if (clip.w <= 0.f) continue;
+    Vec2 ndc = Vec2(clip) / clip.w;
+    Vec2 px((ndc.x * 0.5f + 0.5f) * float(w), (0.5f - ndc.y * 0.5f) * float(h));
+    float size = float(h) * 0.4f * std::min(f->brightness, 4.f);
+    glUniform4f(flare_.U("uColor"), f->color.r, f->color.g, f->color.b, std::min(1.f, f->brightness));
+    DrawQuad(flare_, Vec4(px.x - size * 0.5f, px.y - size * 0.5f, size, size));
+  }
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+GLuint GlRenderer::PictureTexture(const std::shared_ptr<Picture>& pic) {
+  auto it = pictures_.find(pic.get());
+  if (it != pictures_.end() && !it->second.owner.expired()) return it->second.tex;
+  if (it != pictures_.end()) {
+    glDeleteTextures(1, &it->second.tex);
+    pictures_.erase(it);
+  }
+  if (pic->width <= 0 || pic->height <= 0 || pic->rgba.size() < size_t(pic->width) * size_t(pic->height) * 4)
+    return 0;
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pic->rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  pictures_[pic.get()] = PictureTex{pic, tex};
+  return tex;
+}
+
+TextEntry* GlRenderer::TextTexture(const std::string& text, int pixelSize) {
+  if (!ttfReady_ || text.empty() || pixelSize <= 0) return nullptr;
+  std::string key = std::to_string(pixelSize) + '\x1f' + text;
+  auto it = texts_.find(key);
+  if (it != texts_.end()) {
+    it->second.lastFrame = frame_;
+    return &it->second;
+  }
+  TTF_Font*& font = fonts_[pixelSize];
+  if (!font) {
+    font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", pixelSize);
+    if (!font) {
+      if (!fontMissingLogged_) Log::Warn(std::string("text font not found: ") + TTF_GetError());
+      fontMissingLogged_ = true;
+      fonts_.erase(pixelSize);
+      return nullptr;
+    }
+  }
+  SDL_Color white{255, 255, 255, 255};
+  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+  if (!s) return nullptr;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+  SDL_FreeSurface(s);
+  if (!rgba) return nullptr;
+  TextEntry e;
+  e.w = rgba->w;
+  e.h = rgba->h;
+  e.lastFrame = frame_;
+  glGenTextures(1, &e.tex);
+  glBindTexture(GL_TEXTURE_2D, e.tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  // The surface's pitch may pad rows; upload row by row when it does.
+  if (rgba->pitch == rgba->w * 4) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.w, e.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+  } else {
+    std::vector<uint8_t> packed(size_t(e.w) * size_t(e.h) * 4);
+    for (int y = 0; y < e.h; ++y)
+      std::memcpy(&packed[size_t(y) * size_t(e.w) * 4], static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                  size_t(e.w) * 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.w, e.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, packed.data());
+  }
+  SDL_FreeSurface(rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Labels that change every step (percent, distance) would pile up: drop what went unused.
+  if (texts_.size() > 96) {
+    for (auto i = texts_.begin(); i != texts_.end();) {
+      if (frame_ - i->second.lastFrame > 30) {
+        glDeleteTextures(1, &i->second.tex);
+        i = texts_.erase(i);
+      } else {
+        ++i;
+      }
+    }
+  }
+  return &(texts_[key] = e);
+}
+
+void GlRenderer::DrawUi(World& world, int w, int h) {
+  UiSystem& ui = UiOf(world);
+  Vec2 screen{float(w), float(h)};
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(ui_.id);
+  glBindVertexArray(quadVao_);
+  glUniform2f(ui_.U("uScreen"), screen.x, screen.y);
+  glUniform1i(ui_.U("uTex"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  for (Canvas* canvas : ui.Canvases()) {
+    float scale = UiSystem::Scale(*canvas, screen);
+    Vec2 size = screen / scale;
+    UiSystem::Walk(*canvas, [&](GameObject& obj, RectTransform& rt) {
+      auto* im = obj.GetComponent<Image>();
+      auto* tx = obj.GetComponent<Text>();
+      if ((!im || !im->enabled()) && (!tx || !tx->enabled())) return;
+      Vec4 r = rt.ScreenRect(size) * scale;
+      ++stats_.uiElements;
+      if (im && im->enabled() && im->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
+        float fill = im->filled ? std::clamp(im->fillAmount, 0.f, 1.f) : 1.f;
+        if (fill > 0.f) {
+          GLuint tex = im->sprite ? PictureTexture(im->sprite) : 0;
+          glUniform1i(ui_.U("uHasTex"), tex ? 1 : 0);
+          if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+          glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
+          glUniform4fv(ui_.U("uColor"), 1, &im->color[0]);
+          glUniform1i(ui_.U("uFillMethod"), im->fillMethod);
+          glUniform1f(ui_.U("uFill"), fill);
+          DrawQuad(ui_, r);
+        }
+      }
+      if (tx && tx->enabled() && tx->color.a > 0.f) {
+        int px = std::max(1, int(std::lround(float(tx->fontSize) * scale)));
+        if (TextEntry* e = TextTexture(tx->text, px)) {
+          float x = r.x;
+          if (tx->alignment == 1) x = r.x + (r.z - float(e->w)) * 0.5f;
+          if (tx->alignment == 2) x = r.x + r.z - float(e->w);
+          float y = r.y + (r.w - float(e->h)) * 0.5f;
+          glUniform1i(ui_.U("uHasTex"), 1);
+          glBindTexture(GL_TEXTURE_2D, e->tex);
+          glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
+          glUniform4fv(ui_.U("uColor"), 1, &tx->color[0]);
+          glUniform1f(ui_.U("uFill"), 1.f);
+          DrawQuad(ui_, Vec4(std::round(x), std::round(y), float(e->w), float(e->h)));
+        }
+      }
+    });
+  }
+}
+
+bool GlRenderer::EnsureTarget(int w, int h) {
+  if (fbo_ && fboW_ == w && fboH_ == h) return true;
+  if (!fbo_) {
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(1, &fboColor_);
+    glGenRenderbuffers(1, &fboDepth_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, fboColor_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth_);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  fboW_ = w;
+  fboH_ = h;
+  return ok;
+}
+
+void GlRenderer::Render(World& world, int w, int h) {
+  stats_ = RenderStats{};
+  ++frame_;
+  if (w <= 0 || h <= 0) return;
+  if (frame_ % 120 == 0) SweepMeshes();
+  CollectScene(world, float(w) / float(h), scene_, stats_);
+
+  // Lower quality levels shade fewer pixels and stretch the picture back up.
+  float scale = Quality::renderScale();
+  int rw = std::max(1, int(float(w) * scale)), rh = std::max(1, int(float(h) * scale));
+  bool offscreen = (rw != w || rh != h) && EnsureTarget(rw, rh);
+  if (!offscreen) {
+    rw = w;
+    rh = h;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? fbo_ : 0);
+  glViewport(0, 0, rw, rh);
+  Color bg = scene_.background;
+  glClearColor(bg.r, bg.g, bg.b, 1.f);
+  glClearDepth(1.0);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  if (scene_.hasCamera) {
+    glDisable(GL_DEPTH_TEST);
+    DrawSky(rw, rh);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glUseProgram(mesh_.id);
+    Mat4 vp = scene_.proj * scene_.view;
+    glUniformMatrix4fv(mesh_.U("uViewProj"), 1, GL_FALSE, &vp[0][0]);
+    glUniform3fv(mesh_.U("uEye"), 1, &scene_.eye[0]);
+    glUniform3fv(mesh_.U("uToLight"), 1, &scene_.toLight[0]);
+    glUniform3fv(mesh_.U("uLightColor"), 1, &scene_.lightColor[0]);
+    Vec3 sky = Vec3(0.32f, 0.36f, 0.44f) + Vec3(bg) * 0.5f;
+    Vec3 ground = Vec3(0.12f, 0.11f, 0.10f) + Vec3(bg) * 0.3f;
+    glUniform3fv(mesh_.U("uSky"), 1, &sky[0]);
+    glUniform3fv(mesh_.U("uGround"), 1, &ground[0]);
+    glUniform3f(mesh_.U("uFogColor"), bg.r, bg.g, bg.b);
+    // Without effects the fog is a plain linear band that starts later.
+    float fogStart = Quality::effects() ? scene_.fogStart : scene_.fogStart + (scene_.fogEnd - scene_.fogStart) * 0.3f;
+    glUniform2f(mesh_.U("uFog"), fogStart, scene_.fogEnd);
+    DrawMeshes(scene_.opaque, false);
+    DrawLines();
+    // Glass: every face seen from the camera's side, blended, writing no depth.
+    glUseProgram(mesh_.id);
+    glDepthMask(GL_FALSE);
+    DrawMeshes(scene_.transparent, true);
+    DrawParticles();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    DrawFlares(rw, rh);
+  }
+  if (offscreen) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  glViewport(0, 0, w, h);
+  DrawUi(world, w, h);
+  glBindVertexArray(0);
+}
+
+bool GlRenderer::ReadPixels(int w, int h, std::vector<uint8_t>& rgba) {
+  if (w <= 0 || h <= 0) return false;
+  std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  if (glGetError() != GL_NO_ERROR) return false;
+  // GL rows run bottom-up.
+  rgba.resize(raw.size());
+  size_t row = size_t(w) * 4;
+  for (int y = 0; y < h; ++y) std::memcpy(&rgba[size_t(y) * row], &raw[size_t(h - 1 - y) * row], row);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::CreateGL(std::string& error) {
+  auto r = std::make_unique<GlRenderer>();
+  if (!r->Init(error)) return nullptr;
+  return r;
+}
+
+}  // namespace sr

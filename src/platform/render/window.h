@@ -1,0 +1,58 @@
+// The game window (SDL2 + an OpenGL 3.3 core context) seen through std and glm types only.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace sr {
+
+struct WindowEvent {
+  enum class Type {
+    Tap,          // mouse click or touch; point is normalised (0..1, y down)
+    Back,         // Escape / Android back
+    Quit,         // window closed
+    Resized,      // size is the new drawable size in pixels
+    Suspend,      // minimised or focus lost: stop stepping and mute
+    Resume,       // shown again with focus
+  };
+  Type type = Type::Quit;
+  Vec2 point{0.f};
+  Vec2 size{0.f};
+};
+
+class Window {
+ public:
+  struct Options {
+    std::string title = "shardrun";
+    int width = 1280, height = 720;  // pixels
+    bool hidden = false;             // screenshots and tests: never shown
+    bool resizable = true;
+    bool vsync = true;
+  };
+  // Sets SDL's offscreen driver itself when there is no display. Null with error on failure.
+  static std::unique_ptr<Window> Open(const Options& opt, std::string& error);
+  ~Window();
+
+  // Next pending event; false when there is none. F11 and Alt+Enter toggle fullscreen here
+  // and come back as Resized.
+  bool Poll(WindowEvent& e);
+  void Swap();
+  void SetFullscreen(bool on);
+  bool fullscreen() const;
+  Vec2 drawableSize() const;  // pixels
+  // "4.5 (Core Profile) Mesa ..." of the context.
+  std::string glVersion() const;
+
+ private:
+  Window();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writes tightly packed RGBA rows, top row first. False with error on failure.
+bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+             std::string& error);
+
+}  // namespace sr

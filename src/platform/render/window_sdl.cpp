@@ -1,0 +1,180 @@
+// The SDL2 window with its OpenGL context, and event translation into WindowEvents.
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include <cstdlib>
+#include <deque>
+
+#include "platform/render/window.h"
+#include "platform/services/log.h"
+
+namespace sr {
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool fullscreen = false;
+  bool suspended = false;
+  std::deque<WindowEvent> pending;
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+
+Window::~Window() {
+  if (impl_->context) SDL_GL_DeleteContext(impl_->context);
+  if (impl_->window) SDL_DestroyWindow(impl_->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::unique_ptr<Window> Window::Open(const Options& opt, std::string& error) {
+  // With no display at all, SDL would try X11 and fail; its offscreen driver renders through
+  // EGL without one.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot start video: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<Window> w(new Window());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= opt.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  if (opt.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  w->impl_->window = SDL_CreateWindow(opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      opt.width, opt.height, flags);
+  if (!w->impl_->window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+  if (!w->impl_->context) {
+    // A GLES 3.0 context serves where desktop GL 3.3 is missing (phones, some drivers).
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+  }
+  if (!w->impl_->context) {
+    error = std::string("cannot create an OpenGL 3.3 or GLES 3.0 context: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+  if (SDL_GL_SetSwapInterval(opt.vsync ? 1 : 0) != 0 && opt.vsync)
+    Log::Info(std::string("no vsync: ") + SDL_GetError());
+  return w;
+}
+
+bool Window::Poll(WindowEvent& out) {
+  SDL_Event e;
+  while (impl_->pending.empty() && SDL_PollEvent(&e)) {
+    auto push = [&](WindowEvent::Type t, Vec2 p = Vec2(0.f)) {
+      WindowEvent we;
+      we.type = t;
+      we.point = p;
+      we.size = drawableSize();
+      impl_->pending.push_back(we);
+    };
+    auto suspend = [&](bool on) {
+      if (impl_->suspended == on) return;
+      impl_->suspended = on;
+      push(on ? WindowEvent::Type::Suspend : WindowEvent::Type::Resume);
+    };
+    switch (e.type) {
+      case SDL_QUIT:
+        push(WindowEvent::Type::Quit);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          int ww = 1, wh = 1;
+          SDL_GetWindowSize(impl_->window, &ww, &wh);
+          push(WindowEvent::Type::Tap, Vec2(float(e.button.x) / float(std::max(1, ww)),
+                                            float(e.button.y) / float(std::max(1, wh))));
+        }
+        break;
+      case SDL_FINGERDOWN:
+        push(WindowEvent::Type::Tap, Vec2(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_KEYDOWN: {
+        SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {
+          if (!e.key.repeat) push(WindowEvent::Type::Back);
+        } else if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+          if (!e.key.repeat) {
+            SetFullscreen(!impl_->fullscreen);
+            push(WindowEvent::Type::Resized);
+          }
+        }
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            push(WindowEvent::Type::Resized);
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN:
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            suspend(true);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!(SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED)) suspend(false);
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (impl_->pending.empty()) return false;
+  out = impl_->pending.front();
+  impl_->pending.pop_front();
+  return true;
+}
+
+void Window::Swap() { SDL_GL_SwapWindow(impl_->window); }
+
+void Window::SetFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+    impl_->fullscreen = on;
+  else
+    Log::Warn(std::string("fullscreen switch failed: ") + SDL_GetError());
+}
+
+bool Window::fullscreen() const { return impl_->fullscreen; }
+
+Vec2 Window::drawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return Vec2(float(w), float(h));
+}
+
+std::string Window::glVersion() const {
+  const GLubyte* v = glGetString(GL_VERSION);
+  return v ? reinterpret_cast<const char*>(v) : "";
+}
+
+bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+             std::string& error) {
+  if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * size_t(height) * 4) {
+    error = "no picture to save";
+    return false;
+  }
+  if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sr
