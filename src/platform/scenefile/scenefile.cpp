@@ -682,7 +682,7 @@ void Builder::SetAsset(Group& g, size_t oi, Component& c, const FieldInfo& f, vo
         asset = cached->second;
       } else {
         std::string err;
-        asset = reader->second(clip->second->dump(), err);
+        asset = reader->second(id, clip->second->dump(), err);
         if (!asset) {
           Problem("clip " + Quote(id), err.empty() ? "cannot be read" : err);
           return;

@@ -43,8 +43,9 @@ bool InstallSceneFiles(World& world, std::string& error);
 
 // Inline assets: a scene's top-level "clips": [{"id": "door_open", ...}] are referenced as
 // "#door_open" from asset fields of type "animclip". The module that owns the asset type
-// registers a reader for the entry's JSON text.
-using InlineAssetReader = std::function<std::shared_ptr<Asset>(const std::string& jsonText, std::string& error)>;
+// registers a reader for the entry's JSON text; `id` names the entry (a clip's default name).
+using InlineAssetReader =
+    std::function<std::shared_ptr<Asset>(const std::string& id, const std::string& jsonText, std::string& error)>;
 void RegisterInlineAssetReader(const std::string& assetType, InlineAssetReader reader);
 
 // "layerCollisions" in a scene's settings reach physics through this hook (the app installs

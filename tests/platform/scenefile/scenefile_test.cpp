@@ -129,8 +129,8 @@ class SceneFile : public ::testing::Test {
       std::getline(in, a->text);
       return a;
     });
-    RegisterInlineAssetReader("testclip", [](const std::string& json, std::string& error) -> std::shared_ptr<Asset> {
-      if (json.find("\"length\":1.5") == std::string::npos) {
+    RegisterInlineAssetReader("testclip", [](const std::string& id, const std::string& json, std::string& error) -> std::shared_ptr<Asset> {
+      if (id != "door_open" || json.find("\"length\":1.5") == std::string::npos) {
         error = "clip without a length";
         return nullptr;
       }
