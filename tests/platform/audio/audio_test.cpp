@@ -1,0 +1,443 @@
+// Audio players through the loopback output (what really reaches the mix: overlap, pitch,
+// gain, listener pause) and the silent backend's clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/core/world.h"
+#include "platform/services/log.h"
+
+namespace sr {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRate = AudioSystem::LoopbackRate();
+
+std::shared_ptr<AudioClip> Sine(double hz, double seconds, double amp = 0.5) {
+  auto c = std::make_shared<AudioClip>();
+  c->sampleRate = 44100;
+  c->samples.resize(size_t(seconds * c->sampleRate));
+  for (size_t i = 0; i < c->samples.size(); ++i)
+    c->samples[i] = int16_t(std::lround(amp * 32767.0 * std::sin(2 * kPi * hz * double(i) / c->sampleRate)));
+  return c;
+}
+
+double Rms(const std::vector<float>& s) {
+  double sum = 0;
+  for (float v : s) sum += double(v) * v;
+  return s.empty() ? 0.0 : std::sqrt(sum / double(s.size()));
+}
+
+// Amplitude of one frequency in the signal (Goertzel), comparable across frequencies.
+double Tone(const std::vector<float>& s, double hz) {
+  double w = 2 * kPi * hz / kRate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+  for (float v : s) {
+    double s0 = v + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return 2 * std::sqrt(std::max(power, 0.0)) / double(s.size());
+}
+
+// Frequency from rising zero crossings, interpolated.
+double Frequency(const std::vector<float>& s) {
+  double first = -1, last = -1;
+  int count = 0;
+  for (size_t i = 1; i < s.size(); ++i)
+    if (s[i - 1] < 0.f && s[i] >= 0.f) {
+      double at = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
+      if (first < 0) first = at;
+      last = at;
+      ++count;
+    }
+  return count > 1 ? (count - 1) * kRate / (last - first) : 0.0;
+}
+
+class LoopbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(AudioSystem::Init(AudioBackend::Loopback));
+    AudioListener::SetPause(false);
+    AudioListener::SetVolume(1.f);
+    player = &world.CreateObject("player").AddComponent<AudioSource>();
+  }
+  void TearDown() override {
+    AudioListener::SetPause(false);
+    AudioListener::SetVolume(1.f);
+    AudioSystem::Shutdown();
+  }
+  // One game frame (so that field changes are polled), then `seconds` of mixed output with
+  // the first 20 ms dropped: gain and pitch changes are smoothed over a few milliseconds.
+  std::vector<float> FrameAndRender(double seconds) {
+    world.Frame(1.f / 60.f);
+    AudioSystem::RenderLoopback(kRate / 50);
+    return AudioSystem::RenderLoopback(int(seconds * kRate));
+  }
+  World world;
+  AudioSource* player = nullptr;
+};
+
+TEST_F(LoopbackTest, APlayedClipReachesTheMixAtItsFrequency) {
+  player->clip = Sine(440, 1.0);
+  player->Play();
+  auto out = FrameAndRender(0.25);
+  EXPECT_GT(Rms(out), 0.1);
+  EXPECT_NEAR(Frequency(out), 440.0, 3.0);
+  EXPECT_TRUE(player->isPlaying());
+}
+
+TEST_F(LoopbackTest, AOneShotOverlapsWhatIsPlayingAndAnotherOneShot) {
+  player->clip = Sine(300, 2.0, 0.3);
+  player->loop = true;
+  player->Play();
+  player->PlayOneShot(Sine(1200, 1.0, 0.3));
+  player->PlayOneShot(Sine(2000, 1.0, 0.3));
+  auto out = FrameAndRender(0.2);
+  double base = Tone(out, 300), shotA = Tone(out, 1200), shotB = Tone(out, 2000), absent = Tone(out, 800);
+  EXPECT_GT(base, 0.1);
+  EXPECT_GT(shotA, 0.1);
+  EXPECT_GT(shotB, 0.1);
+  EXPECT_NEAR(shotA / base, 1.0, 0.1);
+  EXPECT_LT(absent, 0.01);
+  EXPECT_EQ(AudioSystem::ActiveVoices(), 3);
+}
+
+TEST_F(LoopbackTest, PlayRestartsInsteadOfOverlapping) {
+  player->clip = Sine(500, 2.0);
+  player->Play();
+  FrameAndRender(0.1);
+  player->clip = Sine(900, 2.0);
+  player->Play();
+  auto out = FrameAndRender(0.2);
+  EXPECT_LT(Tone(out, 500), 0.01);
+  EXPECT_GT(Tone(out, 900), 0.2);
+}
+
+TEST_F(LoopbackTest, AFinishedOneShotLeavesTheMainClipPlaying) {
+  player->clip = Sine(300, 3.0);
+  player->Play();
+  player->PlayOneShot(Sine(1200, 0.1));
+  FrameAndRender(0.3);
+  world.Frame(1.f / 60.f);
+  EXPECT_EQ(AudioSystem::ActiveVoices(), 1);
+  EXPECT_TRUE(player->isPlaying());
+  player->Stop();
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_LT(Rms(FrameAndRender(0.1)), 1e-4);
+}
+
+struct PitchCase {
+  float pitch;
+  const char* name;
+};
+
+class PitchTest : public LoopbackTest, public ::testing::WithParamInterface<PitchCase> {};
+
+// Game code writes the field directly each step; the next frame must carry it to the mix.
+TEST_P(PitchTest, PitchWrittenAfterPlayScalesTheFrequency) {
+  player->clip = Sine(440, 3.0);
+  player->Play();
+  player->pitch = GetParam().pitch;
+  auto out = FrameAndRender(0.3);
+  EXPECT_NEAR(Frequency(out), 440.0 * GetParam().pitch, 440.0 * GetParam().pitch * 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pitches, PitchTest,
+                         ::testing::Values(PitchCase{0.5f, "half"}, PitchCase{1.f, "unchanged"},
+                                           PitchCase{1.5f, "fifth_up"}, PitchCase{2.f, "octave_up"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoopbackTest, PitchZeroHoldsTheSoundAndARaisedPitchResumesIt) {
+  player->clip = Sine(440, 3.0);
+  player->Play();
+  player->pitch = 0.f;
+  EXPECT_LT(Rms(FrameAndRender(0.2)), 1e-4);
+  EXPECT_TRUE(player->isPlaying());
+  player->pitch = 1.f;
+  EXPECT_NEAR(Frequency(FrameAndRender(0.2)), 440.0, 3.0);
+}
+
+struct GainCase {
+  float volume;
+  float listener;
+  const char* name;
+};
+
+class GainTest : public LoopbackTest, public ::testing::WithParamInterface<GainCase> {};
+
+TEST_P(GainTest, GainFollowsPlayerAndListenerVolume) {
+  player->clip = Sine(440, 3.0);
+  player->Play();
+  double full = Rms(FrameAndRender(0.2));
+  ASSERT_GT(full, 0.1);
+  player->volume = GetParam().volume;
+  AudioListener::SetVolume(GetParam().listener);
+  double now = Rms(FrameAndRender(0.2));
+  EXPECT_NEAR(now / full, double(GetParam().volume) * GetParam().listener, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, GainTest,
+                         ::testing::Values(GainCase{1.f, 1.f, "full"}, GainCase{0.5f, 1.f, "half_player"},
+                                           GainCase{0.25f, 1.f, "quarter_player"},
+                                           GainCase{1.f, 0.5f, "half_listener"},
+                                           GainCase{0.5f, 0.5f, "both_half"}, GainCase{0.f, 1.f, "muted"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoopbackTest, OneShotsFollowThePlayersVolume) {
+  player->PlayOneShot(Sine(440, 3.0), 0.5f);
+  double before = Rms(FrameAndRender(0.2));
+  player->volume = 0.5f;
+  double after = Rms(FrameAndRender(0.2));
+  EXPECT_NEAR(before, 0.5 * 0.5 / std::sqrt(2.0), 0.02);
+  EXPECT_NEAR(after / before, 0.5, 0.02);
+}
+
+TEST_F(LoopbackTest, APausedListenerIsSilentAndResumesWhereItWas) {
+  player->clip = Sine(440, 3.0);
+  player->Play();
+  FrameAndRender(0.1);
+  AudioListener::SetPause(true);
+  EXPECT_LT(Rms(FrameAndRender(0.5)), 1e-4);
+  EXPECT_TRUE(player->isPlaying());
+  // Sounds started during the pause wait for it too.
+  player->PlayOneShot(Sine(1500, 1.0));
+  EXPECT_LT(Rms(FrameAndRender(0.2)), 1e-4);
+  AudioListener::SetPause(false);
+  auto out = FrameAndRender(0.2);
+  EXPECT_GT(Tone(out, 440), 0.2);
+  EXPECT_GT(Tone(out, 1500), 0.2);
+}
+
+TEST_F(LoopbackTest, SuspendedOutputIsSilentWithoutTouchingTheListenerPause) {
+  player->clip = Sine(440, 3.0);
+  player->Play();
+  AudioSystem::Suspend(true);
+  EXPECT_LT(Rms(FrameAndRender(0.2)), 1e-4);
+  EXPECT_FALSE(AudioListener::paused());
+  AudioSystem::Suspend(false);
+  EXPECT_GT(Rms(FrameAndRender(0.2)), 0.1);
+}
+
+TEST_F(LoopbackTest, AClipEndsAfterItsLengthUnlessLooping) {
+  player->clip = Sine(440, 0.25);
+  player->Play();
+  FrameAndRender(0.3);
+  EXPECT_FALSE(player->isPlaying());
+  player->loop = true;
+  player->Play();
+  FrameAndRender(0.6);
+  EXPECT_TRUE(player->isPlaying());
+}
+
+TEST_F(LoopbackTest, DisablingThePlayerOrItsObjectStopsIt) {
+  player->clip = Sine(440, 3.0);
+  player->loop = true;
+  player->Play();
+  player->SetEnabled(false);
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_LT(Rms(FrameAndRender(0.1)), 1e-4);
+  player->SetEnabled(true);
+  player->Play();
+  player->gameObject().SetActive(false);
+  EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(LoopbackTest, PlayOnAwakeStartsAtStartAndAgainWhenReenabled) {
+  auto& obj = world.CreateObject("music");
+  auto& music = obj.AddComponent<AudioSource>();
+  music.clip = Sine(440, 3.0);
+  music.playOnAwake = true;
+  EXPECT_FALSE(music.isPlaying());  // set up after creation, plays at its first frame
+  world.Frame(1.f / 60.f);
+  EXPECT_TRUE(music.isPlaying());
+  obj.SetActive(false);
+  obj.SetActive(true);
+  EXPECT_TRUE(music.isPlaying());
+}
+
+TEST_F(LoopbackTest, SwitchingBackendsKeepsPlayersUsable) {
+  player->clip = Sine(440, 3.0);
+  player->Play();
+  AudioSystem::Shutdown();
+  EXPECT_FALSE(player->isPlaying());
+  ASSERT_TRUE(AudioSystem::Init(AudioBackend::Loopback));
+  player->Play();  // the clip's old buffer belonged to the closed output
+  EXPECT_NEAR(Frequency(FrameAndRender(0.2)), 440.0, 3.0);
+}
+
+// ---------------------------------------------------------------- silent backend
+
+class NullAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AudioSystem::Init(AudioBackend::Null);
+    player = &world.CreateObject("player").AddComponent<AudioSource>();
+  }
+  void TearDown() override {
+    AudioListener::SetPause(false);
+    AudioSystem::Shutdown();
+  }
+  World world;
+  AudioSource* player = nullptr;
+};
+
+TEST_F(NullAudioTest, IsPlayingLastsForTheClipsLengthAtItsPitch) {
+  struct Case {
+    float pitch;
+    float stillPlayingAt, endedBy;
+  };
+  for (Case c : {Case{1.f, 0.45f, 0.55f}, Case{2.f, 0.2f, 0.3f}, Case{0.5f, 0.9f, 1.1f}}) {
+    SCOPED_TRACE(c.pitch);
+    player->clip = Sine(440, 0.5);
+    player->pitch = c.pitch;
+    player->Play();
+    world.Advance(c.stillPlayingAt);
+    EXPECT_TRUE(player->isPlaying());
+    world.Advance(c.endedBy - c.stillPlayingAt);
+    EXPECT_FALSE(player->isPlaying());
+  }
+}
+
+TEST_F(NullAudioTest, ClocksRunInRealTimeAndHoldWhilePaused) {
+  player->clip = Sine(440, 0.5);
+  player->Play();
+  world.time().timeScale = 0.f;  // the game's pause does not stop sound
+  world.Advance(0.3f);
+  AudioListener::SetPause(true);
+  world.Advance(1.f);
+  EXPECT_TRUE(player->isPlaying());
+  AudioListener::SetPause(false);
+  world.Advance(0.3f);
+  EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(NullAudioTest, LoopsAndOneShotsKeepTime) {
+  player->clip = Sine(440, 0.2);
+  player->loop = true;
+  player->Play();
+  player->PlayOneShot(Sine(880, 0.5));
+  world.Advance(1.f);
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_EQ(AudioSystem::ActiveVoices(), 1);  // the one-shot is over
+  player->Stop();
+  EXPECT_FALSE(player->isPlaying());
+}
+
+// A machine without a sound card: the device fails to open, the game runs silent and says so
+// once. Run in a fresh process so that OpenAL reads the driver list set here.
+TEST(AudioDeviceDeathTest, NoSoundDeviceRunsSilentWithOneLogLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+        LogCapture capture;
+        bool opened = AudioSystem::Init(AudioBackend::Device);
+        bool silent = AudioSystem::backend() == AudioBackend::Null;
+        World w;
+        auto& p = w.CreateObject("p").AddComponent<AudioSource>();
+        p.clip = Sine(440, 0.2);
+        p.Play();
+        bool playing = p.isPlaying();
+        w.Advance(0.3f);
+        bool ended = !p.isPlaying();
+        std::exit(!opened && silent && playing && ended && capture.lines().size() == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// ---------------------------------------------------------------- WAV files
+
+std::vector<uint8_t> WavBytes(int channels, int bits, int format, const std::vector<double>& frames) {
+  std::vector<uint8_t> b;
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  int bytes = bits / 8;
+  uint32_t dataSize = uint32_t(frames.size() * size_t(channels * bytes));
+  tag("RIFF");
+  put(36 + dataSize, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(uint32_t(format), 2);
+  put(uint32_t(channels), 2);
+  put(22050, 4);
+  put(uint32_t(22050 * channels * bytes), 4);
+  put(uint32_t(channels * bytes), 2);
+  put(uint32_t(bits), 2);
+  tag("data");
+  put(dataSize, 4);
+  for (double v : frames)
+    for (int c = 0; c < channels; ++c) {
+      double s = c == 0 ? v : -v * 0.5;  // stereo: a different right channel
+      if (format == 3) {
+        float f = float(s);
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        put(u, 4);
+      } else if (bits == 8) {
+        put(uint32_t(std::lround(s * 127 + 128)), 1);
+      } else {
+        put(uint32_t(int32_t(std::lround(s * ((1 << (bits - 1)) - 1)))), bytes);
+      }
+    }
+  return b;
+}
+
+TEST(WavTest, ReadsCommonLayoutsAsMonoSixteenBit) {
+  struct Case {
+    int channels, bits, format;
+  };
+  for (Case c : {Case{1, 16, 1}, Case{1, 8, 1}, Case{1, 24, 1}, Case{1, 32, 3}, Case{2, 16, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.channels << " ch " << c.bits << " bit fmt " << c.format);
+    std::string err;
+    auto clip = ParseWav(WavBytes(c.channels, c.bits, c.format, {0.0, 0.5, -0.5, 1.0}), "t.wav", err);
+    ASSERT_TRUE(clip) << err;
+    EXPECT_EQ(clip->sampleRate, 22050);
+    ASSERT_EQ(clip->samples.size(), 4u);
+    double scale = c.channels == 2 ? 0.25 : 1.0;  // (v - v/2) / 2
+    EXPECT_NEAR(clip->samples[1] / 32767.0, 0.5 * scale, 0.01);
+    EXPECT_NEAR(clip->samples[2] / 32767.0, -0.5 * scale, 0.01);
+  }
+}
+
+TEST(WavTest, RefusesWhatItCannotReadWithTheFileNamed) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* message;
+  };
+  auto noData = WavBytes(1, 16, 1, {});
+  noData.resize(36);  // fmt chunk only
+  auto adpcm = WavBytes(1, 16, 2, {0.1});
+  const Case cases[] = {{{'n', 'o', 'p', 'e'}, "not a RIFF/WAVE file"},
+                        {noData, "no data chunk"},
+                        {adpcm, "unsupported sample format 2"}};
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_FALSE(ParseWav(c.bytes, "sounds/bad.wav", err));
+    EXPECT_NE(err.find("sounds/bad.wav"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  std::string err;
+  EXPECT_FALSE(LoadWav("/nonexistent/x.wav", err));
+  EXPECT_NE(err.find("/nonexistent/x.wav"), std::string::npos);
+}
+
+TEST(WavTest, TheGeneratedSoundsLoad) {
+  for (const char* name : {"glass_1", "glass_float_1", "hit", "click", "music_calm", "music_tense"}) {
+    std::string err;
+    auto clip = LoadWav(std::string(SR_GENERATED_ASSET_DIR) + "/sounds/" + name + ".wav", err);
+    ASSERT_TRUE(clip) << err;
+    EXPECT_EQ(clip->sampleRate, 44100);
+    EXPECT_GT(clip->length(), 0.05f) << name;
+  }
+}
+
+}  // namespace
+}  // namespace sr
