@@ -1,0 +1,107 @@
+// Builds the game's world: every component kind, assets, preferences, services, physics,
+// UI and the scene loader, with the start scene loaded.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "ads/register.h"
+#include "app/app.h"
+#include "menu/register.h"
+#include "platform/anim/animation.h"
+#include "platform/core/registry.h"
+#include "platform/core/world.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/scenefile/scenefile.h"
+#include "platform/services/log.h"
+#include "platform/ui/ui.h"
+#include "run/register.h"
+#include "shell/register.h"
+#include "tappables/register.h"
+
+namespace sr {
+
+namespace fs = std::filesystem;
+
+void RegisterAllComponents() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterPlatformComponents();
+  RegisterRunComponents();
+  RegisterTappablesComponents();
+  RegisterMenuComponents();
+  RegisterShellComponents();
+  RegisterAdsComponents();
+  RegisterInlineAssetReader("animclip", [](const std::string& id, const std::string& text, std::string& error) {
+    return std::static_pointer_cast<Asset>(ParseAnimationClip(text, id, error));
+  });
+  SetLayerCollisionHook([](World& w, int a, int b, bool collide) { SetLayerCollision(w, a, b, collide); });
+}
+
+namespace {
+
+// The asset folders: --asset-dir when given; else those of the build tree; else assets/
+// beside the executable or in ../share/shardrun (an installed copy).
+void SetUpAssetRoots(const Options& opt) {
+  AssetStore& store = AssetStore::Get();
+  if (!opt.assetDir.empty()) {
+    store.SetRoot(opt.assetDir);
+    return;
+  }
+  std::error_code ec;
+  for (const auto& r : store.roots())
+    if (fs::is_directory(fs::path(r) / "scenes", ec)) return;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return;
+  for (fs::path dir : {exe.parent_path() / "assets", exe.parent_path().parent_path() / "share" / "shardrun" / "assets"})
+    if (fs::is_directory(dir / "scenes", ec)) {
+      store.SetRoot(dir.string());
+      fs::path generated = exe.parent_path() / "generated-assets";
+      if (fs::is_directory(generated, ec)) store.AddRoot(generated.string());
+      return;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
+  RegisterAllComponents();
+  SetUpAssetRoots(opt);
+
+  auto world = std::make_unique<World>();
+  world->random().Seed(opt.seed);
+  world->headlessFps = 60.f;
+
+  if (opt.memoryPrefs) {
+    world->SetPrefs(std::make_shared<MemoryPrefs>());
+  } else {
+    std::string dir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
+    world->SetPrefs(std::shared_ptr<Prefs>(OpenSqlitePrefs((fs::path(dir) / "prefs.db").string())));
+  }
+
+  // A headless run opens nothing outside itself: links are recorded, not opened.
+  std::shared_ptr<AppServices> app;
+  if (opt.headless)
+    app = std::make_shared<FakeAppServices>();
+  else
+    app = std::make_shared<AppServices>();
+  app->online = !opt.offline;
+  world->SetApp(app);
+
+  InstallPhysics(*world);
+  InstallUi(*world);
+
+  if (!InstallSceneFiles(*world, error)) return nullptr;
+  std::string start = opt.scene;
+  if (start.empty()) {
+    if (world->scenes().buildList().empty()) {
+      error = "no start scene: give --scene NAME (no build list in scenes/build.json)";
+      return nullptr;
+    }
+    start = world->scenes().buildList().front();
+  }
+  if (!world->scenes().LoadSceneNow(start, error)) return nullptr;
+  return world;
+}
+
+}  // namespace sr

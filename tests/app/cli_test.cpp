@@ -1,0 +1,144 @@
+// The command line as a player or a script meets it: the built executable, its exit codes
+// and what it prints.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Fixtures() { return std::string(SR_TEST_DIR) + "/app/fixtures"; }
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Result Shardrun(const std::vector<std::string>& args) {
+  static int n = 0;
+  std::string errFile = (fs::temp_directory_path() / ("sr_cli_err_" + std::to_string(getpid()) + "_" + std::to_string(n++))).string();
+  std::string cmd = Quote(SR_SHARDRUN_EXE);
+  for (auto& a : args) cmd += " " + Quote(a);
+  cmd += " 2>" + Quote(errFile) + " </dev/null";
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t got;
+  while ((got = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), got);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream e(errFile);
+  std::stringstream ss;
+  ss << e.rdbuf();
+  r.err = ss.str();
+  fs::remove(errFile);
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::stringstream ss(s);
+  for (std::string l; std::getline(ss, l);) out.push_back(l);
+  return out;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = fs::temp_directory_path() / ("sr_cli_data_" + std::to_string(getpid()));
+    fs::remove_all(data_);
+  }
+  void TearDown() override { fs::remove_all(data_); }
+  std::vector<std::string> Headless(std::vector<std::string> extra) {
+    std::vector<std::string> a = {"--headless", "--asset-dir", Fixtures(), "--data-dir", data_.string()};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+  fs::path data_;
+};
+
+TEST_F(Cli, HelpNamesTheCommandsAndExitsZero) {
+  Result r = Shardrun({"--help"});
+  EXPECT_EQ(r.code, 0);
+  for (const char* word : {"--scene", "--headless", "--autopilot", "--seconds", "--seed", "--offline", "--data-dir",
+                           "--screenshot", "--record", "--replay", "validate"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST_F(Cli, WrongFlagsGetAMessageAndExitTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"--seconds", "-1"}, {"--seconds", "soon"}, {"--seed", "abc"},
+      {"--replay", "/no/such/replay"}, {"validate", "--strict"}, {"--scene"}};
+  for (auto& args : cases) {
+    Result r = Shardrun(args);
+    EXPECT_EQ(r.code, 2) << args[0];
+    EXPECT_FALSE(r.err.empty()) << args[0] << ": CLI11 says what is wrong";
+  }
+}
+
+TEST_F(Cli, ValidateExitsOneWithOneLinePerProblem) {
+  Result good = Shardrun({"validate", Fixtures() + "/scenes"});
+  EXPECT_EQ(good.code, 0) << good.out;
+  EXPECT_EQ(good.out, "");
+
+  std::string bad = Fixtures() + "/bad/broken.json";
+  Result r = Shardrun({"validate", Fixtures() + "/bad"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                              bad + ": object \"box\": duplicate object id",
+                              bad + ": object \"box\": Rigidbody: mass: expected float, got string \"heavy\"",
+                              bad + ": object \"box\": NoSuchKind: unknown component kind"}))
+      << "the animation clip beside it is not a scene and is skipped";
+
+  Result both = Shardrun({"validate", Fixtures() + "/scenes/tiny.json", bad, "/no/such/path"});
+  EXPECT_EQ(both.code, 1);
+  auto lines = Lines(both.out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines.back(), "/no/such/path: no such file or folder");
+}
+
+TEST_F(Cli, HeadlessPrintsOneJsonLine) {
+  Result r = Shardrun(Headless({"--scene", "tiny", "--seconds", "1", "--seed", "7"}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  auto j = nlohmann::json::parse(lines[0]);
+  for (const char* key : {"scene", "outcome", "distance", "stars", "hits", "reserve", "steps"})
+    EXPECT_TRUE(j.contains(key)) << key;
+  EXPECT_EQ(j["scene"], "tiny");
+  EXPECT_EQ(j["outcome"], "running");
+  // One second of 50 Hz steps on the 60 fps headless clock.
+  EXPECT_EQ(j["steps"], 50);
+  EXPECT_TRUE(fs::exists(data_ / "prefs.db")) << "the preference store lives in --data-dir";
+
+  Result again = Shardrun(Headless({"--scene", "tiny", "--seconds", "1", "--seed", "7"}));
+  EXPECT_EQ(again.out, r.out) << "same scene and seed, same run";
+}
+
+TEST_F(Cli, HeadlessStartsFromTheBuildListAndRefusesUnknownScenes) {
+  Result first = Shardrun(Headless({"--seconds", "0.1"}));
+  EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(first.out.find("\"scene\":\"tiny\""), std::string::npos) << first.out;
+
+  Result r = Shardrun(Headless({"--scene", "no_such_scene", "--seconds", "1"}));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("no_such_scene"), std::string::npos) << r.err;
+}
+
+}  // namespace
