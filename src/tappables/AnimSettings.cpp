@@ -1,4 +1,5 @@
 #include "tappables/AnimSettings.h"
+#include "tappables/Needs.h"
 
 namespace sr {
 
@@ -8,6 +9,7 @@ void AnimSettings::Describe(Fields<AnimSettings>& f) {
       .Add("ObjParent", &AnimSettings::ObjParent)
       .Asset("Sound", &AnimSettings::Sound, "sound", true)
       .Check([](AnimSettings& c, std::vector<std::string>& p) {
+        CheckCarries<AudioSource>(c, p);
         if (!c.AnimNew) return;
         if (!c.AnimPlay) p.push_back("AnimPlay: AnimNew needs a clip to start");
         if (!c.ObjParent) {

@@ -1,6 +1,9 @@
 #include "tappables/Crash.h"
 
 #include "tappables/Lessons.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/render.h"
+#include "tappables/Needs.h"
 
 namespace sr {
 
@@ -15,6 +18,7 @@ void Crash::Describe(Fields<Crash>& f) {
       .Add("LessonsGO", &Crash::LessonsGO)
       .Check([](Crash& c, std::vector<std::string>& p) {
         CheckShatterSounds(c.AudioSound, c.AudioSoundNoGravity, p);
+        CheckCarries<AudioSource, Rigidbody, BoxCollider, MeshRenderer>(c, p);
         if (c.LessonsBool && !(c.LessonsGO && c.LessonsGO->GetComponent<Lessons>()))
           p.push_back("LessonsGO: a tutorial pane needs an object with a Lessons component");
       });

@@ -1,6 +1,9 @@
 #include "tappables/CrashBox.h"
 
 #include "platform/anim/animation.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/render.h"
+#include "tappables/Needs.h"
 
 namespace sr {
 
@@ -14,6 +17,7 @@ void CrashBox::Describe(Fields<CrashBox>& f) {
       .Asset("AudioSoundNoGravity", &CrashBox::AudioSoundNoGravity, "sound")
       .Check([](CrashBox& c, std::vector<std::string>& p) {
         CheckShatterSounds(c.AudioSound, c.AudioSoundNoGravity, p);
+        CheckCarries<AudioSource, Rigidbody, BoxCollider, MeshRenderer>(c, p);
       });
 }
 

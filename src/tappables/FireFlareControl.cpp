@@ -1,11 +1,12 @@
 #include "tappables/FireFlareControl.h"
 
 #include "platform/fx/fx.h"
+#include "tappables/Needs.h"
 
 namespace sr {
 
 void FireFlareControl::Describe(Fields<FireFlareControl>& f) {
-  (void)f;
+  f.Check([](FireFlareControl& c, std::vector<std::string>& p) { CheckCarries<LensFlare>(c, p); });
 }
 
 void FireFlareControl::Start() { StartRoutine("iStart", iStart()); }

@@ -2,6 +2,7 @@
 
 #include "platform/anim/animation.h"
 #include "platform/physics/rigidbody.h"
+#include "tappables/Needs.h"
 
 namespace sr {
 
@@ -31,6 +32,7 @@ void Force::Describe(Fields<Force>& f) {
       .Add("TakeEndPosition", &Force::TakeEndPosition)
       .Add("Cam", &Force::Cam)
       .Check([](Force& c, std::vector<std::string>& p) {
+        CheckCarries<Rigidbody, AudioSource>(c, p);
         if ((c.TakeAdd || c.ForceAdd) && !HasClip(c.AudioList, c.OncePlay))
           p.push_back("AudioList: needs a clip at OncePlay (" + std::to_string(c.OncePlay) + ") for the push and launch");
         if (c.ExplosionAdd && !HasClip(c.AudioList, 0)) p.push_back("AudioList: needs a clip at 0 for the explosion");

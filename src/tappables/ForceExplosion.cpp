@@ -2,13 +2,15 @@
 
 #include "platform/anim/animation.h"
 #include "platform/physics/rigidbody.h"
+#include "tappables/Needs.h"
 
 namespace sr {
 
 void ForceExplosion::Describe(Fields<ForceExplosion>& f) {
   f.Required("Explosion", &ForceExplosion::Explosion)
       .Required("Effector", &ForceExplosion::Effector)
-      .Asset("AudioList", &ForceExplosion::AudioList, "sound", true);
+      .Asset("AudioList", &ForceExplosion::AudioList, "sound", true)
+      .Check([](ForceExplosion& c, std::vector<std::string>& p) { CheckCarries<Rigidbody, AudioSource>(c, p); });
 }
 
 void ForceExplosion::OnTap() { OnTouchDown(); }

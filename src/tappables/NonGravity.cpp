@@ -1,6 +1,8 @@
 #include "tappables/NonGravity.h"
 
 #include "platform/physics/rigidbody.h"
+#include "platform/audio/audio.h"
+#include "tappables/Needs.h"
 
 namespace sr {
 
@@ -11,7 +13,11 @@ void NonGravity::Describe(Fields<NonGravity>& f) {
       .Asset("Sound", &NonGravity::Sound, "sound")
       .Add("ForceVelDoing", &NonGravity::ForceVelDoing)
       .Add("ForceRotDoing", &NonGravity::ForceRotDoing)
-      .Operation("OnTouchDown", &NonGravity::OnTouchDown);
+      .Operation("OnTouchDown", &NonGravity::OnTouchDown)
+      .Check([](NonGravity& c, std::vector<std::string>& p) {
+        CheckCarries<Rigidbody>(c, p);
+        if (c.Sound) CheckCarries<AudioSource>(c, p);
+      });
 }
 
 void NonGravity::Start() {

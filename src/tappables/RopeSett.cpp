@@ -1,6 +1,7 @@
 #include "tappables/RopeSett.h"
 
 #include "platform/physics/rigidbody.h"
+#include "tappables/Needs.h"
 
 namespace sr {
 
@@ -12,6 +13,7 @@ void RopeSett::Describe(Fields<RopeSett>& f) {
       .Asset("Sound", &RopeSett::Sound, "sound", true)
       .Add("OneForce", &RopeSett::OneForce)
       .Check([](RopeSett& c, std::vector<std::string>& p) {
+        CheckCarries<Rigidbody, AudioSource>(c, p);
         if (c.ArrayPoint.size() < size_t(kDrawnPoints)) {
           p.push_back("ArrayPoint: needs at least " + std::to_string(kDrawnPoints) + " points, has " +
                       std::to_string(c.ArrayPoint.size()));

@@ -2,6 +2,7 @@
 
 #include "platform/anim/animation.h"
 #include "platform/physics/rigidbody.h"
+#include "tappables/Needs.h"
 
 namespace sr {
 
@@ -12,7 +13,8 @@ void ScaleBox::Describe(Fields<ScaleBox>& f) {
       .Add("speedParticle", &ScaleBox::speedParticle)
       .Add("AddForce", &ScaleBox::AddForce)
       .Add("AddRotation", &ScaleBox::AddRotation)
-      .Asset("Sound", &ScaleBox::Sound, "sound", true);
+      .Asset("Sound", &ScaleBox::Sound, "sound", true)
+      .Check([](ScaleBox& c, std::vector<std::string>& p) { CheckCarries<Rigidbody, AudioSource>(c, p); });
 }
 
 void ScaleBox::OnTap() { Doing(); }
