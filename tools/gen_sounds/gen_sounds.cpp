@@ -76,6 +76,13 @@ void Normalize(Buffer& b, double peak) {
   for (float& v : b) v = float(v * peak / m);
 }
 
+// Gentle saturation: lifts the body of transient-heavy sounds without hard clipping.
+void Drive(Buffer& b, double amount) {
+  Normalize(b, 1.0);
+  double k = std::tanh(amount);
+  for (float& v : b) v = float(std::tanh(amount * v) / k);
+}
+
 // Short linear fades so that nothing starts or ends with a click.
 void Fade(Buffer& b, double inSec, double outSec) {
   int in = std::min<int>(Samples(inSec), int(b.size())), out = std::min<int>(Samples(outSec), int(b.size()));
@@ -162,6 +169,7 @@ Buffer Glass(uint64_t seed, bool gravity) {
     Mix(out, air, Samples(0.02));
   }
   out.resize(size_t(Samples(gravity ? 1.4 : 2.0)));
+  Drive(out, 2.5);
   Normalize(out, 0.89);
   Fade(out, 0.0005, 0.08);
   return out;
@@ -276,6 +284,7 @@ Buffer BoxBreak() {
   for (int i = 0; i < 10; ++i)
     Mix(out, NoiseBurst(rng, Biquad::Band, rng.Range(1500, 3500), 4.0, 0.008, 0.05, 0.0005, rng.Range(0.2, 0.5)),
         Samples(rng.Range(0.2, 0.6)));
+  Drive(out, 2.0);
   Normalize(out, 0.9);
   Fade(out, 0.0005, 0.05);
   return out;
@@ -302,6 +311,10 @@ Buffer Rope() {
   int period = int(kRate / 98.0);
   std::vector<float> line(static_cast<size_t>(period), 0.f);
   for (float& v : line) v = float(rng.Noise());
+  // No DC in the excitation: the string would otherwise ring around an offset.
+  float mean = 0.f;
+  for (float v : line) mean += v / float(line.size());
+  for (float& v : line) v -= mean;
   Buffer out(size_t(Samples(1.0)));
   size_t idx = 0;
   float last = 0.f;
