@@ -3,6 +3,7 @@
 // Clip files (assets/anim/*.json, or inline "clips" of a scene) look like this:
 //   {
 //     "name": "slide_in",        optional: defaults to the file name without .json
+//                                (an inline clip of a scene: to its "id")
 //     "length": 0.5,             optional: seconds, defaults to the last key's time
 //     "loop": false,             optional
 //     "tracks": [
@@ -144,6 +145,8 @@ std::shared_ptr<AnimationClip> ParseAnimationClip(const std::string& jsonText, c
   if (doc.contains("name")) {
     if (!doc["name"].is_string()) return fail("name: expected a string");
     clip->name = doc["name"].get<std::string>();
+  } else if (doc.contains("id") && doc["id"].is_string()) {
+    clip->name = doc["id"].get<std::string>();  // an inline clip of a scene is named by its id
   }
   if (doc.contains("loop")) {
     if (!doc["loop"].is_boolean()) return fail("loop: expected true or false");

@@ -197,6 +197,10 @@ TEST(AnimClipFileTest, TheLoaderNamesAClipAfterItsFile) {
   EXPECT_EQ(clip->name, "page_in");
   EXPECT_FLOAT_EQ(clip->length, 0.25f);
   std::remove(path.c_str());
+  // A scene's inline clip is named by its id.
+  auto inlineClip = ParseAnimationClip(R"({"id": "door_open", "tracks": []})", "scene.json: clip", err);
+  ASSERT_TRUE(inlineClip) << err;
+  EXPECT_EQ(inlineClip->name, "door_open");
 }
 
 }  // namespace
