@@ -27,10 +27,13 @@ Camera* Camera::Main(World& w) {
   return nullptr;
 }
 
+// The world is laid out the way level designers think of it: +z ahead, +y up, +x to the right.
+// That is a left-handed frame, so the view mirrors z into GL's right-handed eye space (the GL
+// renderer flips its front-face winding to match).
 Mat4 Camera::View() const {
   const Transform& t = transform();
-  Vec3 eye = t.position();
-  return glm::lookAt(eye, eye + t.forward(), t.up());
+  Mat4 camToWorld = glm::translate(Mat4(1.f), t.position()) * glm::mat4_cast(t.rotation());
+  return glm::scale(Mat4(1.f), Vec3(1.f, 1.f, -1.f)) * glm::inverse(camToWorld);
 }
 
 Mat4 Camera::Projection(float aspect) const {

@@ -293,6 +293,7 @@ class GlRenderer : public Renderer {
   void DrawLines();
   void DrawParticles();
   void DrawFlares(int w, int h);
+  bool Occluded(Vec3 target) const;
   void DrawSky(int w, int h);
   void DrawUi(World& world, int w, int h);
   void DrawQuad(Program& p, Vec4 rect);
@@ -599,15 +600,55 @@ void GlRenderer::DrawFlares(int w, int h) {
   Mat4 vp = scene_.proj * scene_.view;
   for (const LensFlare* f : scene_.flares) {
     if (f->brightness <= 0.f) continue;
+    if (Occluded(f->transform().position())) continue;
     Vec4 clip = vp * Vec4(f->transform().position(), 1.f);
     if (clip.w <= 0.f) continue;
     Vec2 ndc = Vec2(clip) / clip.w;
     Vec2 px((ndc.x * 0.5f + 0.5f) * float(w), (0.5f - ndc.y * 0.5f) * float(h));
-    float size = float(h) * 0.4f * std::min(f->brightness, 4.f);
-    glUniform4f(flare_.U("uColor"), f->color.r, f->color.g, f->color.b, std::min(1.f, f->brightness));
+    // Far flares sink into the fog like everything else.
+    float dist = glm::length(f->transform().position() - scene_.eye);
+    float fog = std::clamp((dist - scene_.fogStart) / (scene_.fogEnd - scene_.fogStart), 0.f, 1.f);
+    float size = float(h) * 0.2f * std::min(f->brightness, 4.f);
+    float intensity = std::min(1.f, f->brightness) * (1.f - fog);
+    if (intensity <= 0.f) continue;
+    glUniform4f(flare_.U("uColor"), f->color.r, f->color.g, f->color.b, intensity);
     DrawQuad(flare_, Vec4(px.x - size * 0.5f, px.y - size * 0.5f, size, size));
   }
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// A flare behind a wall must not shine through it: the segment from the eye to the flare
+// against the local bounds of every opaque mesh (a handful of slab tests per flare).
+bool GlRenderer::Occluded(Vec3 target) const {
+  for (const MeshItem& it : scene_.opaque) {
+    const Mesh& m = **it.mesh;
+    if (m.positions.empty()) continue;
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (const Vec3& p : m.positions) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    Mat4 inv = glm::inverse(it.model);
+    Vec3 a = Vec3(inv * Vec4(scene_.eye, 1.f)), b = Vec3(inv * Vec4(target, 1.f));
+    // The flare's own lamp holds it: that mesh does not hide it.
+    if (glm::all(glm::greaterThanEqual(b, lo)) && glm::all(glm::lessThanEqual(b, hi))) continue;
+    Vec3 d = b - a;
+    float t0 = 0.f, t1 = 1.f;
+    bool miss = false;
+    for (int k = 0; k < 3 && !miss; ++k) {
+      if (std::abs(d[k]) < 1e-9f) {
+        miss = a[k] < lo[k] || a[k] > hi[k];
+        continue;
+      }
+      float ta = (lo[k] - a[k]) / d[k], tb = (hi[k] - a[k]) / d[k];
+      if (ta > tb) std::swap(ta, tb);
+      t0 = std::max(t0, ta);
+      t1 = std::min(t1, tb);
+      miss = t0 > t1;
+    }
+    if (!miss) return true;
+  }
+  return false;
 }
 
 GLuint GlRenderer::PictureTexture(const std::shared_ptr<Picture>& pic) {
@@ -791,11 +832,13 @@ void GlRenderer::Render(World& world, int w, int h) {
 
   if (scene_.hasCamera) {
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
     DrawSky(rw, rh);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // the mirrored view (see Camera::View)
     glUseProgram(mesh_.id);
     Mat4 vp = scene_.proj * scene_.view;
     glUniformMatrix4fv(mesh_.U("uViewProj"), 1, GL_FALSE, &vp[0][0]);
@@ -803,7 +846,7 @@ void GlRenderer::Render(World& world, int w, int h) {
     glUniform3fv(mesh_.U("uToLight"), 1, &scene_.toLight[0]);
     glUniform3fv(mesh_.U("uLightColor"), 1, &scene_.lightColor[0]);
     Vec3 sky = Vec3(0.32f, 0.36f, 0.44f) + Vec3(bg) * 0.5f;
-    Vec3 ground = Vec3(0.12f, 0.11f, 0.10f) + Vec3(bg) * 0.3f;
+    Vec3 ground = Vec3(0.2f, 0.19f, 0.18f) + Vec3(bg) * 0.35f;
     glUniform3fv(mesh_.U("uSky"), 1, &sky[0]);
     glUniform3fv(mesh_.U("uGround"), 1, &ground[0]);
     glUniform3f(mesh_.U("uFogColor"), bg.r, bg.g, bg.b);
@@ -811,14 +854,17 @@ void GlRenderer::Render(World& world, int w, int h) {
     float fogStart = Quality::effects() ? scene_.fogStart : scene_.fogStart + (scene_.fogEnd - scene_.fogStart) * 0.3f;
     glUniform2f(mesh_.U("uFog"), fogStart, scene_.fogEnd);
     DrawMeshes(scene_.opaque, false);
+    glDisable(GL_CULL_FACE);
     DrawLines();
-    // Glass: every face seen from the camera's side, blended, writing no depth.
+    // Glass: the faces towards the camera, blended, writing no depth.
+    glEnable(GL_CULL_FACE);
     glUseProgram(mesh_.id);
     glDepthMask(GL_FALSE);
     DrawMeshes(scene_.transparent, true);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     DrawParticles();
     glDepthMask(GL_TRUE);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     DrawFlares(rw, rh);
   }

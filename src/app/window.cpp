@@ -1,0 +1,141 @@
+// The windowed main loop and the screenshot command.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/app.h"
+#include "app/demo_driver.h"
+#include "platform/audio/audio.h"
+#include "platform/core/world.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+
+namespace sr {
+
+namespace {
+// A long stall (a drag of the window, a breakpoint) must not turn into a burst of steps.
+constexpr float kMaxFrameSeconds = 0.1f;
+
+bool PrepareWorld(World& world, const Options& opt, std::string& error) {
+  if (!opt.record.empty()) InstallRecorder(world, opt.record);
+  if (opt.autopilot) InstallAutopilot(world);
+  if (!opt.replay.empty() && !InstallReplay(world, opt.replay, error)) return false;
+  return true;
+}
+}  // namespace
+
+int RunWindow(const Options& opt) {
+  RegisterDemoComponents();
+  std::string error;
+  Window::Options wo;
+  auto window = Window::Open(wo, error);
+  if (!window) {
+    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+    return 1;
+  }
+  auto renderer = Renderer::CreateGL(error);
+  if (!renderer) {
+    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+    return 1;
+  }
+  auto world = MakeGameWorld(opt, error);
+  if (!world || !PrepareWorld(*world, opt, error)) {
+    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+    return 1;
+  }
+  world->input().screenSize = window->drawableSize();
+
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  double elapsed = 0.0;
+  bool running = true, suspended = false;
+  bool listenerPausedByGame = false;  // the sound button's state, kept across a suspend
+  while (running) {
+    WindowEvent e;
+    while (window->Poll(e)) {
+      switch (e.type) {
+        case WindowEvent::Type::Quit:
+          running = false;
+          break;
+        case WindowEvent::Type::Tap:
+          if (!suspended) world->TapScreen(e.point);
+          break;
+        case WindowEvent::Type::Back:
+          if (!suspended) world->PressBack();
+          break;
+        case WindowEvent::Type::Resized:
+          world->input().screenSize = e.size;
+          break;
+        case WindowEvent::Type::Suspend:
+          suspended = true;
+          listenerPausedByGame = AudioListener::paused();
+          AudioListener::SetPause(true);
+          break;
+        case WindowEvent::Type::Resume:
+          suspended = false;
+          AudioListener::SetPause(listenerPausedByGame);
+          // The time away is not game time: start the clock afresh.
+          last = Clock::now();
+          break;
+      }
+    }
+    if (!running) break;
+    if (suspended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    auto now = Clock::now();
+    float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    elapsed += dt;
+    world->Frame(std::clamp(dt, 0.f, kMaxFrameSeconds));
+    Vec2 size = window->drawableSize();
+    renderer->Render(*world, int(size.x), int(size.y));
+    window->Swap();
+    if (world->app().quitRequested) break;
+    if (opt.seconds && elapsed >= double(*opt.seconds)) break;
+  }
+  world->Quit();
+  return 0;
+}
+
+int RunScreenshot(const Options& opt) {
+  constexpr int kWidth = 1280, kHeight = 720;
+  RegisterDemoComponents();
+  std::string error;
+  Window::Options wo;
+  wo.width = kWidth;
+  wo.height = kHeight;
+  wo.hidden = true;
+  wo.resizable = false;
+  wo.vsync = false;
+  auto window = Window::Open(wo, error);
+  if (!window) {
+    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+    return 1;
+  }
+  auto renderer = Renderer::CreateGL(error);
+  if (!renderer) {
+    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+    return 1;
+  }
+  auto world = MakeGameWorld(opt, error);
+  if (!world || !PrepareWorld(*world, opt, error)) {
+    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+    return 1;
+  }
+  world->input().screenSize = Vec2(float(kWidth), float(kHeight));
+  world->Advance(opt.seconds.value_or(0.f));
+  renderer->Render(*world, kWidth, kHeight);
+  std::vector<uint8_t> rgba;
+  if (!renderer->ReadPixels(kWidth, kHeight, rgba) || !SavePng(opt.screenshot, kWidth, kHeight, rgba, error)) {
+    std::fprintf(stderr, "shardrun: screenshot %s: %s\n", opt.screenshot.c_str(),
+                 error.empty() ? "cannot read the picture back" : error.c_str());
+    return 1;
+  }
+  world->Quit();
+  return 0;
+}
+
+}  // namespace sr
