@@ -6,6 +6,7 @@
 
 #include "ads/register.h"
 #include "app/app.h"
+#include "app/demo_driver.h"
 #include "menu/register.h"
 #include "platform/anim/animation.h"
 #include "platform/core/registry.h"
@@ -32,6 +33,7 @@ void RegisterAllComponents() {
   RegisterMenuComponents();
   RegisterShellComponents();
   RegisterAdsComponents();
+  RegisterDemoComponents();  // the demo scene's driver (app/demo_driver.h)
   RegisterInlineAssetReader("animclip", [](const std::string& id, const std::string& text, std::string& error) {
     return std::static_pointer_cast<Asset>(ParseAnimationClip(text, id, error));
   });
