@@ -1,0 +1,147 @@
+// The pane fracture and the broken pane built from it.
+#include "platform/render/fracture.h"
+#include "tap_fixture.h"
+#include "tappables/Crash.h"
+#include "tappables/ShardSet.h"
+
+namespace sr::test {
+namespace {
+
+bool IsConvexCcw(const std::vector<Vec2>& poly) {
+  for (size_t i = 0; i < poly.size(); ++i) {
+    Vec2 a = poly[i], b = poly[(i + 1) % poly.size()], c = poly[(i + 2) % poly.size()];
+    Vec2 e = b - a, f = c - b;
+    if (e.x * f.y - e.y * f.x < -1e-6f) return false;
+  }
+  return true;
+}
+
+TEST(Fracture, PiecesTileThePaneWithConvexShards) {
+  const Vec3 size(3.f, 2.f, 0.06f);
+  for (uint32_t seed : {1u, 7u, 99u}) {
+    auto pieces = FracturePane(size, 12, seed);
+    ASSERT_GE(pieces.size(), 10u) << "seed " << seed;
+    float area = 0.f;
+    for (const ShardPiece& p : pieces) {
+      area += p.area;
+      EXPECT_GT(p.area, 0.f);
+      // Hull: the face twice, at both sides of the thickness, around the piece's centroid.
+      ASSERT_EQ(p.hull.size() % 2, 0u);
+      std::vector<Vec2> face;
+      Vec3 mean(0.f);
+      for (size_t i = 0; i < p.hull.size(); i += 2) {
+        EXPECT_NEAR(p.hull[i].z, -size.z / 2, 1e-6f);
+        EXPECT_NEAR(p.hull[i + 1].z, size.z / 2, 1e-6f);
+        face.push_back(Vec2(p.hull[i]));
+        Vec3 world = p.hull[i] + p.center;
+        EXPECT_LE(std::abs(world.x), size.x / 2 + 1e-4f);
+        EXPECT_LE(std::abs(world.y), size.y / 2 + 1e-4f);
+      }
+      EXPECT_TRUE(IsConvexCcw(face));
+      EXPECT_NEAR(PolygonArea(face), p.area, 1e-5f);
+      // Mesh: flat faces and sides, every index in range, unit normals.
+      ASSERT_TRUE(p.mesh);
+      EXPECT_EQ(p.mesh->positions.size(), p.mesh->normals.size());
+      EXPECT_EQ(p.mesh->indices.size() % 3, 0u);
+      for (uint32_t i : p.mesh->indices) EXPECT_LT(i, p.mesh->positions.size());
+      for (Vec3 n : p.mesh->normals) EXPECT_NEAR(glm::length(n), 1.f, 1e-4f);
+    }
+    EXPECT_NEAR(area, size.x * size.y, 1e-3f) << "the pieces cover the pane exactly";
+  }
+}
+
+TEST(Fracture, TrianglesFaceOutwards) {
+  for (const ShardPiece& p : FracturePane(Vec3(2.f, 2.f, 0.05f), 8, 3)) {
+    const auto& P = p.mesh->positions;
+    const auto& N = p.mesh->normals;
+    const auto& I = p.mesh->indices;
+    for (size_t t = 0; t < I.size(); t += 3) {
+      Vec3 cross = glm::cross(P[I[t + 1]] - P[I[t]], P[I[t + 2]] - P[I[t]]);
+      if (glm::length(cross) < 1e-9f) continue;
+      EXPECT_GT(glm::dot(cross, N[I[t]]), 0.f);
+    }
+  }
+}
+
+TEST(Fracture, SameArgumentsSameMeshesAcrossCopies) {
+  auto a = FracturedPane(Vec3(2.f, 2.f, 0.05f), 10, 5);
+  auto b = FracturedPane(Vec3(2.f, 2.f, 0.05f), 10, 5);
+  auto c = FracturedPane(Vec3(2.f, 2.f, 0.05f), 10, 6);
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_NE(a.get(), c.get());
+  auto again = FracturePane(Vec3(2.f, 2.f, 0.05f), 10, 5);
+  ASSERT_EQ(again.size(), a->size());
+  for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].hull, (*a)[i].hull);
+}
+
+TEST(Fracture, ClipKeepsTheInnerSide) {
+  std::vector<Vec2> square = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+  auto half = ClipPolygon(square, Vec2(1.f, 0.f), Vec2(1.f, 0.f));
+  EXPECT_NEAR(PolygonArea(half), 2.f, 1e-6f);
+  EXPECT_TRUE(ClipPolygon(square, Vec2(-1.f, 0.f), Vec2(1.f, 0.f)).empty());
+}
+
+TEST_F(TapWorld, BrokenPaneCopiesBuildBodiesAndShareMeshes) {
+  auto t = std::make_shared<Template>();
+  t->objects.push_back(std::make_unique<GameObject>(nullptr, "pane_broken"));
+  auto& set = t->objects[0]->AddComponent<ShardSet>();
+  set.Size = Vec3(2.f, 2.f, 0.05f);
+  set.Pieces = 9;
+  // A pane scaled up to size its own mesh: the pieces must keep their true size.
+  GameObject& pane = world.CreateObject("pane");
+  pane.transform().SetPosition(Vec3(0.f, 1.f, 10.f));
+  pane.transform().SetLocalScale(Vec3(2.f, 2.f, 0.05f));
+  pane.transform().Rotate(Vec3(0.f, 0.f, 90.f));
+  GameObject* a = world.Instantiate(*t, pane.transform().position(), QuatIdentity(), &pane);
+  GameObject* b = world.Instantiate(*t, Vec3(5.f, 1.f, 10.f), QuatIdentity());
+  ASSERT_TRUE(a && b);
+  auto shardsOf = [](GameObject* root) {
+    std::vector<GameObject*> out(root->transform().children().begin(), root->transform().children().end());
+    return out;
+  };
+  auto sa = shardsOf(a), sb = shardsOf(b);
+  ASSERT_GE(sa.size(), 7u);
+  ASSERT_EQ(sa.size(), sb.size());
+  for (size_t i = 0; i < sa.size(); ++i) {
+    auto* ma = sa[i]->GetComponent<MeshRenderer>();
+    auto* mb = sb[i]->GetComponent<MeshRenderer>();
+    ASSERT_TRUE(ma && mb && ma->mesh);
+    EXPECT_EQ(ma->mesh.get(), mb->mesh.get());
+    auto* body = sa[i]->GetComponent<Rigidbody>();
+    ASSERT_TRUE(body);
+    EXPECT_FALSE(body->isKinematic);
+    ASSERT_TRUE(sa[i]->GetComponent<ConvexCollider>());
+    EXPECT_FALSE(sa[i]->GetComponent<ConvexCollider>()->points.empty());
+    EXPECT_EQ(sa[i]->layer(), kIgnoreTapLayer);
+    // World size 1: a unit step in the shard's frame is a unit step in the world.
+    Mat4 m = sa[i]->transform().localToWorld();
+    EXPECT_NEAR(glm::length(Vec3(m[0])), 1.f, 1e-4f);
+    EXPECT_NEAR(glm::length(Vec3(m[1])), 1.f, 1e-4f);
+    EXPECT_NEAR(glm::length(Vec3(m[2])), 1.f, 1e-4f);
+    // Inside the pane's outline around where the pane stands.
+    Vec3 off = sa[i]->transform().position() - pane.transform().position();
+    EXPECT_LE(std::abs(off.x), 1.f + 1e-3f);
+    EXPECT_LE(std::abs(off.y), 1.f + 1e-3f);
+    EXPECT_NEAR(off.z, 0.f, 1e-4f);
+  }
+}
+
+TEST_F(TapWorld, ShardsBehindTheCameraGo) {
+  GameObject& camObj = world.CreateObject("cam");
+  camObj.AddComponent<Camera>();
+  auto t = std::make_shared<Template>();
+  t->objects.push_back(std::make_unique<GameObject>(nullptr, "pane_broken"));
+  t->objects[0]->AddComponent<ShardSet>().Pieces = 8;
+  GameObject* root = world.Instantiate(*t, Vec3(0.f, 0.f, 5.f), QuatIdentity());
+  ShardSet* set = root->GetComponent<ShardSet>();
+  int built = set->liveShards();
+  ASSERT_GT(built, 0);
+  world.Advance(1.f);
+  EXPECT_EQ(set->liveShards(), built) << "still ahead of the camera";
+  camObj.transform().SetPosition(Vec3(0.f, 0.f, 20.f));
+  world.Advance(1.f);
+  EXPECT_EQ(set->liveShards(), 0);
+}
+
+}  // namespace
+}  // namespace sr::test
