@@ -133,6 +133,7 @@ void StartVoice(Voice& v, const std::shared_ptr<AudioClip>& clip, float gain, fl
   auto& s = S();
   if (!AlValid(v)) {
     v.source = 0;
+    alGetError();  // a stale error must not read as this call's
     alGenSources(1, &v.source);
     if (alGetError() != AL_NO_ERROR || v.source == 0) {
       v.source = 0;
