@@ -359,6 +359,10 @@ void AudioSource::Describe(Fields<AudioSource>& f) {
   f.Add("volume", &AudioSource::volume);
   f.Add("pitch", &AudioSource::pitch);
   f.Add("playOnAwake", &AudioSource::playOnAwake);
+  f.Check([](AudioSource& a, std::vector<std::string>& problems) {
+    if (!(a.volume >= 0.f && a.volume <= 1.f)) problems.push_back("volume: must be between 0 and 1");
+    if (!(a.pitch >= 0.f && a.pitch <= 8.f)) problems.push_back("pitch: must be between 0 and 8");
+  });
 }
 
 AudioSource::AudioSource() = default;

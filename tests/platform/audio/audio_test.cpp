@@ -12,6 +12,8 @@
 #include "platform/services/log.h"
 
 namespace sr {
+void RegisterAudioComponents();
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -350,6 +352,25 @@ TEST(AudioDeviceDeathTest, NoSoundDeviceRunsSilentWithOneLogLine) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A scene that sets a gain or rate out of range is refused at load, not clamped in silence.
+TEST(AudioSourceKindTest, SceneChecksRefuseOutOfRangeVolumeAndPitch) {
+  RegisterAudioComponents();
+  const ComponentKind* kind = Registry::Get().Find("AudioSource");
+  ASSERT_TRUE(kind);
+  struct Case {
+    float volume, pitch;
+    size_t problems;
+  };
+  for (Case c : {Case{1.f, 1.f, 0}, Case{0.f, 0.f, 0}, Case{1.5f, 1.f, 1}, Case{0.5f, -1.f, 1}, Case{-0.1f, 9.f, 2}}) {
+    AudioSource a;
+    a.volume = c.volume;
+    a.pitch = c.pitch;
+    std::vector<std::string> problems;
+    for (auto& check : kind->checks) check(a, problems);
+    EXPECT_EQ(problems.size(), c.problems) << c.volume << " " << c.pitch;
+  }
+}
+
 // ---------------------------------------------------------------- WAV files
 
 std::vector<uint8_t> WavBytes(int channels, int bits, int format, const std::vector<double>& frames) {
@@ -429,10 +450,13 @@ TEST(WavTest, RefusesWhatItCannotReadWithTheFileNamed) {
   EXPECT_NE(err.find("/nonexistent/x.wav"), std::string::npos);
 }
 
-TEST(WavTest, TheGeneratedSoundsLoad) {
+// Scene files name sounds relative to the asset roots; the generated folder is one of them.
+TEST(WavTest, TheGeneratedSoundsLoadThroughTheAssetStore) {
+  RegisterAudioComponents();
   for (const char* name : {"glass_1", "glass_float_1", "hit", "click", "music_calm", "music_tense"}) {
     std::string err;
-    auto clip = LoadWav(std::string(SR_GENERATED_ASSET_DIR) + "/sounds/" + name + ".wav", err);
+    auto clip = std::dynamic_pointer_cast<AudioClip>(
+        AssetStore::Get().Load("sound", std::string("sounds/") + name + ".wav", err));
     ASSERT_TRUE(clip) << err;
     EXPECT_EQ(clip->sampleRate, 44100);
     EXPECT_GT(clip->length(), 0.05f) << name;
