@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -201,6 +202,24 @@ TEST(AnimClipFileTest, TheLoaderNamesAClipAfterItsFile) {
   auto inlineClip = ParseAnimationClip(R"({"id": "door_open", "tracks": []})", "scene.json: clip", err);
   ASSERT_TRUE(inlineClip) << err;
   EXPECT_EQ(inlineClip->name, "door_open");
+}
+
+// Shipped clips are played by their names from scenes: each must load and carry its file's name.
+TEST(AnimClipFileTest, EveryShippedClipLoadsUnderItsFileName) {
+  RegisterAnimComponents();
+  namespace fs = std::filesystem;
+  int count = 0;
+  for (auto& entry : fs::directory_iterator(fs::path(SR_ASSET_DIR) / "anim")) {
+    if (entry.path().extension() != ".json") continue;
+    std::string err;
+    auto clip = std::dynamic_pointer_cast<AnimationClip>(
+        AssetStore::Get().Load("animclip", "anim/" + entry.path().filename().string(), err));
+    ASSERT_TRUE(clip) << err;
+    EXPECT_EQ(clip->name, entry.path().stem().string());
+    EXPECT_GT(clip->length, 0.f) << clip->name;
+    ++count;
+  }
+  EXPECT_GT(count, 0);
 }
 
 }  // namespace
