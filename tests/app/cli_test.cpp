@@ -24,16 +24,28 @@ std::string Fixtures() { return std::string(SR_TEST_DIR) + "/app/fixtures"; }
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+  for (char c : s) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  q += '\'';
+  return q;
 }
 
 Result Shardrun(const std::vector<std::string>& args) {
   static int n = 0;
   std::string errFile = (fs::temp_directory_path() / ("sr_cli_err_" + std::to_string(getpid()) + "_" + std::to_string(n++))).string();
   std::string cmd = Quote(SR_SHARDRUN_EXE);
-  for (auto& a : args) cmd += " " + Quote(a);
-  cmd += " 2>" + Quote(errFile) + " </dev/null";
+  // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "literal" + temporary.
+  for (auto& a : args) {
+    cmd += ' ';
+    cmd += Quote(a);
+  }
+  cmd += " 2>";
+  cmd += Quote(errFile);
+  cmd += " </dev/null";
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for shardrun, builds it, and then plays or tests:
+#   ./setup.sh play [GAME FLAGS...]   build the release game and start it
+#   ./setup.sh test                   build everything and run the whole suite through CTest
+# Installs only the packages that are missing (through sudo when not root); a second run
+# with nothing changed skips apt and rebuilds nothing.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode="${1:-}"
+case "$mode" in
+  play | test) shift ;;
+  *)
+    echo "usage: ./setup.sh play [GAME FLAGS...] | ./setup.sh test" >&2
+    exit 2
+    ;;
+esac
+
+packages=(
+  g++ cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+  xvfb xauth libstb-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core libopenal-dev
+  libbullet-dev libsqlite3-dev nlohmann-json3-dev libspdlog-dev libcli11-dev libglm-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" != "installed" ]; then
+    missing+=("$p")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "setup: run as root, or install sudo, to install: ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+jobs="$(nproc)"
+cmake --preset release >/dev/null
+if [ "$mode" = test ]; then
+  cmake --build --preset release -j"$jobs"
+  ctest --preset release -j"$jobs"
+  exit 0
+fi
+
+cmake --build --preset release -j"$jobs" --target shardrun
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "$#" -eq 0 ]; then
+  # Nowhere to open a window (a server, a container): let the game play itself headless.
+  echo "setup: no display here; running a headless autopilot round instead of the window" >&2
+  exec build/release/shardrun --headless --autopilot --seconds 120
+fi
+exec build/release/shardrun "$@"
