@@ -22,7 +22,6 @@ std::string RunReportJson(World& world) {
   return o.str();
 }
 
-void InstallAutopilot(World&) {}
 void InstallRecorder(World&, const std::string&) {}
 bool InstallReplay(World&, const std::string&, std::string& error) {
   error = "replays are not part of this build yet";
