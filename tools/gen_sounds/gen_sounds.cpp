@@ -379,6 +379,14 @@ Buffer MusicCalm() {
       MixLoop(loop, Pluck(NoteHz(note), e % 2 ? 0.07 : 0.1, 0.25), at + Samples(e * beat / 2));
     }
   }
+  // A slow bell melody over the chords: (beat, midi note, beats held).
+  const double melody[][3] = {{0, 76, 1.5}, {1.5, 79, 0.5}, {2, 83, 2},   {4, 81, 1},   {5, 79, 1},
+                              {6, 76, 2},   {8, 77, 1.5}, {9.5, 76, 0.5}, {10, 72, 2}, {12, 74, 1},
+                              {13, 79, 1},  {14, 74, 2}};
+  for (auto& m : melody) {
+    MixLoop(loop, Bell(NoteHz(int(m[1])), 0.12, 0.35 * m[2]), Samples(m[0] * beat));
+    MixLoop(loop, Tone(NoteHz(int(m[1])), m[2] * beat * 0.9, 0.05, 0.05, 0.4, 0.004, 2), Samples(m[0] * beat));
+  }
   Normalize(loop, 0.7);
   return loop;
 }
@@ -421,6 +429,12 @@ Buffer MusicTense() {
       for (int n : stabs[size_t(chord)]) MixLoop(loop, Pluck(NoteHz(n), 0.08, 0.18), at + Samples(pos * beat));
     // A high pulse that rises every other bar, for urgency.
     if (bar % 2) MixLoop(loop, Tone(NoteHz(stabs[size_t(chord)][2] + 12), 4 * beat, 0.035, 1.2, 0.2, 0.003, 3), at);
+    // A sixteenth-note arpeggio lead in the second half of the loop.
+    if (bar >= 4)
+      for (int k = 0; k < 16; ++k) {
+        int n = stabs[size_t(chord)][size_t(k % 3)] + 12 * (1 + (k / 3) % 2);
+        MixLoop(loop, Pluck(NoteHz(n), k % 4 == 0 ? 0.06 : 0.04, 0.08), at + Samples(k * beat / 4));
+      }
   }
   Normalize(loop, 0.7);
   return loop;
