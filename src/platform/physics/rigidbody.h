@@ -1,5 +1,6 @@
 // Rigid bodies and colliders. The Bullet world behind them lives in physics_world.cpp.
 #pragma once
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,10 +47,12 @@ class Rigidbody : public Component {
   bool IsSleeping() const;
   void WakeUp();
 
-  // Backend handle (opaque to the game).
+  // Backend handle (opaque to the game). Bodies are built at the next physics step or pick
+  // after the component is enabled; until then velocities and forces wait here.
   void* body = nullptr;
   Vec3 pendingVelocity{0.f}, pendingAngular{0.f};
   bool hasPendingVelocity = false, hasPendingAngular = false;
+  Vec3 pendingForce{0.f}, pendingImpulse{0.f};
 
  protected:
   void OnEnable() override;
@@ -97,7 +100,28 @@ constexpr int kIgnoreTapLayer = 2;
 
 // Creates the Bullet-backed physics for a world and installs it (World::SetPhysics).
 void InstallPhysics(World& world);
-// Whether two layers collide (default: all pairs collide). Scene files may set pairs.
+// Whether two layers (0..31) collide (default: all pairs collide). Scene files may set pairs.
+// Takes effect for contacts that begin from then on.
 void SetLayerCollision(World& world, int layerA, int layerB, bool collide);
+
+// The ray a tap at a normalised screen point (0..1, y down) is picked along. The app may set
+// one that asks its renderer's camera; without one, picking uses the first enabled component
+// of kind "Camera" on an active object (its "fieldOfView", "farClip"), looking along the
+// object's +z with its +y up, and the aspect of Input::screenSize. False: no ray (no camera).
+using PickRayProvider = std::function<bool(World&, Vec2 point, Vec3& origin, Vec3& dir, float& length)>;
+void SetPickRayProvider(World& world, PickRayProvider provider);
+
+// Kinematic bodies moved further than this in one step are teleported, not swept (world units).
+// Camera travel moves the rig a fraction of a unit per step; recentring jumps hundreds.
+constexpr float kMaxSweepPerStep = 8.f;
+
+// Counters for benchmarks and tests.
+struct PhysicsCounters {
+  int bodies = 0;        // Bullet objects in the world
+  int awake = 0;         // dynamic bodies not asleep
+  int triggerPairs = 0;  // trigger candidates being watched
+  int manifolds = 0;
+};
+PhysicsCounters GetPhysicsCounters(World& world);
 
 }  // namespace sr

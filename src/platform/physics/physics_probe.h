@@ -1,0 +1,40 @@
+// A bare Bullet world set up exactly like the one behind a World (same broadphase, solver, pair
+// filter and body settings), stepped with nothing around it: the yardstick of the step benchmark.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace sr {
+
+struct BareBody {
+  std::vector<Vec3> hull;  // convex hull points; empty: a box of boxSize
+  Vec3 boxSize{1.f};
+  Vec3 position{0.f};
+  Quat rotation = QuatIdentity();
+  float mass = 0.f;  // 0: static
+  float angularDrag = 0.05f;
+  int layer = 0;
+};
+
+class BareWorld {
+ public:
+  explicit BareWorld(Vec3 gravity);
+  ~BareWorld();
+  BareWorld(const BareWorld&) = delete;
+  BareWorld& operator=(const BareWorld&) = delete;
+
+  void Add(const BareBody& body);
+  void SetLayerCollision(int layerA, int layerB, bool collide);
+  void Step(float dt);  // one stepSimulation of dt
+  int AwakeCount() const;
+  uint64_t StateHash() const;  // positions only, in insertion order
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sr
