@@ -9,8 +9,12 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "platform/core/world.h"
@@ -200,6 +204,32 @@ void CloseAl() {
   s.devicePaused = false;
 }
 
+// While alive, the process's stderr goes to /dev/null. Opening a device on a machine without
+// a sound card makes the sound libraries print a screenful of their own errors; the game says
+// it once, in its log, instead.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 bool MakeContext(const ALCint* attrs) {
   auto& s = S();
   s.context = alcCreateContext(s.device, attrs);
@@ -238,8 +268,13 @@ bool Init(AudioBackend backend) {
   if (backend == AudioBackend::Null) return true;
 
   if (backend == AudioBackend::Device) {
-    s.device = alcOpenDevice(nullptr);
-    if (!s.device || !MakeContext(nullptr)) {
+    bool made = false;
+    {
+      QuietStderr quiet;
+      s.device = alcOpenDevice(nullptr);
+      made = s.device && MakeContext(nullptr);
+    }
+    if (!made) {
       if (s.device) alcCloseDevice(s.device);
       s.device = nullptr;
       Log::Warn("audio: no sound device could be opened; running silent");
