@@ -69,6 +69,9 @@ class LensFlare : public Component {
   Color color{1.f, 0.9f, 0.7f, 1.f};
 };
 
+// Registers the effect kinds (RegisterPlatformComponents calls it).
+void RegisterFxComponents();
+
 // Quality levels 1 (fast) .. 3 (best). What each level changes is written in quality.cpp.
 namespace Quality {
 void SetLevel(int level);

@@ -56,6 +56,9 @@ class MeshRenderer : public Component {
   bool glass = false;  // transparent, rim-lit, tinted
 };
 
+// Registers the render kinds and the "mesh" loader (RegisterPlatformComponents calls it).
+void RegisterRenderComponents();
+
 class Light : public Component {
  public:
   static const char* KindName() { return "Light"; }

@@ -98,6 +98,8 @@ class Button : public Component {
 // Canvas for the tap handler and the renderer.
 class UiSystem;
 UiSystem& UiOf(World& world);
+// Registers the UI kinds and the "picture" loader (RegisterPlatformComponents calls it).
+void RegisterUiComponents();
 // Installs the UI tap handler on a world (taps over a raycast target never reach the world).
 void InstallUi(World& world);
 

@@ -1,0 +1,256 @@
+// Picture tests: small scenes rendered through the GL renderer (SDL's offscreen driver) and
+// probed pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/core/world.h"
+#include "platform/fx/fx.h"
+#include "platform/render/render.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "platform/ui/ui.h"
+
+namespace sr {
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+class PictureTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterRenderComponents();
+    RegisterUiComponents();
+    RegisterFxComponents();
+    Window::Options o;
+    o.width = kW;
+    o.height = kH;
+    o.hidden = true;
+    o.vsync = false;
+    std::string error;
+    window_ = Window::Open(o, error).release();
+    ASSERT_TRUE(window_) << error;
+    renderer_ = Renderer::CreateGL(error).release();
+    ASSERT_TRUE(renderer_) << error;
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    delete window_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(renderer_);
+    Quality::SetLevel(3);
+    world.input().screenSize = Vec2(kW, kH);
+    InstallUi(world);
+    GameObject& rig = world.CreateObject("rig");
+    camera = &rig.AddComponent<Camera>();
+    camera->background = Color(0.02f, 0.02f, 0.03f, 1.f);
+    camera->fogStart = 100.f;
+    camera->fogEnd = 200.f;
+    camera->farClip = 150.f;
+  }
+
+  void Render() {
+    renderer_->Render(world, kW, kH);
+    ASSERT_TRUE(renderer_->ReadPixels(kW, kH, pixels));
+  }
+  Vec3 Pixel(int x, int y) const {
+    const uint8_t* p = &pixels[(size_t(y) * kW + size_t(x)) * 4];
+    return Vec3(p[0], p[1], p[2]) / 255.f;
+  }
+  static float Luma(Vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+  MeshRenderer& Mesh(const char* shape, Vec3 pos, Vec3 scale, Color color, bool glass = false) {
+    GameObject& o = world.CreateObject(shape);
+    o.transform().SetPosition(pos);
+    o.transform().SetLocalScale(scale);
+    auto& m = o.AddComponent<MeshRenderer>();
+    m.shape = shape;
+    m.color = color;
+    m.glass = glass;
+    return m;
+  }
+
+  static Window* window_;
+  static Renderer* renderer_;
+  World world;
+  Camera* camera = nullptr;
+  std::vector<uint8_t> pixels;
+};
+Window* PictureTest::window_ = nullptr;
+Renderer* PictureTest::renderer_ = nullptr;
+
+TEST_F(PictureTest, AGlassPaneIsLighterThanTheDarkWallBehindIt) {
+  Mesh("box", {0, 0, 10}, {30, 30, 0.5f}, {0.08f, 0.08f, 0.1f, 1.f});
+  MeshRenderer& pane = Mesh("pane", {0, 0, 5}, {2, 2, 1}, {0.6f, 0.85f, 0.95f, 0.2f}, true);
+  Render();
+  float throughPane = Luma(Pixel(kW / 2, kH / 2));
+  float wallOnly = Luma(Pixel(8, kH / 2));
+  EXPECT_GT(throughPane, wallOnly + 0.03f) << throughPane << " vs " << wallOnly;
+  Vec3 tint = Pixel(kW / 2, kH / 2) - Pixel(8, kH / 2);
+  EXPECT_GT(tint.b, tint.r) << "the pane's bluish tint shows";
+
+  // Turned towards grazing, the rim term makes the same glass brighter still.
+  pane.transform().SetRotation(QuatFromEuler(Vec3(0, 70, 0)));
+  pane.transform().SetLocalScale(Vec3(5, 2, 1));
+  Render();
+  EXPECT_GT(Luma(Pixel(kW / 2, kH / 2)), throughPane + 0.03f);
+}
+
+TEST_F(PictureTest, AHiddenMeshLeavesTheBackground) {
+  Render();
+  std::vector<uint8_t> empty = pixels;
+  MeshRenderer& box = Mesh("box", {0, 0, 4}, {1, 1, 1}, {1.f, 0.9f, 0.2f, 1.f});
+  Render();
+  ASSERT_NE(pixels, empty) << "the box is seen while shown";
+
+  struct Case {
+    const char* how;
+    std::function<void(bool)> hide;
+  };
+  std::vector<Case> cases = {
+      {"renderer disabled", [&](bool on) { box.SetEnabled(!on); }},
+      {"object inactive", [&](bool on) { box.gameObject().SetActive(!on); }},
+  };
+  for (auto& c : cases) {
+    c.hide(true);
+    Render();
+    EXPECT_EQ(pixels, empty) << c.how;
+    c.hide(false);
+  }
+}
+
+TEST_F(PictureTest, PlusXIsToTheRightOfACameraLookingAlongPlusZ) {
+  Mesh("box", {2, 0, 8}, {1, 1, 1}, {1.f, 0.1f, 0.1f, 1.f});
+  Render();
+  Vec3 s = camera->WorldToScreen(Vec3(2, 0, 8), float(kW) / float(kH));
+  EXPECT_GT(s.x, 0.5f);
+  EXPECT_GT(s.z, 0.f);
+  Vec3 px = Pixel(int(s.x * kW), int(s.y * kH));
+  EXPECT_GT(px.r, 0.3f);
+  EXPECT_LT(px.g, px.r * 0.5f);
+  EXPECT_LT(Pixel(kW - 1 - int(s.x * kW), int(s.y * kH)).r, 0.2f) << "nothing mirrored on the left";
+
+  // The ray through that screen point passes through the box's centre.
+  Vec3 origin, dir;
+  camera->ScreenRay(Vec2(s.x, s.y), float(kW) / float(kH), origin, dir);
+  Vec3 toBox = Vec3(2, 0, 8) - origin;
+  EXPECT_NEAR(glm::length(glm::cross(dir, toBox)) / glm::length(toBox), 0.f, 1e-3f);
+}
+
+TEST_F(PictureTest, FogFadesFarRoomsIntoTheBackground) {
+  camera->background = Color(0.6f, 0.65f, 0.7f, 1.f);
+  camera->fogStart = 5.f;
+  camera->fogEnd = 30.f;
+  MeshRenderer& box = Mesh("box", {0, 0, 4}, {1, 1, 1}, {0.05f, 0.05f, 0.05f, 1.f});
+  Render();
+  float nearLuma = Luma(Pixel(kW / 2, kH / 2));
+  box.transform().SetPosition(Vec3(0, 0, 25));
+  box.transform().SetLocalScale(Vec3(6, 6, 1));
+  Render();
+  float farLuma = Luma(Pixel(kW / 2, kH / 2));
+  EXPECT_GT(farLuma, nearLuma + 0.3f);
+}
+
+struct FillCase {
+  const char* name;
+  int method;
+  Vec2 inside, outside;  // probe points relative to the rect (0..1, y down)
+};
+
+class UiFill : public PictureTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(UiFill, HalfFillCoversHalfTheRect) {
+  const FillCase& c = GetParam();
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  GameObject& imgObj = world.CreateObject("Image", &canvasObj);
+  auto& rt = imgObj.AddComponent<RectTransform>();
+  rt.width = 80;
+  rt.height = 60;  // x 40..120, y 30..90
+  auto& im = imgObj.AddComponent<Image>();
+  im.color = Color(1, 0, 0, 1);
+  im.filled = true;
+  im.fillMethod = c.method;
+  im.fillAmount = 0.5f;
+  Render();
+  auto red = [&](Vec2 rel) {
+    Vec3 p = Pixel(40 + int(rel.x * 80.f), 30 + int(rel.y * 60.f));
+    return p.r > 0.9f && p.g < 0.1f;
+  };
+  EXPECT_TRUE(red(c.inside));
+  EXPECT_FALSE(red(c.outside));
+  int covered = 0;
+  for (int y = 30; y < 90; ++y)
+    for (int x = 40; x < 120; ++x) covered += red(Vec2((x - 40 + 0.5f) / 80.f, (y - 30 + 0.5f) / 60.f));
+  EXPECT_NEAR(covered / 4800.0, 0.5, 0.03);
+  EXPECT_FALSE(red(Vec2(-0.2f, 0.5f))) << "nothing outside the rect";
+
+  // Inactive UI draws nothing.
+  imgObj.SetActive(false);
+  Render();
+  EXPECT_FALSE(red(c.inside));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, UiFill,
+                         ::testing::Values(FillCase{"horizontal", 0, {0.2f, 0.5f}, {0.8f, 0.5f}},
+                                           FillCase{"vertical", 1, {0.5f, 0.8f}, {0.5f, 0.2f}},
+                                           FillCase{"radial", 2, {0.8f, 0.5f}, {0.2f, 0.5f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PictureTest, TextDrawsInItsColourInsideItsRect) {
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  GameObject& label = world.CreateObject("Label", &canvasObj);
+  auto& rt = label.AddComponent<RectTransform>();
+  rt.width = 140;
+  rt.height = 40;
+  auto& t = label.AddComponent<Text>();
+  t.text = "88%";
+  t.fontSize = 30;
+  t.color = Color(0.2f, 1.f, 0.2f, 1.f);
+  Render();
+  int green = 0, outside = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      Vec3 p = Pixel(x, y);
+      bool g = p.g > 0.6f && p.r < 0.4f;
+      bool in = x >= 10 && x < 150 && y >= 40 && y < 80;
+      (in ? green : outside) += g;
+    }
+  EXPECT_GT(green, 40);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(PictureTest, DrawCallsDoNotGrowWithTheNumberOfInstances) {
+  auto shard = std::make_shared<sr::Mesh>(*BuiltinMesh("pane"));
+  auto fill = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      float x = float(i % 20) - 10.f, y = float(i / 20 % 10) - 5.f, z = 10.f + float(i / 200);
+      Mesh("box", {x, y, z}, {0.3f, 0.3f, 0.3f}, {0.7f, 0.4f, 0.2f, 1.f});
+      Mesh("box", {x + 0.5f, y, z}, {0.3f, 0.3f, 0.3f}, {0.6f, 0.8f, 0.9f, 0.3f}, true).mesh = shard;
+    }
+  };
+  fill(10);
+  Render();
+  int few = renderer_->stats().drawCalls;
+  fill(990);
+  Render();
+  EXPECT_EQ(renderer_->stats().drawCalls, few);
+  EXPECT_GT(renderer_->stats().meshInstances, 1000);
+}
+
+TEST_F(PictureTest, LowerQualityRendersAVisiblyCoarserPicture) {
+  Mesh("sphere", {0, 0, 3}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.9f, 0.9f, 1.f});
+  Render();
+  std::vector<uint8_t> best = pixels;
+  Quality::SetLevel(1);
+  Render();
+  Quality::SetLevel(3);
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4) differing += pixels[i] != best[i];
+  EXPECT_GT(differing, 50u) << "the sphere's edge is blockier at level 1";
+}
+
+}  // namespace
+}  // namespace sr

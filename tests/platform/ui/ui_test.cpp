@@ -1,0 +1,263 @@
+// Canvas layout, taps over UI, and buttons bound to operations by name.
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/core/world.h"
+#include "platform/services/log.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_system.h"
+
+namespace sr {
+namespace {
+
+// A component with operations a button can call, and a tap counter for world taps.
+class Counter : public Component {
+ public:
+  static const char* KindName() { return "UiTestCounter"; }
+  static void Describe(Fields<Counter>& f) {
+    f.Operation("Bump", &Counter::Bump).Operation("Reset", &Counter::Reset);
+  }
+  void Bump() { ++bumps; }
+  void Reset() { bumps = 0; }
+  int bumps = 0;
+};
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = [] {
+      RegisterUiComponents();
+      Registry::Get().Register<Counter>();
+      return true;
+    }();
+    (void)registered;
+    world.input().screenSize = Vec2(1280.f, 720.f);
+    InstallUi(world);
+    canvasObj = &world.CreateObject("Canvas");
+    canvas = &canvasObj->AddComponent<Canvas>();
+  }
+  // An element under `parent` (the canvas by default) with a rect at the given anchor.
+  GameObject& Element(const char* name, Vec3 anchor, Vec3 pos, float w, float h, GameObject* parent = nullptr) {
+    GameObject& o = world.CreateObject(name, parent ? parent : canvasObj);
+    auto& rt = o.AddComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = anchor;
+    rt.anchoredPosition = pos;
+    rt.width = w;
+    rt.height = h;
+    return o;
+  }
+  World world;
+  GameObject* canvasObj = nullptr;
+  Canvas* canvas = nullptr;
+};
+
+struct RectCase {
+  const char* name;
+  Vec3 anchorMin, anchorMax, pivot, pos;
+  float w, h;
+  Vec4 expected;  // x, y (top-left, y down), w, h in canvas units
+};
+
+class RectLayout : public UiTest, public ::testing::WithParamInterface<RectCase> {};
+
+TEST_P(RectLayout, PlacesTheRectInCanvasUnits) {
+  const RectCase& c = GetParam();
+  GameObject& o = world.CreateObject("rect", canvasObj);
+  auto& rt = o.AddComponent<RectTransform>();
+  rt.anchorMin = c.anchorMin;
+  rt.anchorMax = c.anchorMax;
+  rt.pivot = c.pivot;
+  rt.anchoredPosition = c.pos;
+  rt.width = c.w;
+  rt.height = c.h;
+  Vec4 r = rt.ScreenRect(Vec2(1280.f, 720.f));
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(r[i], c.expected[i], 1e-3f) << c.name << " component " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Anchors, RectLayout,
+    ::testing::Values(
+        RectCase{"centre", {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0, 0, 0}, 100, 50, {590, 335, 100, 50}},
+        RectCase{"top_left_pivot", {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {30, -20, 0}, 200, 40, {30, 20, 200, 40}},
+        RectCase{"bottom_right", {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {-10, 10, 0}, 50, 50, {1220, 660, 50, 50}},
+        RectCase{"y_is_up", {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0, 100, 0}, 10, 10, {635, 255, 10, 10}},
+        RectCase{"stretched_with_inset", {0, 0, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {0, 0, 0}, -20, -20, {10, 10, 1260, 700}},
+        RectCase{"stretched_width_only", {0, 0.5f, 0}, {1, 0.5f, 0}, {0.5f, 0.5f, 0}, {0, 0, 0}, 0, 30, {0, 345, 1280, 30}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiTest, ChildRectsFollowTheirParentAndItsScale) {
+  GameObject& panel = Element("panel", {0.5f, 0.5f, 0}, {0, 0, 0}, 400, 200);
+  auto* prt = panel.GetComponent<RectTransform>();
+  GameObject& child = Element("child", {0, 0, 0}, {0, 0, 0}, 40, 20, &panel);
+  child.GetComponent<RectTransform>()->pivot = Vec3(0, 0, 0);
+  Vec4 r = child.GetComponent<RectTransform>()->ScreenRect(Vec2(1280, 720));
+  EXPECT_NEAR(r.x, 440.f, 1e-3f);  // the panel's left edge
+  EXPECT_NEAR(r.y, 440.f, 1e-3f);  // its bottom edge minus the child's height
+  // Halving the panel's scale shrinks the child about the panel's pivot (the screen centre).
+  panel.transform().SetLocalScale(Vec3(0.5f, 0.5f, 1.f));
+  r = child.GetComponent<RectTransform>()->ScreenRect(Vec2(1280, 720));
+  EXPECT_NEAR(r.x, 540.f, 1e-3f);
+  EXPECT_NEAR(r.z, 20.f, 1e-3f);
+  EXPECT_NEAR(r.w, 10.f, 1e-3f);
+  // The panel's width is what games animate: the child's anchor follows the new edge.
+  panel.transform().SetLocalScale(Vec3(1.f));
+  prt->width = 600;
+  r = child.GetComponent<RectTransform>()->ScreenRect(Vec2(1280, 720));
+  EXPECT_NEAR(r.x, 340.f, 1e-3f);
+}
+
+TEST_F(UiTest, CanvasScalesWithTheWindow) {
+  EXPECT_FLOAT_EQ(UiSystem::Scale(*canvas, Vec2(1280, 720)), 1.f);
+  EXPECT_FLOAT_EQ(UiSystem::Scale(*canvas, Vec2(2560, 1440)), 2.f);
+  // A wider window shows more canvas units across and fewer down.
+  Vec2 wide = UiSystem::CanvasSize(*canvas, Vec2(2560, 720));
+  EXPECT_GT(wide.x, 1280.f);
+  EXPECT_LT(wide.y, 720.f);
+}
+
+TEST_F(UiTest, ATapOverAButtonCallsItsOperationAndIsTaken) {
+  GameObject& target = world.CreateObject("target");
+  auto& counter = target.AddComponent<Counter>();
+  GameObject& b = Element("button", {0.5f, 0.5f, 0}, {0, 0, 0}, 200, 100);
+  b.AddComponent<Image>();
+  auto& button = b.AddComponent<Button>();
+  button.target = Ref<GameObject>(&target);
+  button.component = "UiTestCounter";
+  button.operation = "Bump";
+
+  UiSystem& ui = UiOf(world);
+  EXPECT_TRUE(ui.HandleTap(world, Vec2(0.5f, 0.5f)));
+  EXPECT_EQ(counter.bumps, 1);
+  EXPECT_FALSE(ui.HandleTap(world, Vec2(0.1f, 0.1f)));  // beside it: the world's
+  EXPECT_EQ(counter.bumps, 1);
+
+  // Through the world's frame: the tap reaches the button at the input stage.
+  world.TapScreen(Vec2(0.5f, 0.5f));
+  world.Frame(0.016f);
+  EXPECT_EQ(counter.bumps, 2);
+
+  // An icon on the button passes the press to it.
+  GameObject& icon = Element("icon", {0.5f, 0.5f, 0}, {0, 0, 0}, 40, 40, &b);
+  icon.AddComponent<Image>();
+  EXPECT_TRUE(ui.HandleTap(world, Vec2(0.5f, 0.5f)));
+  EXPECT_EQ(counter.bumps, 3);
+}
+
+TEST_F(UiTest, WhatIsNotSeenTakesNoTaps) {
+  GameObject& cover = Element("cover", {0.5f, 0.5f, 0}, {0, 0, 0}, 1280, 720);
+  auto& image = cover.AddComponent<Image>();
+  UiSystem& ui = UiOf(world);
+  EXPECT_TRUE(ui.HandleTap(world, Vec2(0.3f, 0.3f)));
+
+  struct Case {
+    const char* what;
+    std::function<void()> make, undo;
+  };
+  std::vector<Case> cases = {
+      {"inactive object", [&] { cover.SetActive(false); }, [&] { cover.SetActive(true); }},
+      {"faded out", [&] { image.color.a = 0.f; }, [&] { image.color.a = 1.f; }},
+      {"not a raycast target", [&] { image.raycastTarget = false; }, [&] { image.raycastTarget = true; }},
+      {"empty fill", [&] { image.filled = true; image.fillAmount = 0.f; }, [&] { image.filled = false; }},
+      {"image disabled", [&] { image.SetEnabled(false); }, [&] { image.SetEnabled(true); }},
+      {"canvas disabled", [&] { canvas->SetEnabled(false); }, [&] { canvas->SetEnabled(true); }},
+  };
+  for (auto& c : cases) {
+    c.make();
+    EXPECT_FALSE(ui.HandleTap(world, Vec2(0.3f, 0.3f))) << c.what;
+    c.undo();
+    EXPECT_TRUE(ui.HandleTap(world, Vec2(0.3f, 0.3f))) << c.what << " undone";
+  }
+}
+
+TEST_F(UiTest, HigherCanvasesAndLaterSiblingsAreOnTop) {
+  GameObject& target = world.CreateObject("target");
+  auto& counter = target.AddComponent<Counter>();
+  counter.bumps = 10;
+  auto bind = [&](GameObject& o, const char* op) {
+    o.AddComponent<Image>();
+    auto& b = o.AddComponent<Button>();
+    b.target = Ref<GameObject>(&target);
+    b.operation = op;  // no component named: the first kind with the operation
+  };
+  GameObject& under = Element("under", {0.5f, 0.5f, 0}, {0, 0, 0}, 300, 300);
+  bind(under, "Bump");
+  GameObject& over = Element("over", {0.5f, 0.5f, 0}, {0, 0, 0}, 100, 100);
+  bind(over, "Reset");
+  UiSystem& ui = UiOf(world);
+  ui.HandleTap(world, Vec2(0.5f, 0.5f));
+  EXPECT_EQ(counter.bumps, 0);  // the later sibling drew on top and took it
+
+  GameObject& top = world.CreateObject("TopCanvas");
+  top.AddComponent<Canvas>().sortOrder = 5;
+  GameObject& topButton = Element("topButton", {0.5f, 0.5f, 0}, {0, 0, 0}, 50, 50, &top);
+  bind(topButton, "Bump");
+  ui.HandleTap(world, Vec2(0.5f, 0.5f));
+  EXPECT_EQ(counter.bumps, 1);
+}
+
+TEST_F(UiTest, PressReportsWhatIsMissing) {
+  GameObject& target = world.CreateObject("target");
+  target.AddComponent<Counter>();
+  GameObject& b = Element("button", {0.5f, 0.5f, 0}, {0, 0, 0}, 10, 10);
+  auto& button = b.AddComponent<Button>();
+  LogCapture log;
+  EXPECT_FALSE(button.Press());
+  EXPECT_TRUE(log.Contains("no target"));
+  button.target = Ref<GameObject>(&target);
+  button.component = "UiTestCounter";
+  button.operation = "Fly";
+  EXPECT_FALSE(button.Press());
+  EXPECT_TRUE(log.Contains("Fly"));
+  button.operation = "Bump";
+  button.interactable = false;
+  EXPECT_FALSE(button.Press());
+  button.interactable = true;
+  EXPECT_TRUE(button.Press());
+  EXPECT_EQ(target.GetComponent<Counter>()->bumps, 1);
+}
+
+TEST_F(UiTest, SceneChecksRefuseBadValues) {
+  const ComponentKind* image = Registry::Get().Find("Image");
+  const ComponentKind* text = Registry::Get().Find("Text");
+  ASSERT_TRUE(image && text);
+  Image im;
+  im.fillMethod = 3;
+  std::vector<std::string> problems;
+  for (auto& check : image->checks) check(im, problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("fillMethod"), std::string::npos);
+  Text t;
+  t.fontSize = 0;
+  problems.clear();
+  for (auto& check : text->checks) check(t, problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("fontSize"), std::string::npos);
+}
+
+TEST_F(UiTest, PicturesLoadFromPngAndBadFilesSayWhy) {
+  std::string path = ::testing::TempDir() + "ui_test_picture.png";
+  const uint8_t px[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+  ASSERT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, px, 8));
+  std::string error;
+  auto pic = std::dynamic_pointer_cast<Picture>(AssetStore::Get().Load("picture", path, error));
+  ASSERT_TRUE(pic) << error;
+  EXPECT_EQ(pic->width, 2);
+  EXPECT_EQ(pic->height, 2);
+  ASSERT_EQ(pic->rgba.size(), 16u);
+  EXPECT_EQ(pic->rgba[4 + 1], 255);  // the second pixel is green
+  EXPECT_EQ(pic->rgba[15], 128);
+
+  std::string bad = ::testing::TempDir() + "ui_test_not_a_picture.png";
+  std::ofstream(bad) << "not a png";
+  error.clear();
+  EXPECT_FALSE(AssetStore::Get().Load("picture", bad, error));
+  EXPECT_NE(error.find("picture"), std::string::npos) << error;
+  std::remove(path.c_str());
+  std::remove(bad.c_str());
+}
+
+}  // namespace
+}  // namespace sr
