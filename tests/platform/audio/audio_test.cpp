@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -460,6 +462,39 @@ TEST(WavTest, TheGeneratedSoundsLoadThroughTheAssetStore) {
     ASSERT_TRUE(clip) << err;
     EXPECT_EQ(clip->sampleRate, 44100);
     EXPECT_GT(clip->length(), 0.05f) << name;
+  }
+}
+
+// The generator's contract: 16-bit mono 44.1 kHz files, and music that loops without a click.
+TEST(WavTest, GeneratedSoundsAreSixteenBitMonoAndMusicLoopsSeamlessly) {
+  const char* names[] = {"glass_1", "glass_2", "glass_3", "glass_4", "glass_float_1", "glass_float_2",
+                         "glass_float_3", "hit", "click", "game_over", "pickup", "jingle_win", "jingle_lose",
+                         "box_break", "whoosh", "rope", "music_calm", "music_tense"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    std::string path = std::string(SR_GENERATED_ASSET_DIR) + "/sounds/" + name + ".wav";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u);
+    auto u16 = [&](size_t at) { return int(bytes[at] | bytes[at + 1] << 8); };
+    EXPECT_EQ(u16(20), 1);   // PCM
+    EXPECT_EQ(u16(22), 1);   // mono
+    EXPECT_EQ(u16(24) | u16(26) << 16, 44100);
+    EXPECT_EQ(u16(34), 16);  // bits
+    std::string err;
+    auto clip = ParseWav(bytes, path, err);
+    ASSERT_TRUE(clip) << err;
+    if (std::string(name).rfind("music_", 0) == 0) {
+      EXPECT_GE(clip->length(), 8.f);
+      EXPECT_LE(clip->length(), 16.f);
+      // Wrapping from the last sample to the first is no bigger a step than the music takes.
+      int wrap = std::abs(int(clip->samples.back()) - int(clip->samples.front()));
+      EXPECT_LT(wrap, 1500);
+    } else {
+      EXPECT_LT(std::abs(int(clip->samples.front())), 64);  // starts and ends quietly
+      EXPECT_LT(std::abs(int(clip->samples.back())), 64);
+    }
   }
 }
 
