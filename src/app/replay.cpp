@@ -1,0 +1,111 @@
+// Tap recordings and their replay. A tap is kept as the number of physics steps that had run
+// when it landed and its normalised screen point; the replay hands it to the world right
+// before the next step, so it meets the same game state at any frame rate. Taps made while
+// the game is frozen (time scale 0: no steps run) are handed over at the next frame instead.
+//
+// File: a header line "shardrun-replay 1", then one "STEP X Y" line per tap.
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/app.h"
+#include "platform/core/world.h"
+#include "platform/services/log.h"
+
+namespace sr {
+
+namespace {
+
+constexpr const char* kHeader = "shardrun-replay 1";
+
+struct RecordedTap {
+  uint64_t step;
+  Vec2 point;
+};
+
+}  // namespace
+
+void InstallRecorder(World& world, const std::string& path) {
+  auto out = std::make_shared<std::ofstream>(path, std::ios::trunc);
+  if (!*out) {
+    Log::Error("replay: cannot write \"" + path + "\"; this session is not recorded");
+    return;
+  }
+  *out << kHeader << "\n";
+  out->flush();
+  auto previous = world.onTapPoint;
+  world.onTapPoint = [out, previous, path](World& w, Vec2 p) {
+    if (previous) previous(w, p);
+    char line[96];
+    // %.9g reads back as the same float.
+    std::snprintf(line, sizeof line, "%llu %.9g %.9g\n", static_cast<unsigned long long>(w.time().fixedStepCount),
+                  double(p.x), double(p.y));
+    // Flushed per tap, so a session that ends abruptly still replays up to its last tap.
+    *out << line;
+    out->flush();
+    if (!*out) Log::Error("replay: writing \"" + path + "\" failed");
+  };
+}
+
+bool InstallReplay(World& world, const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "replay file \"" + path + "\" cannot be read";
+    return false;
+  }
+  std::string line;
+  if (!std::getline(in, line) || line != kHeader) {
+    error = "replay file \"" + path + "\": line 1: expected \"" + std::string(kHeader) + "\"";
+    return false;
+  }
+  auto taps = std::make_shared<std::deque<RecordedTap>>();
+  int lineNo = 1;
+  uint64_t lastStep = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    unsigned long long step = 0;
+    float x = 0.f, y = 0.f;
+    std::string rest;
+    if (!(fields >> step >> x >> y) || (fields >> rest)) {
+      error = "replay file \"" + path + "\": line " + std::to_string(lineNo) + ": expected STEP X Y";
+      return false;
+    }
+    if (!(x >= 0.f && x <= 1.f && y >= 0.f && y <= 1.f)) {
+      error = "replay file \"" + path + "\": line " + std::to_string(lineNo) + ": point outside the screen (0..1)";
+      return false;
+    }
+    if (step < lastStep) {
+      error = "replay file \"" + path + "\": line " + std::to_string(lineNo) + ": steps must not go back";
+      return false;
+    }
+    lastStep = step;
+    taps->push_back({step, Vec2(x, y)});
+  }
+
+  auto previousBefore = world.onBeforeFixedStep;
+  world.onBeforeFixedStep = [taps, previousBefore](World& w) {
+    if (previousBefore) previousBefore(w);
+    while (!taps->empty() && taps->front().step <= w.time().fixedStepCount) {
+      w.input().taps.push_back(taps->front().point);
+      taps->pop_front();
+    }
+  };
+  auto previousInput = world.onInput;
+  world.onInput = [taps, previousInput](World& w) {
+    if (previousInput) previousInput(w);
+    // Frozen: no step will come to carry the tap (the continue button itself, say).
+    if (w.time().timeScale > 0.f) return;
+    while (!taps->empty() && taps->front().step <= w.time().fixedStepCount) {
+      w.input().taps.push_back(taps->front().point);
+      taps->pop_front();
+    }
+  };
+  return true;
+}
+
+}  // namespace sr

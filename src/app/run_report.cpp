@@ -1,0 +1,96 @@
+// How a run stands, and the one JSON line a headless run ends with.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "platform/core/world.h"
+#include "run/Finish.h"
+#include "run/Stars.h"
+#include "run/SystemKilling.h"
+
+namespace sr {
+
+namespace {
+
+Finish* ReachedFinish(World& world) {
+  for (Finish* f : world.FindComponents<Finish>())
+    if (f->Process() != 0) return f;
+  return nullptr;
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    auto u = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (u < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+// Shortest text that reads back as the same float, so equal runs print equal lines.
+std::string JsonFloat(float v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+int TruncateDistance(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483520.f) return 2147483647;
+  if (v <= -2147483648.f) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+std::string RunOutcome(World& world) {
+  if (ReachedFinish(world)) return "finished";
+  if (auto* run = world.FindComponent<SystemKilling>(); run && run->endReserve()) return "game_over";
+  return "running";
+}
+
+bool RunIsOver(World& world) {
+  for (Finish* f : world.FindComponents<Finish>())
+    if (f->Process() == 3) return true;
+  auto* run = world.FindComponent<SystemKilling>();
+  return run && run->cycleGameOver() == 2;
+}
+
+std::string RunReportJson(World& world) {
+  auto* run = world.FindComponent<SystemKilling>();
+  std::string outcome = RunOutcome(world);
+
+  std::string stars = "null";
+  if (outcome == "finished" && run) {
+    if (auto* rating = run->gameObject().GetComponent<Stars>())
+      // Before the table is complete the budget has not been turned into stars yet.
+      stars = std::to_string(rating->finishCalled() ? rating->Hits : Stars::StarsFor(rating->Hits));
+  }
+
+  char hash[24];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(world.StateHash()));
+
+  std::string out = "{\"scene\":" + JsonString(world.scenes().activeSceneName());
+  out += ",\"outcome\":" + JsonString(outcome);
+  out += ",\"distance\":" + std::to_string(run ? TruncateDistance(run->CourseDistance()) : 0);
+  out += ",\"stars\":" + stars;
+  out += ",\"hits\":" + std::to_string(run ? run->countedHits() : 0);
+  out += ",\"reserve\":" + (run ? JsonFloat(run->reserveFloat()) : std::string("null"));
+  out += ",\"steps\":" + std::to_string(world.time().fixedStepCount);
+  out += ",\"hash\":\"" + std::string(hash) + "\"}";
+  return out;
+}
+
+}  // namespace sr
