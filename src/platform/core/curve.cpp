@@ -17,7 +17,8 @@ AnimationCurve AnimationCurve::Constant(float v) { return AnimationCurve({{0.f, 
 
 float AnimationCurve::Evaluate(float time) const {
   if (keys_.empty()) return 0.f;
-  if (time <= keys_.front().time) return keys_.front().value;
+  // Written so that NaN lands here too and never walks past the keys.
+  if (!(time > keys_.front().time)) return keys_.front().value;
   if (time >= keys_.back().time) return keys_.back().value;
   auto hi = std::upper_bound(keys_.begin(), keys_.end(), time,
                              [](float t, const CurveKey& k) { return t < k.time; });
