@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/core/world.h"
 #include "platform/physics/physics_probe.h"
@@ -308,9 +307,12 @@ class BulletPhysics final : public PhysicsBackend {
   void SetGravity(Vec3 g) override;
 
   // --- from the components
+  // The pose at the first mark is kept: a kinematic body moved before its first step (the
+  // rig's first advance) is swept from there.
   void MarkDirty(GameObject& obj) {
     if (obj.world() != &world_ || obj.destroyed()) return;
-    if (dirtySet_.insert(&obj).second) dirty_.push_back(Ref<GameObject>(&obj));
+    if (dirtySet_.try_emplace(&obj, Snapshot{obj.transform().position(), obj.transform().rotation()}).second)
+      dirty_.push_back(Ref<GameObject>(&obj));
   }
   // Leaves the world at once; built again at the next flush if the object still wants a body.
   void Detach(GameObject& obj) {
@@ -443,7 +445,12 @@ class BulletPhysics final : public PhysicsBackend {
   std::unordered_map<GameObject*, std::vector<std::unique_ptr<Proxy>>> byObject_;
   std::vector<Proxy*> all_;  // every proxy in the world, polled for transform changes
   std::vector<Ref<GameObject>> dirty_;
-  std::unordered_set<GameObject*> dirtySet_;
+  struct Snapshot {
+    Vec3 position;
+    Quat rotation;
+  };
+  std::unordered_map<GameObject*, Snapshot> dirtySet_;
+  std::vector<PendingSweep> firstSweeps_;  // kinematic bodies built since the last step
   std::vector<Proxy*> moved_;
   std::vector<PendingSweep> sweeps_;
   std::vector<Proxy*> sweepHits_;
@@ -496,10 +503,23 @@ void BulletPhysics::Flush() {
   for (auto& ref : list) {
     GameObject* obj = ref.get();
     if (!obj) continue;
-    dirtySet_.erase(obj);
+    auto snap = dirtySet_.find(obj);
+    Snapshot from = snap != dirtySet_.end() ? snap->second : Snapshot{obj->transform().position(), obj->transform().rotation()};
+    if (snap != dirtySet_.end()) dirtySet_.erase(snap);
     if (obj->destroyed() || !obj->activeInHierarchy()) continue;
     RemoveAll(*obj, true);
     Build(*obj);
+    auto built = byObject_.find(obj);
+    if (built == byObject_.end()) continue;
+    for (auto& p : built->second) {
+      if (p->mode != Mode::Kinematic || !p->collider) continue;
+      btTransform start;
+      start.setIdentity();
+      start.setOrigin(ToBt(from.position + from.rotation * (p->center * p->scale)));
+      start.setRotation(ToBt(from.rotation));
+      float d = (start.getOrigin() - p->pose.getOrigin()).length();
+      if (d > p->minExtent * 0.5f && d <= kMaxSweepPerStep) firstSweeps_.push_back({p.get(), start, p->pose});
+    }
   }
 }
 
@@ -716,6 +736,8 @@ void BulletPhysics::RemoveAll(GameObject& obj, bool keepVelocity) {
     }
     for (auto& pending : sweeps_)
       if (pending.p == p.get()) pending.p = nullptr;
+    for (auto& pending : firstSweeps_)
+      if (pending.p == p.get()) pending.p = nullptr;
   }
 }
 
@@ -922,6 +944,8 @@ void BulletPhysics::Deliver() {
 void BulletPhysics::Step(World&, float dt) {
   ++stepCount_;
   Flush();
+  sweeps_.insert(sweeps_.end(), firstSweeps_.begin(), firstSweeps_.end());
+  firstSweeps_.clear();
   SyncTransforms(false);
   core_.Step(dt);
   RunSweeps();

@@ -1,0 +1,559 @@
+// Bodies, triggers, collisions, gravity, picking and teleports of the Bullet-backed physics.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/registry.h"
+#include "platform/core/world.h"
+#include "platform/physics/rigidbody.h"
+
+namespace sr {
+namespace {
+
+// Notes every contact and tap its object gets, with the fixed step it came in.
+class Probe : public Component {
+ public:
+  static const char* KindName() { return "TestProbe"; }
+  struct Hit {
+    uint64_t step;
+    std::string other;
+  };
+  std::vector<Hit> triggers, collisions;
+  int taps = 0;
+  std::function<void(Probe&, GameObject&)> onTrigger;
+
+ protected:
+  void OnTriggerEnter(GameObject& other) override {
+    triggers.push_back({world().time().fixedStepCount, other.tag()});
+    if (onTrigger) onTrigger(*this, other);
+  }
+  void OnCollisionEnter(GameObject& other) override {
+    collisions.push_back({world().time().fixedStepCount, other.tag()});
+  }
+  void OnTap() override { ++taps; }
+};
+
+// Moves its object along a world direction in every fixed step, as the camera travel does.
+class Mover : public Component {
+ public:
+  Vec3 perStep{0.f};
+
+ protected:
+  void FixedUpdate() override { transform().SetPosition(transform().position() + perStep); }
+};
+
+// Stands in for the renderer's camera: picking finds it by kind name and reads its fields.
+class FakeCamera : public Component {
+ public:
+  static const char* KindName() { return "Camera"; }
+  static void Describe(Fields<FakeCamera>& f) { f.Add("fieldOfView", &FakeCamera::fieldOfView).Add("farClip", &FakeCamera::farClip); }
+  float fieldOfView = 60.f;
+  float farClip = 100.f;
+};
+
+struct PhysicsTest : ::testing::Test {
+  World world;
+  PhysicsTest() {
+    RegisterPhysicsComponents();
+    InstallPhysics(world);
+  }
+  static void RegisterPhysicsComponents() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Registry::Get().Register<Rigidbody>();
+    Registry::Get().Register<BoxCollider>();
+    Registry::Get().Register<ConvexCollider>();
+    Registry::Get().RegisterPlain<Probe>();
+    Registry::Get().Register<FakeCamera>();
+  }
+
+  GameObject& Box(const std::string& name, Vec3 pos, Vec3 size, bool trigger = false, GameObject* parent = nullptr) {
+    GameObject& o = world.CreateObject(name, parent);
+    o.SetTag(name);
+    o.transform().SetPosition(pos);
+    auto& box = o.AddComponent<BoxCollider>();
+    box.size = size;
+    box.isTrigger = trigger;
+    return o;
+  }
+  Rigidbody& Body(GameObject& o, bool kinematic, float mass = 1.f) {
+    auto& rb = o.AddComponent<Rigidbody>();
+    rb.isKinematic = kinematic;
+    rb.mass = mass;
+    return rb;
+  }
+  Probe& ProbeOn(GameObject& o) { return o.AddComponent<Probe>(); }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) world.Step();
+  }
+  PhysicsBackend& physics() { return *world.physics(); }
+};
+
+// ------------------------------------------------------------------ trigger entry
+
+struct RigCase {
+  const char* name;
+  float speed;         // units per step
+  bool rigIsTrigger;   // else a solid kinematic box entering trigger volumes
+  float gateDepth;     // thickness of each trigger along the path
+};
+
+class RigThroughGates : public PhysicsTest, public ::testing::WithParamInterface<RigCase> {};
+
+// The rig (0.2 deep) flies through three gates and back: each gate reports one entry per pass,
+// in the step in which the rig first reaches it, however far the rig moves per step.
+TEST_P(RigThroughGates, EntersEveryGateOncePerPassOnTheStepItReachesIt) {
+  const RigCase& c = GetParam();
+  GameObject& rig = Box("Camera", Vec3(0.f, 0.f, -1.f), Vec3(0.2f), c.rigIsTrigger);
+  Body(rig, true);
+  Probe& rigProbe = ProbeOn(rig);
+  auto& mover = rig.AddComponent<Mover>();
+  std::vector<float> gateZ = {1.03f, 3.01f, 5.07f};
+  std::vector<Probe*> gates;
+  for (size_t i = 0; i < gateZ.size(); ++i)
+    gates.push_back(&ProbeOn(Box("Gate", Vec3(0.f, 0.f, gateZ[i]), Vec3(2.f, 2.f, c.gateDepth), true)));
+
+  // Step of the first pose overlapping gate g, for a rig at z0 moving v per step.
+  auto firstOverlap = [&](float z0, float v, float gz) {
+    for (int k = 0; k < 1000; ++k) {
+      float z = z0 + float(k + 1) * v;
+      float prev = z - v;
+      float lo = std::min(prev, z) - 0.1f, hi = std::max(prev, z) + 0.1f;
+      if (hi > gz - c.gateDepth / 2 && lo < gz + c.gateDepth / 2) return k;
+    }
+    return -1;
+  };
+  mover.perStep = Vec3(0.f, 0.f, c.speed);
+  int forwardSteps = int(std::ceil(7.f / c.speed));
+  Steps(forwardSteps);
+  for (size_t g = 0; g < gates.size(); ++g) {
+    ASSERT_EQ(gates[g]->triggers.size(), 1u) << "gate " << g;
+    EXPECT_EQ(gates[g]->triggers[0].other, "Camera");
+    EXPECT_EQ(int(gates[g]->triggers[0].step), firstOverlap(-1.f, c.speed, gateZ[g])) << "gate " << g;
+  }
+  EXPECT_EQ(rigProbe.triggers.size(), 3u);
+
+  // And back again: a second entry each.
+  mover.perStep = Vec3(0.f, 0.f, -c.speed);
+  Steps(forwardSteps + 2);
+  for (size_t g = 0; g < gates.size(); ++g) EXPECT_EQ(gates[g]->triggers.size(), 2u) << "gate " << g;
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, RigThroughGates,
+                         ::testing::Values(RigCase{"SlowTriggerRig", 0.05f, true, 0.3f},
+                                           RigCase{"SlowSolidRig", 0.05f, false, 0.3f},
+                                           RigCase{"FasterThanItsDepth", 0.5f, true, 0.05f},
+                                           RigCase{"FastSolidRigThinGates", 0.7f, false, 0.02f},
+                                           RigCase{"MuchFaster", 2.3f, true, 0.1f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, RigTriggerMeetsThinObstacleItPassesInOneStep) {
+  GameObject& rig = Box("Camera", Vec3(0.f, 0.f, 0.f), Vec3(0.2f), true);
+  Body(rig, true);
+  Probe& probe = ProbeOn(rig);
+  rig.AddComponent<Mover>().perStep = Vec3(0.f, 0.f, 0.6f);
+  GameObject& pane = Box("Badly", Vec3(0.f, 0.f, 0.95f), Vec3(1.f, 1.f, 0.05f));
+  Probe& paneProbe = ProbeOn(pane);
+  Steps(4);
+  ASSERT_EQ(probe.triggers.size(), 1u);
+  EXPECT_EQ(probe.triggers[0].other, "Badly");
+  EXPECT_EQ(probe.triggers[0].step, 1u);  // the move from 0.6 to 1.2 passes the pane
+  ASSERT_EQ(paneProbe.triggers.size(), 1u);
+  EXPECT_EQ(paneProbe.triggers[0].other, "Camera");
+}
+
+TEST_F(PhysicsTest, DynamicBodyEntersTriggerOnceOnTheStepItsPoseFirstOverlaps) {
+  Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  GameObject& zone = Box("Zone", Vec3(0.f, 1.f, 0.f), Vec3(2.f, 0.1f, 2.f), true);
+  Probe& zoneProbe = ProbeOn(zone);
+  GameObject& ball = Box("Ball", Vec3(0.f, 2.3f, 0.f), Vec3(0.2f));
+  Body(ball, false);
+  Probe& ballProbe = ProbeOn(ball);
+  int first = -1;
+  for (int k = 0; k < 150; ++k) {
+    world.Step();
+    float y = ball.transform().position().y;
+    if (first < 0 && y - 0.1f < 1.05f && y + 0.1f > 0.95f) first = k;
+  }
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(zoneProbe.triggers.size(), 1u);
+  EXPECT_EQ(int(zoneProbe.triggers[0].step), first);
+  EXPECT_EQ(zoneProbe.triggers[0].other, "Ball");
+  EXPECT_EQ(ballProbe.triggers.size(), 1u);
+  // It came to rest on the floor, below the zone, and met the floor once.
+  EXPECT_NEAR(ball.transform().position().y, 0.1f, 0.02f);
+  ASSERT_EQ(ballProbe.collisions.size(), 1u);
+  EXPECT_EQ(ballProbe.collisions[0].other, "Floor");
+}
+
+// ------------------------------------------------------------------ collisions
+
+TEST_F(PhysicsTest, CollisionBeganReachesBothObjectsWithTheOtherTagOnce) {
+  GameObject& floor = Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  Probe& floorProbe = ProbeOn(floor);
+  GameObject& box = Box("Crate", Vec3(0.f, 1.f, 0.f), Vec3(0.5f));
+  Body(box, false);
+  Probe& boxProbe = ProbeOn(box);
+  Steps(150);  // falls, lands, rests
+  ASSERT_EQ(boxProbe.collisions.size(), 1u);
+  EXPECT_EQ(boxProbe.collisions[0].other, "Floor");
+  ASSERT_EQ(floorProbe.collisions.size(), 1u);
+  EXPECT_EQ(floorProbe.collisions[0].other, "Crate");
+  EXPECT_TRUE(boxProbe.triggers.empty());
+  EXPECT_NEAR(box.transform().position().y, 0.25f, 0.02f);
+}
+
+TEST_F(PhysicsTest, FastSmallBodyDoesNotPassThroughAThinPane) {
+  Box("Pane", Vec3(0.f, 0.f, 2.f), Vec3(2.f, 2.f, 0.05f));
+  GameObject& shot = Box("Shot", Vec3(0.f, 0.f, 0.f), Vec3(0.2f));
+  auto& rb = Body(shot, false);
+  rb.useGravity = false;
+  Probe& probe = ProbeOn(shot);
+  rb.SetVelocity(Vec3(0.f, 0.f, 25.f));  // 0.5 per step, more than its own depth
+  Steps(20);
+  EXPECT_LT(shot.transform().position().z, 2.f);
+  ASSERT_FALSE(probe.collisions.empty());
+  EXPECT_EQ(probe.collisions[0].other, "Pane");
+}
+
+TEST_F(PhysicsTest, LayerPairsThatDoNotCollidePassThroughEachOther) {
+  Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  SetLayerCollision(world, 8, 8, false);
+  GameObject& low = Box("Low", Vec3(0.f, 0.25f, 0.f), Vec3(0.5f));
+  GameObject& high = Box("High", Vec3(0.f, 1.0f, 0.f), Vec3(0.5f));
+  low.SetLayer(8);
+  high.SetLayer(8);
+  Body(low, false);
+  Body(high, false);
+  Steps(100);
+  // Both rest on the floor, one inside the other.
+  EXPECT_NEAR(low.transform().position().y, 0.25f, 0.02f);
+  EXPECT_NEAR(high.transform().position().y, 0.25f, 0.02f);
+}
+
+// ------------------------------------------------------------------ bodies
+
+TEST_F(PhysicsTest, SwitchingKinematicAndBackKeepsTheBodyWhereItIs) {
+  GameObject& box = Box("Crate", Vec3(0.f, 10.f, 0.f), Vec3(0.5f));
+  auto& rb = Body(box, false);
+  Steps(20);
+  Vec3 fallen = box.transform().position();
+  EXPECT_LT(fallen.y, 9.5f);
+
+  rb.SetKinematic(true);
+  Steps(10);
+  EXPECT_EQ(box.transform().position(), fallen);
+  EXPECT_EQ(rb.velocity(), Vec3(0.f));
+
+  rb.SetKinematic(false);
+  world.Step();
+  Vec3 after = box.transform().position();
+  // From rest again: one step of gravity, no jump.
+  EXPECT_NEAR(after.y, fallen.y - 9.81f * 0.02f * 0.02f, 1e-3f);
+  EXPECT_NEAR(after.x, fallen.x, 1e-5f);
+}
+
+TEST_F(PhysicsTest, ConstraintsFreezeAxesUntilCleared) {
+  GameObject& box = Box("Crate", Vec3(0.f, 5.f, 0.f), Vec3(0.5f));
+  auto& rb = Body(box, false);
+  rb.SetConstraints(FreezePositionY | FreezeRotation);
+  Steps(2);  // the body exists
+  rb.SetVelocity(Vec3(1.f, 3.f, 0.f));
+  rb.SetAngularVelocity(Vec3(0.f, 0.f, 4.f));
+  Steps(25);
+  Vec3 p = box.transform().position();
+  EXPECT_NEAR(p.y, 5.f, 1e-4f);
+  EXPECT_NEAR(p.x, 0.5f, 0.02f);
+  EXPECT_NEAR(glm::angle(box.transform().rotation()), 0.f, 1e-4f);
+  EXPECT_EQ(rb.angularVelocity(), Vec3(0.f));
+
+  rb.ClearConstraints();
+  rb.SetAngularVelocity(Vec3(0.f, 0.f, 4.f));
+  Steps(10);
+  EXPECT_LT(box.transform().position().y, 4.9f);
+  EXPECT_GT(glm::angle(box.transform().rotation()), 0.5f);
+}
+
+TEST_F(PhysicsTest, VelocitySetBeforeTheBodyExistsIsKept) {
+  GameObject& shard = world.CreateObject("Shard");
+  shard.SetActive(false);
+  auto& hull = shard.AddComponent<ConvexCollider>();
+  hull.points = {{-0.1f, -0.02f, -0.1f}, {0.1f, -0.02f, -0.1f}, {0.f, -0.02f, 0.1f}, {0.f, 0.02f, 0.f}};
+  auto& rb = shard.AddComponent<Rigidbody>();
+  rb.useGravity = false;
+  shard.SetActive(true);
+  rb.SetVelocity(Vec3(2.f, 0.f, 0.f));
+  EXPECT_EQ(rb.velocity(), Vec3(2.f, 0.f, 0.f));
+  Steps(50);
+  EXPECT_NEAR(shard.transform().position().x, 2.f, 0.01f);
+  EXPECT_NEAR(rb.velocity().x, 2.f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, BodiesSleepAtRestAndWakeOnVelocityOrContact) {
+  Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  GameObject& box = Box("Crate", Vec3(0.f, 0.25f, 0.f), Vec3(0.5f));
+  auto& rb = Body(box, false);
+  Steps(200);
+  EXPECT_TRUE(rb.IsSleeping());
+  rb.SetVelocity(Vec3(0.f, 2.f, 0.f));
+  EXPECT_FALSE(rb.IsSleeping());
+  Steps(200);
+  ASSERT_TRUE(rb.IsSleeping());
+
+  GameObject& drop = Box("Drop", Vec3(0.f, 2.f, 0.f), Vec3(0.5f));
+  Body(drop, false, 5.f);
+  Steps(40);
+  EXPECT_FALSE(rb.IsSleeping());
+}
+
+TEST_F(PhysicsTest, GravityCanBeReadAndChangedAtAnyTime) {
+  Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  GameObject& box = Box("Crate", Vec3(0.f, 0.25f, 0.f), Vec3(0.5f));
+  auto& rb = Body(box, false);
+  Steps(200);
+  ASSERT_TRUE(rb.IsSleeping());
+  EXPECT_EQ(physics().gravity(), Vec3(0.f, -9.81f, 0.f));
+
+  // Upside-down gravity: even a sleeping body falls up.
+  physics().SetGravity(Vec3(0.f, 9.81f, 0.f));
+  EXPECT_EQ(physics().gravity(), Vec3(0.f, 9.81f, 0.f));
+  Steps(50);
+  EXPECT_GT(box.transform().position().y, 3.f);
+
+  physics().SetGravity(Vec3(0.f));
+  Vec3 v = rb.velocity();
+  Steps(10);
+  EXPECT_NEAR(rb.velocity().y, v.y, 1e-3f);
+}
+
+// ------------------------------------------------------------------ transforms
+
+TEST_F(PhysicsTest, MovingAParentTeleportsTheBodiesUnderItWithoutVelocityOrContacts) {
+  GameObject& room = world.CreateObject("Room");
+  GameObject& pusher = Box("Pusher", Vec3(0.f, 0.f, 0.f), Vec3(1.f), false, &room);
+  Body(pusher, true);
+  GameObject& crate = Box("Crate", Vec3(3.f, 0.f, 1.2f), Vec3(0.5f), false, &room);
+  auto& crateBody = Body(crate, false);
+  crateBody.useGravity = false;
+  // Gates the room passes over on its way back.
+  std::vector<Probe*> gates;
+  for (int i = 1; i <= 4; ++i) gates.push_back(&ProbeOn(Box("Gate", Vec3(0.f, 0.f, -5.f * float(i)), Vec3(3.f, 3.f, 0.1f), true)));
+  Probe& crateProbe = ProbeOn(crate);
+  Steps(3);
+
+  room.transform().SetPosition(Vec3(0.f, 0.f, -30.f));
+  Steps(5);
+  EXPECT_NEAR(pusher.transform().position().z, -30.f, 1e-4f);
+  EXPECT_NEAR(crate.transform().position().z, -28.8f, 1e-4f);
+  EXPECT_NEAR(glm::length(crateBody.velocity()), 0.f, 1e-4f);
+  for (Probe* g : gates) EXPECT_TRUE(g->triggers.empty());
+  EXPECT_TRUE(crateProbe.collisions.empty());
+
+  // A short move of the parent is a kinematic push, and it does reach a crate of its own.
+  GameObject& free = Box("Free", Vec3(0.f, 0.f, -28.7f), Vec3(0.5f));
+  auto& freeBody = Body(free, false);
+  freeBody.useGravity = false;
+  Probe& freeProbe = ProbeOn(free);
+  room.AddComponent<Mover>().perStep = Vec3(0.f, 0.f, 0.05f);
+  Steps(20);
+  ASSERT_FALSE(freeProbe.collisions.empty());
+  EXPECT_EQ(freeProbe.collisions[0].other, "Pusher");
+  EXPECT_GT(freeBody.velocity().z, 0.f);
+}
+
+TEST_F(PhysicsTest, RecentringInsideATriggerCallbackEntersNothingOnTheWay) {
+  // The rig reaches a recentring gate, which moves the room and the rig back by 100 units.
+  GameObject& room = world.CreateObject("Rooms");
+  GameObject& rig = Box("Camera", Vec3(0.f, 0.f, 0.f), Vec3(0.2f), true);
+  Body(rig, true);
+  rig.AddComponent<Mover>().perStep = Vec3(0.f, 0.f, 0.3f);
+  GameObject& recentre = Box("Recentre", Vec3(0.f, 0.f, 2.f), Vec3(2.f, 2.f, 0.2f), true, &room);
+  std::vector<Probe*> gates;
+  for (int i = 0; i < 5; ++i)
+    gates.push_back(&ProbeOn(Box("Gate", Vec3(0.f, 0.f, 2.f - 20.f * float(i + 1)), Vec3(2.f, 2.f, 0.2f), true)));
+  GameObject& ahead = Box("Ahead", Vec3(0.f, 0.f, 6.f), Vec3(2.f, 2.f, 0.2f), true, &room);
+  Probe& aheadProbe = ProbeOn(ahead);
+  int fired = 0;
+  ProbeOn(recentre).onTrigger = [&](Probe& self, GameObject&) {
+    ++fired;
+    room.transform().SetPosition(room.transform().position() - Vec3(0.f, 0.f, 100.f));
+    rig.transform().SetPosition(rig.transform().position() - Vec3(0.f, 0.f, 100.f));
+    self.world().Destroy(self.gameObject());
+  };
+  Steps(30);
+  EXPECT_EQ(fired, 1);
+  for (Probe* g : gates) EXPECT_TRUE(g->triggers.empty());
+  // The room ahead came along: the rig still meets it, once.
+  EXPECT_EQ(aheadProbe.triggers.size(), 1u);
+  EXPECT_NEAR(rig.transform().position().z, 30 * 0.3f - 100.f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, DynamicBodyWritesItsWorldPoseUnderAParent) {
+  GameObject& parent = world.CreateObject("Pane");
+  parent.transform().SetPosition(Vec3(5.f, 0.f, 0.f));
+  parent.transform().SetLocalRotation(QuatFromEuler(Vec3(0.f, 90.f, 0.f)));
+  GameObject& shard = Box("Shard", Vec3(5.f, 3.f, 0.f), Vec3(0.2f), false, &parent);
+  Body(shard, false);
+  Steps(25);  // half a second of free fall
+  Vec3 p = shard.transform().position();
+  EXPECT_NEAR(p.x, 5.f, 1e-3f);
+  EXPECT_NEAR(p.y, 3.f - 0.5f * 9.81f * 0.5f * 0.5f, 0.05f);
+}
+
+// ------------------------------------------------------------------ leaving the world
+
+TEST_F(PhysicsTest, DisabledOrDeactivatedCollidersTakePartInNothing) {
+  GameObject& floor = Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  GameObject& box = Box("Crate", Vec3(0.f, 1.f, 0.f), Vec3(0.5f));
+  Body(box, false);
+  floor.GetComponent<BoxCollider>()->SetEnabled(false);
+  Steps(30);
+  EXPECT_LT(box.transform().position().y, -0.5f);
+
+  GameObject& shelf = Box("Shelf", Vec3(0.f, -3.f, 0.f), Vec3(10.f, 1.f, 10.f));
+  Steps(1);
+  shelf.SetActive(false);
+  Steps(30);
+  EXPECT_LT(box.transform().position().y, -4.f);
+}
+
+TEST_F(PhysicsTest, ContactCallbacksMayDestroyDeactivateOrSwitchOffColliders) {
+  GameObject& rig = Box("Camera", Vec3(0.f, 0.f, 0.f), Vec3(0.2f), true);
+  Body(rig, true);
+  Probe& rigProbe = ProbeOn(rig);
+  rig.AddComponent<Mover>().perStep = Vec3(0.f, 0.f, 0.25f);
+  // Three gates the rig reaches in one step: the first destroys itself, the second
+  // deactivates the third, so the third's contact of that step is not delivered.
+  GameObject& a = Box("A", Vec3(0.f, 0.f, 1.f), Vec3(2.f, 2.f, 0.2f), true);
+  GameObject& b = Box("B", Vec3(0.f, 0.f, 1.05f), Vec3(2.f, 2.f, 0.2f), true);
+  GameObject& c = Box("C", Vec3(0.f, 0.f, 1.1f), Vec3(2.f, 2.f, 0.2f), true);
+  ProbeOn(a).onTrigger = [](Probe& self, GameObject&) { self.world().Destroy(self.gameObject()); };
+  ProbeOn(b).onTrigger = [&](Probe&, GameObject&) { c.SetActive(false); };
+  Probe& cProbe = ProbeOn(c);
+  // A fourth switches the rig's collider off: nothing more reaches the rig.
+  GameObject& d = Box("D", Vec3(0.f, 0.f, 2.5f), Vec3(2.f, 2.f, 0.2f), true);
+  ProbeOn(d).onTrigger = [&](Probe&, GameObject&) { rig.GetComponent<BoxCollider>()->SetEnabled(false); };
+  Box("E", Vec3(0.f, 0.f, 3.5f), Vec3(2.f, 2.f, 0.2f), true);
+  Steps(20);
+  world.Frame(0.f);  // deletion waits for the end of a frame
+  EXPECT_TRUE(cProbe.triggers.empty());
+  std::vector<std::string> seen;
+  for (auto& h : rigProbe.triggers) seen.push_back(h.other);
+  EXPECT_EQ(seen, (std::vector<std::string>{"A", "B", "D"}));
+  EXPECT_EQ(world.Find("A"), nullptr);
+}
+
+TEST_F(PhysicsTest, TemplateCopiesEnterWithTheirBodies) {
+  Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  Template t;
+  t.objects.push_back(std::make_unique<GameObject>(nullptr, "Shards"));
+  for (int i = 0; i < 3; ++i) {
+    auto piece = std::make_unique<GameObject>(nullptr, "Shard");
+    piece->transform().SetLocalPosition(Vec3(float(i) - 1.f, 0.f, 0.f));
+    piece->transform().SetParent(&t.objects[0]->transform(), false);
+    auto& hull = piece->AddComponent<ConvexCollider>();
+    hull.points = {{-0.2f, -0.05f, -0.2f}, {0.2f, -0.05f, -0.2f}, {0.2f, -0.05f, 0.2f}, {-0.2f, -0.05f, 0.2f},
+                   {-0.2f, 0.05f, -0.2f},  {0.2f, 0.05f, -0.2f},  {0.2f, 0.05f, 0.2f},  {-0.2f, 0.05f, 0.2f}};
+    piece->AddComponent<Rigidbody>().mass = 0.1f;
+    t.objects.push_back(std::move(piece));
+  }
+  GameObject* copy = world.Instantiate(t, Vec3(0.f, 2.f, 0.f), QuatIdentity());
+  ASSERT_NE(copy, nullptr);
+  Steps(100);
+  for (GameObject* s : copy->transform().children()) {
+    EXPECT_NEAR(s->transform().position().y, 0.05f, 0.02f);
+    EXPECT_NE(s->GetComponent<Rigidbody>()->body, nullptr);
+  }
+  EXPECT_EQ(GetPhysicsCounters(world).bodies, 4);
+  world.Destroy(*copy);
+  world.Frame(0.f);
+  EXPECT_EQ(GetPhysicsCounters(world).bodies, 1);
+}
+
+// ------------------------------------------------------------------ picking
+
+struct PickCase {
+  const char* name;
+  bool trigger, ignoreLayer, disabled;  // which blockers stand in front of the target
+};
+
+class PickThrough : public PhysicsTest, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(PickThrough, TapsPassTriggersIgnoredLayersAndDisabledColliders) {
+  const PickCase& c = GetParam();
+  SetPickRayProvider(world, [](World&, Vec2, Vec3& o, Vec3& d, float& len) {
+    o = Vec3(0.f, 0.f, -5.f);
+    d = Vec3(0.f, 0.f, 1.f);
+    len = 50.f;
+    return true;
+  });
+  if (c.trigger) Box("Trigger", Vec3(0.f, 0.f, 0.f), Vec3(2.f), true);
+  if (c.ignoreLayer) Box("Rig", Vec3(0.f, 0.f, 1.f), Vec3(0.5f)).SetLayer(kIgnoreTapLayer);
+  if (c.disabled) Box("Broken", Vec3(0.f, 0.f, 2.f), Vec3(0.5f)).GetComponent<BoxCollider>()->SetEnabled(false);
+  GameObject& target = Box("Pane", Vec3(0.f, 0.f, 3.f), Vec3(0.5f));
+  Box("Behind", Vec3(0.f, 0.f, 4.f), Vec3(0.5f));
+  Probe& probe = ProbeOn(target);
+  EXPECT_EQ(physics().Pick(world, Vec2(0.5f)), &target);
+  world.TapScreen(Vec2(0.5f));
+  world.Frame(0.f);
+  EXPECT_EQ(probe.taps, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blockers, PickThrough,
+                         ::testing::Values(PickCase{"Nothing", false, false, false}, PickCase{"Trigger", true, false, false},
+                                           PickCase{"IgnoreLayer", false, true, false},
+                                           PickCase{"DisabledCollider", false, false, true},
+                                           PickCase{"All", true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, PickingAimsThroughTheActiveCamera) {
+  world.input().screenSize = Vec2(1280.f, 720.f);
+  GameObject& cam = world.CreateObject("Camera");
+  cam.transform().SetPosition(Vec3(0.f, 0.f, -5.f));
+  cam.AddComponent<FakeCamera>();
+  GameObject& ahead = Box("Ahead", Vec3(0.f, 0.f, 5.f), Vec3(1.f));
+  // A look-at camera along +z with +y up has screen right at world -x; a quarter of the screen
+  // right of centre at 10 units is half the half-width: tan(30°) · aspect · 0.5 · 10.
+  float x = std::tan(glm::radians(30.f)) * (1280.f / 720.f) * 0.5f * 10.f;
+  GameObject& right = Box("Right", Vec3(-x, 0.f, 5.f), Vec3(1.f));
+  GameObject& up = Box("Up", Vec3(0.f, std::tan(glm::radians(30.f)) * 0.5f * 10.f, 5.f), Vec3(1.f));
+  EXPECT_EQ(physics().Pick(world, Vec2(0.5f, 0.5f)), &ahead);
+  EXPECT_EQ(physics().Pick(world, Vec2(0.75f, 0.5f)), &right);
+  EXPECT_EQ(physics().Pick(world, Vec2(0.5f, 0.25f)), &up);
+  EXPECT_EQ(physics().Pick(world, Vec2(0.05f, 0.95f)), nullptr);
+  cam.SetActive(false);
+  EXPECT_EQ(physics().Pick(world, Vec2(0.5f, 0.5f)), nullptr);
+}
+
+// ------------------------------------------------------------------ determinism
+
+uint64_t RunShardRoom(int seed) {
+  World w;
+  InstallPhysics(w);
+  GameObject& floor = w.CreateObject("Floor");
+  floor.transform().SetPosition(Vec3(0.f, -0.5f, 0.f));
+  floor.AddComponent<BoxCollider>().size = Vec3(20.f, 1.f, 20.f);
+  for (int i = 0; i < 60; ++i) {
+    GameObject& s = w.CreateObject("Shard");
+    s.transform().SetPosition(Vec3(float(i % 6) * 0.3f, 1.f + float(i / 6) * 0.25f, float((i * seed) % 5) * 0.2f));
+    s.transform().SetLocalRotation(QuatFromEuler(Vec3(float(i * 37 % 90), float(i * 53 % 180), 0.f)));
+    s.AddComponent<ConvexCollider>().points = {{-0.1f, -0.03f, -0.08f}, {0.1f, -0.03f, -0.08f}, {0.f, -0.03f, 0.1f},
+                                               {-0.1f, 0.03f, -0.08f},  {0.1f, 0.03f, -0.08f},  {0.f, 0.03f, 0.1f}};
+    s.AddComponent<Rigidbody>().mass = 0.05f;
+  }
+  for (int k = 0; k < 150; ++k) w.Step();
+  return w.StateHash();
+}
+
+TEST(PhysicsDeterminism, SameInputsGiveTheSameHash) {
+  uint64_t a = RunShardRoom(3), b = RunShardRoom(3), c = RunShardRoom(4);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+}
+
+}  // namespace
+}  // namespace sr
