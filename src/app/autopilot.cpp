@@ -1,8 +1,10 @@
 // The autopilot: plays as a player would. It looks only at what is drawn (where visible
 // meshes are and what they look like) and acts only by tapping screen points.
 //
-// What it counts as tappable is the course's visual language: a whole glass pane, or anything
-// drawn with a glow. Broken glass (shard meshes) and plain solids are left alone.
+// What it counts as tappable is what a player would try: a whole glass pane, anything drawn
+// with a glow, and free-standing props in the way (boxes and balls between a third of a unit
+// and three units on every side). Floors, walls and trims are too large or too flat; broken
+// glass is drawn from shard meshes and left alone.
 #include <cmath>
 #include <memory>
 #include <set>
@@ -27,10 +29,17 @@ struct Autopilot {
   std::function<void(World&)> chained;
 };
 
-bool LooksTappable(const MeshRenderer& m) {
+bool LooksTappable(const MeshRenderer& m, const Transform& t) {
   bool wholePane = m.glass && !m.mesh;
   bool glows = m.emission.r + m.emission.g + m.emission.b > 0.15f;
-  return wholePane || glows;
+  if (wholePane || glows) return true;
+  if (m.mesh || m.glass) return false;
+  Mat4 w = t.localToWorld();
+  for (int axis = 0; axis < 3; ++axis) {
+    float extent = glm::length(Vec3(w[axis]));
+    if (extent < 0.3f || extent > 3.f) return false;
+  }
+  return true;
 }
 
 void ChooseAndTap(World& world, Autopilot& a) {
@@ -48,7 +57,7 @@ void ChooseAndTap(World& world, Autopilot& a) {
   for (auto& o : world.objects()) {
     if (o->destroyed() || !o->activeInHierarchy() || a.tapped.count(o->id())) continue;
     auto* mesh = o->GetComponent<MeshRenderer>();
-    if (!mesh || !mesh->enabled() || !LooksTappable(*mesh)) continue;
+    if (!mesh || !mesh->enabled() || !LooksTappable(*mesh, o->transform())) continue;
     Vec3 p = o->transform().position();
     float along = glm::dot(p - eye, ahead);
     if (along < kNear || along > kReach) continue;
