@@ -36,7 +36,9 @@ void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = transpose(inverse(mat3(m))) * aNormal;
+  // For rotation times scale, the inverse transpose is the matrix over the squared scales.
+  vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
+  vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
   vColor = iColor;
   vEmission = iEmission.rgb * iEmission.a;
   gl_Position = uViewProj * w;
@@ -141,17 +143,29 @@ void main() {
 }
 )";
 
-// UI quads: an optional texture, a colour, and the three fill methods.
+// Screen quads: UI images and texts (a texture, a colour and the three fill methods), and
+// lens flares (a soft core, a halo and a horizontal streak, added to what is behind). One
+// program for both keeps start-up short: every program and state costs a compile.
 const char* kUiFs = R"(
 in vec2 vLocal;
 in vec2 vUv;
 uniform sampler2D uTex;
-uniform int uHasTex;
 uniform vec4 uColor;
+uniform int uMode;
 uniform int uFillMethod;
 uniform float uFill;
 out vec4 fragColor;
 void main() {
+  if (uMode == 1) {
+    vec2 d = (vLocal - vec2(0.5)) * 2.0;
+    float r = length(d);
+    float core = exp(-r * r * 18.0);
+    float halo = exp(-r * r * 3.0) * 0.35;
+    float ring = exp(-pow((r - 0.7) * 9.0, 2.0)) * 0.12;
+    float streak = exp(-abs(d.y) * 40.0) * exp(-abs(d.x) * 1.5) * 0.6;
+    fragColor = vec4(uColor.rgb * (core + halo + ring + streak) * uColor.a, 1.0);
+    return;
+  }
   if (uFill < 1.0) {
     if (uFillMethod == 0 && vLocal.x > uFill) discard;
     if (uFillMethod == 1 && 1.0 - vLocal.y > uFill) discard;
@@ -162,40 +176,7 @@ void main() {
       if (a / 6.2831853 > uFill) discard;
     }
   }
-  vec4 c = uColor;
-  if (uHasTex == 1) c *= texture(uTex, vUv);
-  fragColor = c;
-}
-)";
-
-// A flare: a soft core, a halo and a horizontal streak, added to what is behind.
-const char* kFlareFs = R"(
-in vec2 vLocal;
-in vec2 vUv;
-uniform vec4 uColor;
-out vec4 fragColor;
-void main() {
-  vec2 d = (vLocal - vec2(0.5)) * 2.0;
-  float r = length(d);
-  float core = exp(-r * r * 18.0);
-  float halo = exp(-r * r * 3.0) * 0.35;
-  float ring = exp(-pow((r - 0.7) * 9.0, 2.0)) * 0.12;
-  float streak = exp(-abs(d.y) * 40.0) * exp(-abs(d.x) * 1.5) * 0.6;
-  float i = core + halo + ring + streak;
-  fragColor = vec4(uColor.rgb * i * uColor.a, 1.0);
-}
-)";
-
-// The sky: a vertical gradient behind everything, meeting the fog colour at the horizon.
-const char* kSkyFs = R"(
-in vec2 vLocal;
-in vec2 vUv;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-out vec4 fragColor;
-void main() {
-  float t = clamp(1.0 - vLocal.y * 1.6, 0.0, 1.0);
-  fragColor = vec4(mix(uHorizon, uTop, t * t), 1.0);
+  fragColor = uColor * texture(uTex, vUv);
 }
 )";
 
@@ -294,14 +275,14 @@ class GlRenderer : public Renderer {
   void DrawParticles();
   void DrawFlares(int w, int h);
   bool Occluded(Vec3 target) const;
-  void DrawSky(int w, int h);
   void DrawUi(World& world, int w, int h);
   void DrawQuad(Program& p, Vec4 rect);
   GLuint PictureTexture(const std::shared_ptr<Picture>& pic);
   TextEntry* TextTexture(const std::string& text, int pixelSize);
   bool EnsureTarget(int w, int h);
 
-  Program mesh_, particle_, ui_, flare_, sky_;
+  Program mesh_, particle_, ui_;
+  GLuint white_ = 0;  // 1x1 texture behind plain coloured images
   GLuint quadVao_ = 0, quadVbo_ = 0;          // unit quad 0..1 (screen-space)
   GLuint particleVao_ = 0, cornerVbo_ = 0;     // corners -0.5..0.5 + instance stream
   GLuint instanceVbo_ = 0;
@@ -312,7 +293,7 @@ class GlRenderer : public Renderer {
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const Picture*, PictureTex> pictures_;
   std::unordered_map<std::string, TextEntry> texts_;
-  std::map<int, TTF_Font*> fonts_;
+  TTF_Font* font_ = nullptr;  // one face, resized per text size
   bool ttfReady_ = false;
   bool fontMissingLogged_ = false;
   GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
@@ -331,7 +312,7 @@ GlRenderer::~GlRenderer() {
   }
   for (auto& [k, p] : pictures_) glDeleteTextures(1, &p.tex);
   for (auto& [k, t] : texts_) glDeleteTextures(1, &t.tex);
-  for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+  if (font_) TTF_CloseFont(font_);
   if (ttfReady_) TTF_Quit();
   GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_};
   glDeleteBuffers(5, bufs);
@@ -342,7 +323,8 @@ GlRenderer::~GlRenderer() {
     glDeleteRenderbuffers(1, &fboColor_);
     glDeleteRenderbuffers(1, &fboDepth_);
   }
-  for (Program* p : {&mesh_, &particle_, &ui_, &flare_, &sky_})
+  glDeleteTextures(1, &white_);
+  for (Program* p : {&mesh_, &particle_, &ui_})
     if (p->id) glDeleteProgram(p->id);
 }
 
@@ -352,10 +334,15 @@ bool GlRenderer::Init(std::string& error) {
   if (!Link(mesh_, header, kMeshVs, kMeshFs,
             {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}, error) ||
       !Link(particle_, header, kParticleVs, kParticleFs, {"aCorner", "iPosSize", "iColor"}, error) ||
-      !Link(ui_, header, kScreenVs, kUiFs, {"aCorner"}, error) ||
-      !Link(flare_, header, kScreenVs, kFlareFs, {"aCorner"}, error) ||
-      !Link(sky_, header, kScreenVs, kSkyFs, {"aCorner"}, error))
+      !Link(ui_, header, kScreenVs, kUiFs, {"aCorner"}, error))
     return false;
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
   const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
   glGenVertexArrays(1, &quadVao_);
@@ -479,10 +466,9 @@ void GlRenderer::DrawMeshes(const std::vector<MeshItem>& items, bool transparent
   }
   size_t bytes = instances_.size() * sizeof(Instance);
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-  if (bytes > instanceCap_) {
-    instanceCap_ = std::max(bytes, instanceCap_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCap_), nullptr, GL_STREAM_DRAW);
-  }
+  // A fresh store every time: rewriting one the last frame still reads would stall.
+  instanceCap_ = std::max(bytes, instanceCap_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCap_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
 
   glUniform1i(mesh_.U("uRim"), Quality::effects() ? 1 : 0);
@@ -561,10 +547,8 @@ void GlRenderer::DrawParticles() {
   glBindVertexArray(particleVao_);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
   size_t bytes = scratch_.size() * sizeof(float);
-  if (bytes > particleCap_) {
-    particleCap_ = std::max(bytes, particleCap_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCap_), nullptr, GL_STREAM_DRAW);
-  }
+  particleCap_ = std::max(bytes, particleCap_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCap_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), scratch_.data());
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(count));
@@ -578,24 +562,13 @@ void GlRenderer::DrawQuad(Program& p, Vec4 rect) {
   ++stats_.drawCalls;
 }
 
-void GlRenderer::DrawSky(int w, int h) {
-  glUseProgram(sky_.id);
-  glBindVertexArray(quadVao_);
-  glUniform2f(sky_.U("uScreen"), float(w), float(h));
-  glUniform4f(sky_.U("uUv"), 0, 0, 1, 1);
-  Vec3 horizon(scene_.background);
-  Vec3 top = horizon * 0.45f + Vec3(0.0f, 0.01f, 0.03f);
-  glUniform3f(sky_.U("uTop"), top.x, top.y, top.z);
-  glUniform3f(sky_.U("uHorizon"), horizon.x, horizon.y, horizon.z);
-  DrawQuad(sky_, Vec4(0, 0, float(w), float(h)));
-}
-
 void GlRenderer::DrawFlares(int w, int h) {
   if (scene_.flares.empty() || !Quality::effects() || !scene_.hasCamera) return;
-  glUseProgram(flare_.id);
+  glUseProgram(ui_.id);
   glBindVertexArray(quadVao_);
-  glUniform2f(flare_.U("uScreen"), float(w), float(h));
-  glUniform4f(flare_.U("uUv"), 0, 0, 1, 1);
+  glUniform2f(ui_.U("uScreen"), float(w), float(h));
+  glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
+  glUniform1i(ui_.U("uMode"), 1);
   glBlendFunc(GL_ONE, GL_ONE);
   Mat4 vp = scene_.proj * scene_.view;
   for (const LensFlare* f : scene_.flares) {
@@ -611,8 +584,8 @@ void GlRenderer::DrawFlares(int w, int h) {
     float size = float(h) * 0.2f * std::min(f->brightness, 4.f);
     float intensity = std::min(1.f, f->brightness) * (1.f - fog);
     if (intensity <= 0.f) continue;
-    glUniform4f(flare_.U("uColor"), f->color.r, f->color.g, f->color.b, intensity);
-    DrawQuad(flare_, Vec4(px.x - size * 0.5f, px.y - size * 0.5f, size, size));
+    glUniform4f(ui_.U("uColor"), f->color.r, f->color.g, f->color.b, intensity);
+    DrawQuad(ui_, Vec4(px.x - size * 0.5f, px.y - size * 0.5f, size, size));
   }
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
@@ -681,18 +654,14 @@ TextEntry* GlRenderer::TextTexture(const std::string& text, int pixelSize) {
     it->second.lastFrame = frame_;
     return &it->second;
   }
-  TTF_Font*& font = fonts_[pixelSize];
-  if (!font) {
-    font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", pixelSize);
-    if (!font) {
-      if (!fontMissingLogged_) Log::Warn(std::string("text font not found: ") + TTF_GetError());
-      fontMissingLogged_ = true;
-      fonts_.erase(pixelSize);
-      return nullptr;
-    }
+  if (!font_ && !fontMissingLogged_) {
+    font_ = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", pixelSize);
+    if (!font_) Log::Warn(std::string("texts are not drawn: no font: ") + TTF_GetError());
+    fontMissingLogged_ = !font_;
   }
+  if (!font_ || TTF_SetFontSize(font_, pixelSize) != 0) return nullptr;
   SDL_Color white{255, 255, 255, 255};
-  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+  SDL_Surface* s = TTF_RenderUTF8_Blended(font_, text.c_str(), white);
   if (!s) return nullptr;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
   SDL_FreeSurface(s);
@@ -742,6 +711,7 @@ void GlRenderer::DrawUi(World& world, int w, int h) {
   glBindVertexArray(quadVao_);
   glUniform2f(ui_.U("uScreen"), screen.x, screen.y);
   glUniform1i(ui_.U("uTex"), 0);
+  glUniform1i(ui_.U("uMode"), 0);
   glActiveTexture(GL_TEXTURE0);
   for (Canvas* canvas : ui.Canvases()) {
     float scale = UiSystem::Scale(*canvas, screen);
@@ -756,8 +726,7 @@ void GlRenderer::DrawUi(World& world, int w, int h) {
         float fill = im->filled ? std::clamp(im->fillAmount, 0.f, 1.f) : 1.f;
         if (fill > 0.f) {
           GLuint tex = im->sprite ? PictureTexture(im->sprite) : 0;
-          glUniform1i(ui_.U("uHasTex"), tex ? 1 : 0);
-          if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+          glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
           glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
           glUniform4fv(ui_.U("uColor"), 1, &im->color[0]);
           glUniform1i(ui_.U("uFillMethod"), im->fillMethod);
@@ -772,7 +741,6 @@ void GlRenderer::DrawUi(World& world, int w, int h) {
           if (tx->alignment == 1) x = r.x + (r.z - float(e->w)) * 0.5f;
           if (tx->alignment == 2) x = r.x + r.z - float(e->w);
           float y = r.y + (r.w - float(e->h)) * 0.5f;
-          glUniform1i(ui_.U("uHasTex"), 1);
           glBindTexture(GL_TEXTURE_2D, e->tex);
           glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
           glUniform4fv(ui_.U("uColor"), 1, &tx->color[0]);
@@ -831,9 +799,6 @@ void GlRenderer::Render(World& world, int w, int h) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
   if (scene_.hasCamera) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    DrawSky(rw, rh);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);

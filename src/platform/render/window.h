@@ -39,6 +39,10 @@ class Window {
   // and come back as Resized.
   bool Poll(WindowEvent& e);
   void Swap();
+  // Fills the back buffer with one colour (a blank first frame).
+  void Clear(Color c);
+  // Waits until the GL has finished every command given so far.
+  void Finish();
   void SetFullscreen(bool on);
   bool fullscreen() const;
   Vec2 drawableSize() const;  // pixels

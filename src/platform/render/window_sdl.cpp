@@ -144,6 +144,13 @@ bool Window::Poll(WindowEvent& out) {
 
 void Window::Swap() { SDL_GL_SwapWindow(impl_->window); }
 
+void Window::Clear(Color c) {
+  glClearColor(c.r, c.g, c.b, c.a);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Window::Finish() { glFinish(); }
+
 void Window::SetFullscreen(bool on) {
   if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
     impl_->fullscreen = on;
