@@ -50,9 +50,12 @@ std::shared_ptr<Mesh> MakeSphere(int rings, int segments) {
   auto m = std::make_shared<Mesh>();
   for (int r = 0; r <= rings; ++r) {
     float phi = float(M_PI) * float(r) / float(rings);
+    // Exact poles: sin(pi) in floats is not 0, and the pole triangles would be slivers.
+    float sinPhi = (r == 0 || r == rings) ? 0.f : std::sin(phi);
+    float cosPhi = r == 0 ? 1.f : r == rings ? -1.f : std::cos(phi);
     for (int s = 0; s <= segments; ++s) {
       float theta = 2.f * float(M_PI) * float(s) / float(segments);
-      Vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+      Vec3 n(sinPhi * std::cos(theta), cosPhi, sinPhi * std::sin(theta));
       m->positions.push_back(n * 0.5f);
       m->normals.push_back(n);
     }
@@ -61,7 +64,10 @@ std::shared_ptr<Mesh> MakeSphere(int rings, int segments) {
   for (int r = 0; r < rings; ++r)
     for (int s = 0; s < segments; ++s) {
       uint32_t a = uint32_t(r) * stride + uint32_t(s), b = a + stride;
-      for (uint32_t i : {a, a + 1, b, a + 1, b + 1, b}) m->indices.push_back(i);
+      if (r > 0)
+        for (uint32_t i : {a, a + 1, b}) m->indices.push_back(i);
+      if (r < rings - 1)
+        for (uint32_t i : {a + 1, b + 1, b}) m->indices.push_back(i);
     }
   return m;
 }

@@ -67,7 +67,7 @@ std::unique_ptr<Window> Window::Open(const Options& opt, std::string& error) {
   }
   SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
   if (SDL_GL_SetSwapInterval(opt.vsync ? 1 : 0) != 0 && opt.vsync)
-    Log::Info(std::string("no vsync: ") + SDL_GetError());
+    Log::Debug(std::string("no vsync: ") + SDL_GetError());
   return w;
 }
 
