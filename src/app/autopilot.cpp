@@ -1,13 +1,13 @@
 // The autopilot: plays as a player would. It looks only at what is drawn (where visible
 // meshes are and what they look like) and acts only by tapping screen points.
 //
-// What it counts as tappable is what a player would try: a whole glass pane, anything drawn
-// with a glow, and free-standing props in the way (boxes and balls between a third of a unit
-// and three units on every side). Floors, walls and trims are too large or too flat; broken
-// glass is drawn from shard meshes and left alone.
+// What it counts as tappable is what a player would try: a whole glass pane, and free-standing
+// props (boxes and balls between a third of a unit and three units on every side), glowing
+// ones first. Floors, walls, lamps and trims are too large or too flat; broken glass is drawn
+// from shard meshes and left alone.
 #include <cmath>
 #include <memory>
-#include <set>
+#include <map>
 
 #include "app/app.h"
 #include "platform/core/world.h"
@@ -23,27 +23,43 @@ constexpr float kTapInterval = 0.12f;  // seconds between two taps: a quick thum
 // The middle of the screen: the corners hold the pause button and the counters.
 constexpr float kMinX = 0.06f, kMaxX = 0.94f, kMinY = 0.14f, kMaxY = 0.94f;
 
+// A tap can fall on a cover that is still fading or on something that moved into the way;
+// like a player, it tries again when the thing it tapped still looks the same a moment later.
+constexpr float kRetryAfter = 0.4f;  // seconds
+constexpr int kMaxTries = 3;
+
+struct Tapped {
+  double at = 0.0;  // unscaled seconds of the last tap
+  Vec3 where{0.f};  // where the thing stood then
+  int tries = 0;
+};
+
 struct Autopilot {
-  std::set<uint64_t> tapped;  // what it already tapped, by object
-  double nextTapAt = 0.0;     // unscaled seconds
+  std::map<uint64_t, Tapped> tapped;  // what it already tapped, by object
+  double nextTapAt = 0.0;             // unscaled seconds
   std::function<void(World&)> chained;
 };
 
-bool LooksTappable(const MeshRenderer& m, const Transform& t) {
-  bool wholePane = m.glass && !m.mesh;
-  bool glows = m.emission.r + m.emission.g + m.emission.b > 0.15f;
-  if (wholePane || glows) return true;
-  if (m.mesh || m.glass) return false;
+bool WorthAnotherTap(const Tapped& t, Vec3 now, double time) {
+  return t.tries < kMaxTries && time - t.at >= kRetryAfter && glm::length(now - t.where) < 0.05f;
+}
+
+// 0: a whole pane or a glowing prop, tried first; 1: a plain prop; -1: not worth a tap.
+int TapClass(const MeshRenderer& m, const Transform& t) {
+  if (m.glass && !m.mesh) return 0;
+  if (m.mesh || m.glass) return -1;
   Mat4 w = t.localToWorld();
   for (int axis = 0; axis < 3; ++axis) {
     float extent = glm::length(Vec3(w[axis]));
-    if (extent < 0.3f || extent > 3.f) return false;
+    if (extent < 0.3f || extent > 3.f) return -1;
   }
-  return true;
+  bool glows = m.emission.r + m.emission.g + m.emission.b > 0.15f;
+  return glows ? 0 : 1;
 }
 
 void ChooseAndTap(World& world, Autopilot& a) {
-  if (world.time().unscaledTime < a.nextTapAt) return;
+  const double now = world.time().unscaledTime;
+  if (now < a.nextTapAt) return;
   Camera* cam = Camera::Main(world);
   if (!cam) return;
   Vec2 screen = world.input().screenSize;
@@ -53,18 +69,23 @@ void ChooseAndTap(World& world, Autopilot& a) {
 
   GameObject* best = nullptr;
   Vec2 bestPoint(0.f);
+  int bestClass = 2;
   float bestDistance = 1e30f;
   for (auto& o : world.objects()) {
-    if (o->destroyed() || !o->activeInHierarchy() || a.tapped.count(o->id())) continue;
+    if (o->destroyed() || !o->activeInHierarchy()) continue;
     auto* mesh = o->GetComponent<MeshRenderer>();
-    if (!mesh || !mesh->enabled() || !LooksTappable(*mesh, o->transform())) continue;
+    if (!mesh || !mesh->enabled()) continue;
+    int kind = TapClass(*mesh, o->transform());
+    if (kind < 0 || kind > bestClass) continue;
     Vec3 p = o->transform().position();
+    if (auto t = a.tapped.find(o->id()); t != a.tapped.end() && !WorthAnotherTap(t->second, p, now)) continue;
     float along = glm::dot(p - eye, ahead);
     if (along < kNear || along > kReach) continue;
     Vec3 s = cam->WorldToScreen(p, aspect);
     if (s.z <= 0.f || s.x < kMinX || s.x > kMaxX || s.y < kMinY || s.y > kMaxY) continue;
     float d = glm::length(p - eye);
-    if (d < bestDistance) {
+    if (kind < bestClass || d < bestDistance) {
+      bestClass = kind;
       bestDistance = d;
       best = o.get();
       bestPoint = Vec2(s.x, s.y);
@@ -72,8 +93,11 @@ void ChooseAndTap(World& world, Autopilot& a) {
   }
   if (!best) return;
   world.TapScreen(bestPoint);
-  a.tapped.insert(best->id());
-  a.nextTapAt = world.time().unscaledTime + kTapInterval;
+  Tapped& t = a.tapped[best->id()];
+  t.at = now;
+  t.where = best->transform().position();
+  ++t.tries;
+  a.nextTapAt = now + kTapInterval;
 }
 
 }  // namespace

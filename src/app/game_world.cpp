@@ -12,6 +12,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/render.h"
 #include "platform/scenefile/scenefile.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
@@ -91,6 +92,15 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   world->SetApp(app);
 
   InstallPhysics(*world);
+  // Taps pick along the very view the renderer draws, so a tap lands on what is under it.
+  SetPickRayProvider(*world, [](World& w, Vec2 point, Vec3& origin, Vec3& dir, float& length) {
+    Camera* cam = Camera::Main(w);
+    if (!cam) return false;
+    Vec2 screen = w.input().screenSize;
+    cam->ScreenRay(point, screen.y > 0.f ? screen.x / screen.y : 1.f, origin, dir);
+    length = cam->farClip;
+    return true;
+  });
   InstallUi(*world);
 
   if (!InstallSceneFiles(*world, error)) return nullptr;

@@ -9,6 +9,7 @@
 #include "tappables/ForceExplosion.h"
 #include "tappables/Lessons.h"
 #include "tappables/NonGravity.h"
+#include "tappables/RopeLink.h"
 #include "tappables/RopeSett.h"
 #include "tappables/ScaleBox.h"
 #include "tappables/ShardSet.h"
@@ -30,5 +31,6 @@ void RegisterTappablesComponents() {
   r.Register<FireFlareControl>();
   r.Register<Lessons>();
   r.Register<ShardSet>();
+  r.Register<RopeLink>();
 }
 }  // namespace sr
