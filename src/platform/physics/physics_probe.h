@@ -31,6 +31,7 @@ class BareWorld {
   void Step(float dt);  // one stepSimulation of dt
   int AwakeCount() const;
   uint64_t StateHash() const;  // positions only, in insertion order
+  Vec3 Position(size_t index) const;  // of the index-th body added
 
  private:
   struct Impl;

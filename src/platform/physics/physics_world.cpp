@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -341,6 +342,8 @@ class BulletPhysics final : public PhysicsBackend {
       if (p->mode == Mode::Dynamic && p->body->isActive()) ++c.awake;
     c.triggerPairs = int(triggerPairs_.size());
     c.manifolds = core_.dispatcher.getNumManifolds();
+    c.lastStepMicros = lastStepMicros_;
+    c.lastSimulateMicros = lastSimulateMicros_;
     return c;
   }
 
@@ -443,7 +446,14 @@ class BulletPhysics final : public PhysicsBackend {
   PairWatch watch_;
   Vec3 gravity_{0.f, -9.81f, 0.f};
   std::unordered_map<GameObject*, std::vector<std::unique_ptr<Proxy>>> byObject_;
-  std::vector<Proxy*> all_;  // every proxy in the world, polled for transform changes
+  std::vector<Proxy*> all_;  // every proxy in the world
+  // Polled every step for transforms moved by code; kept apart from the proxies so that the
+  // poll reads one small array and the transforms, nothing else.
+  struct Watch {
+    const Transform* transform;
+    uint64_t version;
+  };
+  std::vector<Watch> polled_;  // same order as all_
   std::vector<Ref<GameObject>> dirty_;
   struct Snapshot {
     Vec3 position;
@@ -459,6 +469,7 @@ class BulletPhysics final : public PhysicsBackend {
   std::vector<Contact> delivering_;
   btManifoldArray manifoldScratch_;
   PickRayProvider pickRay_;
+  double lastStepMicros_ = 0.0, lastSimulateMicros_ = 0.0;
   uint64_t nextId_ = 1;
   uint64_t stepCount_ = 0;
   bool dying_ = false;
@@ -691,6 +702,7 @@ void BulletPhysics::AddToWorld(Proxy& p) {
   core_.world.addRigidBody(p.body.get(), p.Group(), -1);
   p.slot = all_.size();
   all_.push_back(&p);
+  polled_.push_back({&p.obj->transform(), p.version});
   PadTrigger(p);
 }
 
@@ -700,8 +712,10 @@ void BulletPhysics::RemoveFromWorld(Proxy& p) {
   // all_ keeps creation order only loosely; the hash sorts by id.
   Proxy* last = all_.back();
   all_[p.slot] = last;
+  polled_[p.slot] = polled_.back();
   last->slot = p.slot;
   all_.pop_back();
+  polled_.pop_back();
   if (p.queuedMove) {
     moved_.erase(std::remove(moved_.begin(), moved_.end(), &p), moved_.end());
     p.queuedMove = false;
@@ -835,9 +849,11 @@ void BulletPhysics::SyncOne(Proxy& p, bool teleportOnly) {
 void BulletPhysics::SyncTransforms(bool teleportOnly) {
   // Index loop: a shape rebuilt here removes its proxy from the list.
   for (size_t i = 0; i < all_.size(); ++i) {
+    Watch& w = polled_[i];
+    uint64_t v = w.transform->version();
+    if (v == w.version) continue;
+    w.version = v;
     Proxy* p = all_[i];
-    uint64_t v = p->obj->transform().version();
-    if (v == p->version) continue;
     p->version = v;
     SyncOne(*p, teleportOnly);
     if (i < all_.size() && all_[i] != p) --i;
@@ -902,7 +918,7 @@ void BulletPhysics::WriteBack() {
     Transform& t = p->obj->transform();
     t.SetPosition(pos);
     t.SetRotation(r);
-    p->version = t.version();
+    p->version = polled_[p->slot].version = t.version();
   }
   moved_.clear();
 }
@@ -942,21 +958,29 @@ void BulletPhysics::Deliver() {
 }
 
 void BulletPhysics::Step(World&, float dt) {
+  using Clock = std::chrono::steady_clock;
+  auto t0 = Clock::now();
   ++stepCount_;
   Flush();
   sweeps_.insert(sweeps_.end(), firstSweeps_.begin(), firstSweeps_.end());
   firstSweeps_.clear();
   SyncTransforms(false);
+  auto t1 = Clock::now();
   core_.Step(dt);
+  auto t2 = Clock::now();
   RunSweeps();
   EvaluateTriggers();
   WriteBack();
-  if (contacts_.empty()) return;
-  Deliver();
-  // What contact callbacks moved (the recentring of the course) jumps there: no sweep through
-  // the course between, no velocity.
-  Flush();
-  SyncTransforms(true);
+  if (!contacts_.empty()) {
+    Deliver();
+    // What contact callbacks moved (the recentring of the course) jumps there: no sweep
+    // through the course between, no velocity.
+    Flush();
+    SyncTransforms(true);
+  }
+  auto t3 = Clock::now();
+  lastStepMicros_ = std::chrono::duration<double, std::micro>(t3 - t0).count();
+  lastSimulateMicros_ = std::chrono::duration<double, std::micro>(t2 - t1).count();
 }
 
 // ------------------------------------------------------------------ picking
@@ -1216,6 +1240,10 @@ int BareWorld::AwakeCount() const {
   for (auto& b : impl_->bodies)
     if (!b->isStaticObject() && b->isActive()) ++n;
   return n;
+}
+
+Vec3 BareWorld::Position(size_t index) const {
+  return index < impl_->bodies.size() ? ToGlm(impl_->bodies[index]->getWorldTransform().getOrigin()) : Vec3(0.f);
 }
 
 uint64_t BareWorld::StateHash() const {

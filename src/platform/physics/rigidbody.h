@@ -121,6 +121,8 @@ struct PhysicsCounters {
   int awake = 0;         // dynamic bodies not asleep
   int triggerPairs = 0;  // trigger candidates being watched
   int manifolds = 0;
+  double lastStepMicros = 0.0;      // the last physics step, contacts included
+  double lastSimulateMicros = 0.0;  // of which Bullet's stepSimulation
 };
 PhysicsCounters GetPhysicsCounters(World& world);
 
