@@ -2,6 +2,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "app/app.h"
@@ -53,6 +55,41 @@ int TruncateDistance(float v) {
   return static_cast<int>(v);
 }
 
+// The line as it stood right after the physics step on which the run ended. Frame loops
+// notice the end only after a whole frame, and a frame holds as many steps as its length
+// allows; latching at the step keeps the report the same at any frame rate.
+struct Latch {
+  std::string line;
+  bool over = false;
+};
+
+std::string Report(World& world);
+bool OverNow(World& world);
+
+std::map<const World*, std::weak_ptr<Latch>>& Latches() {
+  static std::map<const World*, std::weak_ptr<Latch>> latches;
+  return latches;
+}
+
+// The world's latch, installed on first use: a hook after every physics step.
+std::shared_ptr<Latch> LatchOf(World& world) {
+  auto& all = Latches();
+  if (auto it = all.find(&world); it != all.end())
+    if (auto l = it->second.lock()) return l;
+  auto latch = std::make_shared<Latch>();
+  all[&world] = latch;
+  auto previous = world.onFixedStep;
+  // The hook owns the latch, so it lives exactly as long as the world's hook.
+  world.onFixedStep = [latch, previous](World& w) {
+    if (previous) previous(w);
+    if (!latch->over && OverNow(w)) {
+      latch->over = true;
+      latch->line = Report(w);
+    }
+  };
+  return latch;
+}
+
 }  // namespace
 
 std::string RunOutcome(World& world) {
@@ -61,14 +98,23 @@ std::string RunOutcome(World& world) {
   return "running";
 }
 
-bool RunIsOver(World& world) {
+bool RunIsOver(World& world) { return LatchOf(world)->over || OverNow(world); }
+
+std::string RunReportJson(World& world) {
+  auto latch = LatchOf(world);
+  return latch->over ? latch->line : Report(world);
+}
+
+namespace {
+
+bool OverNow(World& world) {
   for (Finish* f : world.FindComponents<Finish>())
     if (f->Process() == 3) return true;
   auto* run = world.FindComponent<SystemKilling>();
   return run && run->cycleGameOver() == 2;
 }
 
-std::string RunReportJson(World& world) {
+std::string Report(World& world) {
   auto* run = world.FindComponent<SystemKilling>();
   std::string outcome = RunOutcome(world);
 
@@ -92,5 +138,7 @@ std::string RunReportJson(World& world) {
   out += ",\"hash\":\"" + std::string(hash) + "\"}";
   return out;
 }
+
+}  // namespace
 
 }  // namespace sr

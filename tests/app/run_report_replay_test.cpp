@@ -1,0 +1,204 @@
+// A whole headless run of course_01: its report line against a golden value, and tap
+// replays that give the same line, hash included, at any frame rate.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/audio/audio.h"
+#include "platform/core/world.h"
+#include "platform/render/render.h"
+#include "run/SystemKilling.h"
+#include "tappables/Crash.h"
+#include "tappables/CrashBox.h"
+
+namespace sr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<World> Course(const std::string& scene = "course_01") {
+  AudioSystem::Init(AudioBackend::Null);
+  Options opt;
+  opt.scene = scene;
+  opt.headless = true;
+  opt.memoryPrefs = true;
+  std::string error;
+  auto world = MakeGameWorld(opt, error);
+  EXPECT_TRUE(world) << error;
+  return world;
+}
+
+// Frames of 1/fps until the run is over or `seconds` of frames have passed.
+std::string Play(World& world, float fps, float seconds = 90.f) {
+  int frames = int(seconds * fps);
+  for (int i = 0; i < frames && !RunIsOver(world); ++i) world.Frame(1.f / fps);
+  return RunReportJson(world);
+}
+
+std::string TempFile(const std::string& stem) {
+  static int n = 0;
+  return (fs::temp_directory_path() / (stem + std::to_string(getpid()) + "_" + std::to_string(n++))).string();
+}
+
+TEST(RunReport, HasEveryFieldOfTheLine) {
+  auto world = Course();
+  ASSERT_TRUE(world);
+  std::string line = Play(*world, 60.f, 2.f);
+  std::regex shape(
+      R"(\{"scene":"course_01","outcome":"running","distance":[0-9]+,"stars":null,"hits":[0-9]+,"reserve":[-0-9.e]+,)"
+      R"("steps":[0-9]+,"hash":"[0-9a-f]{16}"\})");
+  EXPECT_TRUE(std::regex_match(line, shape)) << line;
+}
+
+// The golden line of an untouched run of course_01 with seed 1. It changes whenever the
+// course or anything that moves it changes: check the new run, then replace the value.
+TEST(RunReport, UntouchedCourseGivesTheGoldenLine) {
+  const std::string kGolden =
+      R"({"scene":"course_01","outcome":"game_over","distance":51,"stars":null,"hits":2,"reserve":-1.0962354,"steps":288,"hash":"490f620073e852ef"})";
+  auto world = Course();
+  ASSERT_TRUE(world);
+  std::string line = Play(*world, 60.f);
+  EXPECT_TRUE(RunIsOver(*world)) << line;
+  EXPECT_EQ(line, kGolden) << "the new line, if the change is meant:\n" << line;
+}
+
+// A player who taps the nearest pane or crate ahead, through its screen point, a few times
+// a second until it breaks.
+void TapWhatIsAhead(World& world, bool bonus) {
+  Camera* cam = Camera::Main(world);
+  auto* run = world.FindComponent<SystemKilling>();
+  if (!cam || !run) return;
+  float rigZ = run->transform().position().z;
+  Vec2 screen = world.input().screenSize;
+  const GameObject* best = nullptr;
+  auto consider = [&](Component& c, bool whole) {
+    GameObject& o = c.gameObject();
+    if (!whole || !o.activeInHierarchy()) return;
+    Vec3 p = o.transform().position();
+    if (!bonus && std::abs(p.x) > 1.f) return;
+    if (p.z - rigZ < 3.f || p.z - rigZ > 22.f) return;
+    if (!best || p.z < best->transform().position().z) best = &o;
+  };
+  for (Crash* c : world.FindComponents<Crash>()) consider(*c, c->loopNon());
+  for (CrashBox* c : world.FindComponents<CrashBox>()) consider(*c, c->loopNon());
+  if (!best) return;
+  Vec3 s = cam->WorldToScreen(best->transform().position(), screen.x / screen.y);
+  if (s.z >= 0.f) world.TapScreen(Vec2(s.x, s.y));
+}
+
+struct PlayerCase {
+  bool bonus;  // also taps the green panes to the side
+  const char* outcome;
+  int stars;
+};
+class CoursePlayer : public ::testing::TestWithParam<PlayerCase> {};
+
+TEST_P(CoursePlayer, TappingEverythingAheadFinishesTheCourse) {
+  auto world = Course();
+  ASSERT_TRUE(world);
+  for (int i = 0; i < 60 * 90 && !RunIsOver(*world); ++i) {
+    if (i % 8 == 0) TapWhatIsAhead(*world, GetParam().bonus);
+    world->Frame(1.f / 60.f);
+  }
+  std::string line = RunReportJson(*world);
+  EXPECT_EQ(RunOutcome(*world), GetParam().outcome) << line;
+  EXPECT_NE(line.find("\"stars\":" + std::to_string(GetParam().stars)), std::string::npos) << line;
+}
+INSTANTIATE_TEST_SUITE_P(Players, CoursePlayer,
+                         ::testing::Values(PlayerCase{true, "finished", 3}, PlayerCase{false, "finished", 3}),
+                         [](const auto& i) { return i.param.bonus ? "withBonus" : "pathOnly"; });
+
+// A whole finished run by the tapping player at 75 frames per second, recorded, then
+// replayed at other frame rates: the same line each time, hash included.
+TEST(Replay, RecordedRunReplaysToTheSameLineAtAnyFrameRate) {
+  std::string path = TempFile("sr_record_");
+  std::string live;
+  {
+    auto world = Course();
+    ASSERT_TRUE(world);
+    InstallRecorder(*world, path);
+    for (int i = 0; i < 75 * 90 && !RunIsOver(*world); ++i) {
+      if (i % 9 == 0) TapWhatIsAhead(*world, true);
+      world->Frame(1.f / 75.f);
+    }
+    live = RunReportJson(*world);
+    ASSERT_EQ(RunOutcome(*world), "finished") << live;
+  }
+  for (float fps : {60.f, 30.f, 144.f, 47.f}) {
+    auto world = Course();
+    ASSERT_TRUE(world);
+    std::string error;
+    ASSERT_TRUE(InstallReplay(*world, path, error)) << error;
+    EXPECT_EQ(Play(*world, fps), live) << fps << " frames per second";
+  }
+  fs::remove(path);
+}
+
+TEST(Replay, TapsWhileFrozenAreHandedOverAtTheNextFrame) {
+  // The player pauses, waits, continues, and plays on to the finish.
+  std::string path = TempFile("sr_pause_");
+  std::string live;
+  {
+    auto world = Course();
+    ASSERT_TRUE(world);
+    InstallRecorder(*world, path);
+    Vec2 size = world->input().screenSize;
+    const Vec2 pauseButton((size.x - 60.f) / size.x, 56.f / size.y);
+    const Vec2 continueButton(0.5f - 90.f / 1280.f, 0.5f + 30.f / 720.f);
+    uint64_t frozenAt = 0;
+    for (int i = 0; i < 60 * 90 && !RunIsOver(*world); ++i) {
+      if (i == 30) world->TapScreen(pauseButton);
+      if (i == 90) {
+        EXPECT_EQ(world->time().timeScale, 0.f) << "paused";
+        frozenAt = world->time().fixedStepCount;
+        world->TapScreen(continueButton);
+      }
+      if (i == 100) {
+        EXPECT_GT(world->time().fixedStepCount, frozenAt) << "running again";
+      }
+      if (i % 9 == 0 && world->time().timeScale > 0.f) TapWhatIsAhead(*world, false);
+      world->Frame(1.f / 60.f);
+    }
+    live = RunReportJson(*world);
+    ASSERT_EQ(RunOutcome(*world), "finished") << live;
+  }
+  for (float fps : {60.f, 25.f}) {
+    auto world = Course();
+    ASSERT_TRUE(world);
+    std::string error;
+    ASSERT_TRUE(InstallReplay(*world, path, error)) << error;
+    EXPECT_EQ(Play(*world, fps), live) << fps << " frames per second";
+  }
+  fs::remove(path);
+}
+
+TEST(Replay, BadFilesAreRefusedWithFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  for (Case c : {Case{"", "line 1"}, Case{"other 1\n", "line 1"}, Case{"shardrun-replay 1\n12 0.5\n", "line 2"},
+                 Case{"shardrun-replay 1\n12 0.5 1.5\n", "outside the screen"},
+                 Case{"shardrun-replay 1\n12 0.5 0.5\n3 0.5 0.5\n", "line 3"}}) {
+    std::string path = TempFile("sr_badreplay_");
+    std::ofstream(path) << c.text;
+    World world;
+    std::string error;
+    EXPECT_FALSE(InstallReplay(world, path, error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    fs::remove(path);
+  }
+  World world;
+  std::string error;
+  EXPECT_FALSE(InstallReplay(world, "/nonexistent/replay.txt", error));
+}
+
+}  // namespace
+}  // namespace sr
