@@ -61,6 +61,7 @@ int TruncateDistance(float v) {
 struct Latch {
   std::string line;
   bool over = false;
+  int scene = -1;  // scene load the line belongs to: a reload starts a new run
 };
 
 std::string Report(World& world);
@@ -82,9 +83,11 @@ std::shared_ptr<Latch> LatchOf(World& world) {
   // The hook owns the latch, so it lives exactly as long as the world's hook.
   world.onFixedStep = [latch, previous](World& w) {
     if (previous) previous(w);
+    if (latch->over && latch->scene != w.scenes().loadCount()) latch->over = false;
     if (!latch->over && OverNow(w)) {
       latch->over = true;
       latch->line = Report(w);
+      latch->scene = w.scenes().loadCount();
     }
   };
   return latch;
@@ -98,11 +101,17 @@ std::string RunOutcome(World& world) {
   return "running";
 }
 
-bool RunIsOver(World& world) { return LatchOf(world)->over || OverNow(world); }
+namespace {
+bool Latched(World& world, const Latch& latch) {
+  return latch.over && latch.scene == world.scenes().loadCount();
+}
+}  // namespace
+
+bool RunIsOver(World& world) { return Latched(world, *LatchOf(world)) || OverNow(world); }
 
 std::string RunReportJson(World& world) {
   auto latch = LatchOf(world);
-  return latch->over ? latch->line : Report(world);
+  return Latched(world, *latch) ? latch->line : Report(world);
 }
 
 namespace {

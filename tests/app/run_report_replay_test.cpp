@@ -178,6 +178,42 @@ TEST(Replay, TapsWhileFrozenAreHandedOverAtTheNextFrame) {
   fs::remove(path);
 }
 
+// The controls of the course as a player meets them: pause, reload from the pause table, and
+// retry from the game-over screen, each through its screen point.
+TEST(CourseControls, ReloadFromThePauseTableAndRetryAfterTheGameOverStartAFreshRun) {
+  auto world = Course();
+  ASSERT_TRUE(world);
+  Vec2 size = world->input().screenSize;
+  const Vec2 pauseButton((size.x - 60.f) / size.x, 56.f / size.y);
+  const Vec2 reloadButton(0.5f + 90.f / 1280.f, 0.5f + 30.f / 720.f);
+  const Vec2 retryButton(0.5f, 0.5f + 110.f / 720.f);
+  int loads = world->scenes().loadCount();
+
+  Play(*world, 60.f, 1.f);
+  world->TapScreen(pauseButton);
+  Play(*world, 60.f, 1.f);
+  ASSERT_EQ(world->time().timeScale, 0.f);
+  world->TapScreen(reloadButton);
+  Play(*world, 60.f, 1.f);
+  EXPECT_EQ(world->scenes().loadCount(), loads + 1);
+  EXPECT_EQ(world->time().timeScale, 1.f);
+  auto* run = world->FindComponent<SystemKilling>();
+  ASSERT_TRUE(run);
+  EXPECT_LT(run->CourseDistance(), 12.f) << "a fresh run from the start";
+
+  // Untouched, the run ends at the panes; the retry prompt loads the course again.
+  Play(*world, 60.f, 30.f);
+  ASSERT_TRUE(RunIsOver(*world));
+  EXPECT_EQ(RunOutcome(*world), "game_over");
+  world->TapScreen(retryButton);
+  for (int i = 0; i < 60; ++i) world->Frame(1.f / 60.f);  // the curtains close, then the load
+  EXPECT_EQ(world->scenes().loadCount(), loads + 2);
+  EXPECT_FALSE(RunIsOver(*world)) << "the new run is not the old one's end";
+  run = world->FindComponent<SystemKilling>();
+  ASSERT_TRUE(run);
+  EXPECT_FALSE(run->endReserve());
+}
+
 TEST(Replay, BadFilesAreRefusedWithFileAndLine) {
   struct Case {
     const char* text;
