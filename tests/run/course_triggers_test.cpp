@@ -99,7 +99,7 @@ TEST(ResetFloat, MovesRoomsAndRigBackAndSetsEveryOffset) {
   EXPECT_EQ(fin.finish->ResetFloatAdd, 500.f);
   EXPECT_EQ(r.run->CourseDistance(), 520.f);
   w.Frame(0.f);
-  EXPECT_TRUE(trigger.destroyed() || w.Find("recentre") == nullptr) << "fires once";
+  EXPECT_EQ(w.Find("recentre"), nullptr) << "fires once";
 }
 
 TEST(Triggers, IgnoreAnythingThatIsNotTheCamera) {

@@ -144,15 +144,18 @@ TEST(PauseGame, ReloadFadesCurtainOneThenTwoThenLoadsTheScene) {
   EXPECT_TRUE(s.curtain1->activeSelf() && s.curtain2->activeSelf());
   EXPECT_EQ(reload.noLoop(), -2);
   EXPECT_FLOAT_EQ(c1.color.a, 0.1f) << "same step goes on into the fade";
-  while (reload.noLoop() == -2) {
+  int steps = 0;
+  while (reload.noLoop() == -2 && steps < 100) {
     if (c2.color.a > 0.f) {
       EXPECT_GE(c1.color.a, 1.f) << "curtain 2 waits for curtain 1";
     }
-    w.Frame(0.02f);
-    if (s.loads.size() > 1) break;
+    w.Step();  // steps only: the load itself waits for the end of a frame
+    ++steps;
   }
   EXPECT_GE(c1.color.a, 1.f);
   EXPECT_GE(c2.color.a, 1.f);
+  EXPECT_TRUE(s.loads.empty());
+  w.Frame(0.f);  // the scene goes, with these objects
   ASSERT_EQ(s.loads, std::vector<std::string>{"course_01"});
 }
 
