@@ -159,6 +159,7 @@ struct Proxy final : btMotionState {
   Component* collider = nullptr;
   Ref<Component> colliderRef;
   Rigidbody* rb = nullptr;  // set when this is the body of that Rigidbody
+  Ref<Component> rbRef;
   Mode mode = Mode::Static;
   bool trigger = false;
   bool follower = false;  // would be static, but its transform moves
@@ -196,6 +197,7 @@ struct TriggerPair {
   bool paired = false;    // the broadphase has the pair
   bool touching = false;  // overlapping at the end of the last step
   bool swept = false;     // a kinematic sweep passed through it this step
+  bool fresh = true;      // never looked at: a new trigger around a sleeping body still counts
 };
 
 struct Contact {
@@ -286,10 +288,17 @@ class BulletPhysics final : public PhysicsBackend {
   }
 
   ~BulletPhysics() override {
-    // The World frees its objects before its physics: touch no component here.
+    // The World frees its objects before its physics: touch only components still alive.
     dying_ = true;
     for (auto& [obj, list] : byObject_)
-      for (auto& p : list) core_.world.removeRigidBody(p->body.get());
+      for (auto& p : list) {
+        core_.world.removeRigidBody(p->body.get());
+        if (Component* rb = p->rbRef.get()) static_cast<Rigidbody*>(rb)->body = nullptr;
+        if (Component* c = p->colliderRef.get()) {
+          if (auto* box = dynamic_cast<BoxCollider*>(c)) box->shape = nullptr;
+          if (auto* hull = dynamic_cast<ConvexCollider*>(c)) hull->shape = nullptr;
+        }
+      }
     byObject_.clear();
   }
 
@@ -308,12 +317,15 @@ class BulletPhysics final : public PhysicsBackend {
   void SetGravity(Vec3 g) override;
 
   // --- from the components
-  // The pose at the first mark is kept: a kinematic body moved before its first step (the
-  // rig's first advance) is swept from there.
+  // The pose at the first mark is kept: a kinematic body of a scene that moves before its
+  // first step (the rig's first advance) is swept from there. Objects made during play (template
+  // copies, placed by code right after) appear where they are put.
   void MarkDirty(GameObject& obj) {
     if (obj.world() != &world_ || obj.destroyed()) return;
-    if (dirtySet_.try_emplace(&obj, Snapshot{obj.transform().position(), obj.transform().rotation()}).second)
-      dirty_.push_back(Ref<GameObject>(&obj));
+    bool sceneStart = stepCount_ == 0 || world_.scenes().loadCount() != loadsAtLastStep_ || obj.id() <= idsAtLastStep_;
+    Snapshot snap{obj.transform().position(), obj.transform().rotation(), sceneStart};
+    if (dirtySet_.try_emplace(&obj, snap).second) dirty_.push_back(Ref<GameObject>(&obj));
+    maxIdSeen_ = std::max(maxIdSeen_, obj.id());
   }
   // Leaves the world at once; built again at the next flush if the object still wants a body.
   void Detach(GameObject& obj) {
@@ -378,7 +390,7 @@ class BulletPhysics final : public PhysicsBackend {
   }
 
  private:
-  void Flush();
+  void Flush(bool firstSweeps = false);
   void Build(GameObject& obj);
   Proxy* MakeProxy(GameObject& obj, Component* collider, Rigidbody* rb, Mode mode);
   void AddToWorld(Proxy& p);
@@ -458,7 +470,10 @@ class BulletPhysics final : public PhysicsBackend {
   struct Snapshot {
     Vec3 position;
     Quat rotation;
+    bool sweep;  // a first step from here is swept
   };
+  uint64_t maxIdSeen_ = 0, idsAtLastStep_ = 0;
+  int loadsAtLastStep_ = 0;
   std::unordered_map<GameObject*, Snapshot> dirtySet_;
   std::vector<PendingSweep> firstSweeps_;  // kinematic bodies built since the last step
   std::vector<Proxy*> moved_;
@@ -507,7 +522,7 @@ void ContactStarted(btPersistentManifold* const& manifold) {
 
 // ------------------------------------------------------------------ building bodies
 
-void BulletPhysics::Flush() {
+void BulletPhysics::Flush(bool firstSweeps) {
   if (dirty_.empty()) return;
   auto list = std::move(dirty_);
   dirty_.clear();
@@ -515,13 +530,13 @@ void BulletPhysics::Flush() {
     GameObject* obj = ref.get();
     if (!obj) continue;
     auto snap = dirtySet_.find(obj);
-    Snapshot from = snap != dirtySet_.end() ? snap->second : Snapshot{obj->transform().position(), obj->transform().rotation()};
+    Snapshot from = snap != dirtySet_.end() ? snap->second : Snapshot{Vec3(0.f), QuatIdentity(), false};
     if (snap != dirtySet_.end()) dirtySet_.erase(snap);
     if (obj->destroyed() || !obj->activeInHierarchy()) continue;
     RemoveAll(*obj, true);
     Build(*obj);
     auto built = byObject_.find(obj);
-    if (built == byObject_.end()) continue;
+    if (!firstSweeps || !from.sweep || built == byObject_.end()) continue;
     for (auto& p : built->second) {
       if (p->mode != Mode::Kinematic || !p->collider) continue;
       btTransform start;
@@ -577,6 +592,7 @@ Proxy* BulletPhysics::MakeProxy(GameObject& obj, Component* collider, Rigidbody*
   p.collider = collider;
   p.colliderRef = Ref<Component>(collider);
   p.rb = rb;
+  p.rbRef = Ref<Component>(rb);
   p.mode = mode;
   p.follower = !rb && mode == Mode::Kinematic;
   p.layer = obj.layer();
@@ -822,7 +838,9 @@ void BulletPhysics::SyncOne(Proxy& p, bool teleportOnly) {
   const btTransform& from = p.body->getWorldTransform();
   btVector3 d = to.getOrigin() - from.getOrigin();
   btQuaternion qa = from.getRotation(), qb = to.getRotation();
-  bool samePose = d.length2() < 1e-12f && std::abs(std::abs(qa.dot(qb)) - 1.f) < 1e-7f;
+  // Poses written back and read again through parents' matrices come back a few ulps off.
+  float tolerance = 1e-5f * std::max(1.f, to.getOrigin().length());
+  bool samePose = d.length() <= tolerance && std::abs(std::abs(qa.dot(qb)) - 1.f) < 1e-6f;
   if (samePose) {
     if (p.mode != Mode::Dynamic) {
       core_.world.updateSingleAabb(p.body.get());
@@ -891,7 +909,7 @@ void BulletPhysics::EvaluateTriggers() {
     TriggerPair& tp = it->second;
     bool end = tp.touching;
     // Nothing moved: the answer of the last step stands.
-    if (tp.swept || tp.a->Awake() || tp.b->Awake() || !tp.paired) {
+    if (tp.fresh || tp.swept || tp.a->Awake() || tp.b->Awake() || !tp.paired) {
       end = false;
       if (tp.paired || tp.swept) {
         OverlapTest test;
@@ -902,6 +920,7 @@ void BulletPhysics::EvaluateTriggers() {
     if ((end || tp.swept) && !tp.touching) AddContact(tp.a, tp.b, true);
     tp.touching = end;
     tp.swept = false;
+    tp.fresh = false;
     if (!tp.paired && !tp.touching)
       it = triggerPairs_.erase(it);
     else
@@ -961,7 +980,7 @@ void BulletPhysics::Step(World&, float dt) {
   using Clock = std::chrono::steady_clock;
   auto t0 = Clock::now();
   ++stepCount_;
-  Flush();
+  Flush(true);
   sweeps_.insert(sweeps_.end(), firstSweeps_.begin(), firstSweeps_.end());
   firstSweeps_.clear();
   SyncTransforms(false);
@@ -978,6 +997,8 @@ void BulletPhysics::Step(World&, float dt) {
     Flush();
     SyncTransforms(true);
   }
+  idsAtLastStep_ = maxIdSeen_;
+  loadsAtLastStep_ = world_.scenes().loadCount();
   auto t3 = Clock::now();
   lastStepMicros_ = std::chrono::duration<double, std::micro>(t3 - t0).count();
   lastSimulateMicros_ = std::chrono::duration<double, std::micro>(t2 - t1).count();

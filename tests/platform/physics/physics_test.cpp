@@ -207,6 +207,25 @@ TEST_F(PhysicsTest, CollisionBeganReachesBothObjectsWithTheOtherTagOnce) {
   EXPECT_NEAR(box.transform().position().y, 0.25f, 0.02f);
 }
 
+TEST_F(PhysicsTest, BoxCentreAndObjectScaleShapeTheBody) {
+  Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  // A box standing on its object's origin, scaled up twice: the object comes to rest at the
+  // floor and the box above it.
+  GameObject& post = Box("Post", Vec3(0.f, 2.f, 0.f), Vec3(0.5f));
+  post.GetComponent<BoxCollider>()->center = Vec3(0.f, 0.25f, 0.f);
+  post.transform().SetLocalScale(Vec3(2.f));
+  Body(post, false);
+  Steps(150);
+  EXPECT_NEAR(post.transform().position().y, 0.f, 0.02f);
+  SetPickRayProvider(world, [](World&, Vec2, Vec3& o, Vec3& d, float& len) {
+    o = Vec3(0.f, 0.9f, -5.f);  // near the top of the scaled box
+    d = Vec3(0.f, 0.f, 1.f);
+    len = 10.f;
+    return true;
+  });
+  EXPECT_EQ(physics().Pick(world, Vec2(0.5f)), &post);
+}
+
 TEST_F(PhysicsTest, FastSmallBodyDoesNotPassThroughAThinPane) {
   Box("Pane", Vec3(0.f, 0.f, 2.f), Vec3(2.f, 2.f, 0.05f));
   GameObject& shot = Box("Shot", Vec3(0.f, 0.f, 0.f), Vec3(0.2f));
@@ -472,6 +491,24 @@ TEST_F(PhysicsTest, TemplateCopiesEnterWithTheirBodies) {
   world.Destroy(*copy);
   world.Frame(0.f);
   EXPECT_EQ(GetPhysicsCounters(world).bodies, 1);
+}
+
+TEST_F(PhysicsTest, CopiesMadeDuringPlayAppearWhereTheyArePutWithoutSweeping) {
+  Probe& gate = ProbeOn(Box("Gate", Vec3(0.f, 0.f, 1.5f), Vec3(2.f, 2.f, 0.1f), true));
+  Steps(2);
+  Template t;
+  t.objects.push_back(std::make_unique<GameObject>(nullptr, "Sled"));
+  t.objects[0]->AddComponent<BoxCollider>().isTrigger = true;
+  t.objects[0]->AddComponent<Rigidbody>().isKinematic = true;
+  GameObject* copy = world.Instantiate(t);
+  ASSERT_NE(copy, nullptr);
+  copy->transform().SetPosition(Vec3(0.f, 0.f, 3.f));
+  Steps(3);
+  EXPECT_TRUE(gate.triggers.empty());
+  // From there on it moves as any kinematic body does: swept.
+  copy->AddComponent<Mover>().perStep = Vec3(0.f, 0.f, -2.f);
+  Steps(1);
+  EXPECT_EQ(gate.triggers.size(), 1u);
 }
 
 // ------------------------------------------------------------------ picking
