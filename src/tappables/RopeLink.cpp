@@ -1,5 +1,6 @@
 #include "tappables/RopeLink.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/world.h"
@@ -12,11 +13,11 @@ void RopeLink::Describe(Fields<RopeLink>& f) {
   f.Required("Anchor", &RopeLink::Anchor)
       .Add("Length", &RopeLink::Length)
       .Add("Stiffness", &RopeLink::Stiffness)
-      .Add("Damping", &RopeLink::Damping)
       .Add("Points", &RopeLink::Points)
       .Check([](RopeLink& c, std::vector<std::string>& p) {
         CheckCarries<Rigidbody>(c, p);
         if (c.Length <= 0.f) p.push_back("Length: must be above 0");
+        if (c.Stiffness < 0.f) p.push_back("Stiffness: must not be negative");
       });
 }
 
@@ -28,9 +29,8 @@ void RopeLink::FixedUpdate() {
   if (len <= Length || len < 1e-5f) return;
   Vec3 dir = d / len;
   Vec3 v = body->velocity();
-  float outward = glm::dot(v, dir);
-  float pull = (len - Length) * Stiffness + outward * Damping;
-  body->SetVelocity(v - dir * pull * world().time().fixedDeltaTime);
+  float outward = std::max(0.f, glm::dot(v, dir));
+  body->SetVelocity(v - dir * (outward + (len - Length) * Stiffness));
 }
 
 void RopeLink::LateUpdate() {

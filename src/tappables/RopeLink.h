@@ -1,6 +1,7 @@
-// What holds a rope's body: our physics has no joints, so a hanging body is kept within its
-// rope's length of the anchor by a stiff one-sided spring, and the rope's points are laid out
-// from the anchor to the body (sagging when slack) for the rope's line to draw.
+// What holds a rope's body: our physics has no joints, so before each physics step a hanging
+// body that is past its rope's length loses its outward speed and is pulled back (a rope, not
+// a spring: it never pushes), and the rope's points are laid out from the anchor to the body,
+// sagging when slack, for the rope's line to draw.
 #pragma once
 #include <vector>
 
@@ -15,8 +16,7 @@ class RopeLink : public Component {
 
   Ref<GameObject> Anchor;              // where the rope is tied
   float Length = 3.f;                  // rope length, units
-  float Stiffness = 80.f;              // pull per unit of stretch, units/s² (per unit)
-  float Damping = 3.f;                 // damping of the stretching speed, 1/s
+  float Stiffness = 10.f;              // how fast a stretch is taken back, 1/s
   std::vector<Ref<GameObject>> Points; // laid out from the anchor (first) to the body (last)
 
  protected:
