@@ -214,6 +214,23 @@ TEST(CourseControls, ReloadFromThePauseTableAndRetryAfterTheGameOverStartAFreshR
   EXPECT_FALSE(run->endReserve());
 }
 
+TEST(CourseControls, SavedFlightShowsTheStartPanelAndContinueHidesIt) {
+  auto world = Course();
+  ASSERT_TRUE(world);
+  world->prefs().SetInt("SaveFlight", 1);
+  Play(*world, 60.f, 2.f);
+  GameObject* panel = world->Find("StartTable");
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->activeInHierarchy());
+  EXPECT_EQ(world->time().timeScale, 0.f) << "frozen behind the panel";
+  uint64_t steps = world->time().fixedStepCount;
+  world->TapScreen(Vec2(0.5f, 0.5f - 90.f / 720.f));  // CONTINUE
+  Play(*world, 60.f, 1.f);
+  EXPECT_FALSE(panel->activeInHierarchy());
+  EXPECT_EQ(world->time().timeScale, 1.f);
+  EXPECT_GT(world->time().fixedStepCount, steps + 40);
+}
+
 TEST(Replay, BadFilesAreRefusedWithFileAndLine) {
   struct Case {
     const char* text;
