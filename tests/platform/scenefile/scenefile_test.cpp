@@ -122,7 +122,8 @@ class SceneFile : public ::testing::Test {
     Registry::Get().Register<Probe>();
     Registry::Get().Register<Needy>();
     AssetStore& store = AssetStore::Get();
-    store.AddRoot(Fixtures());
+    // Only the fixtures: the game's own scenes and build list must not shadow them.
+    store.SetRoot(Fixtures());
     store.RegisterLoader("testtext", [](const std::string& full, std::string&) {
       auto a = std::make_shared<TextAsset>();
       std::ifstream in(full);
