@@ -1,4 +1,5 @@
 #include "tappables/AnimSettings.h"
+
 #include "tappables/Needs.h"
 
 namespace sr {

@@ -1,8 +1,8 @@
 #include "tappables/Crash.h"
 
-#include "tappables/Lessons.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "tappables/Lessons.h"
 #include "tappables/Needs.h"
 
 namespace sr {

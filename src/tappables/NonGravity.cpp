@@ -1,7 +1,7 @@
 #include "tappables/NonGravity.h"
 
-#include "platform/physics/rigidbody.h"
 #include "platform/audio/audio.h"
+#include "platform/physics/rigidbody.h"
 #include "tappables/Needs.h"
 
 namespace sr {
