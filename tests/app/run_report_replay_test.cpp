@@ -92,27 +92,31 @@ void TapWhatIsAhead(World& world, bool bonus) {
   if (s.z >= 0.f) world.TapScreen(Vec2(s.x, s.y));
 }
 
-struct PlayerCase {
-  bool bonus;  // also taps the green panes to the side
-  const char* outcome;
-  int stars;
-};
-class CoursePlayer : public ::testing::TestWithParam<PlayerCase> {};
-
-TEST_P(CoursePlayer, TappingEverythingAheadFinishesTheCourse) {
-  auto world = Course();
-  ASSERT_TRUE(world);
-  for (int i = 0; i < 60 * 90 && !RunIsOver(*world); ++i) {
-    if (i % 8 == 0) TapWhatIsAhead(*world, GetParam().bonus);
-    world->Frame(1.f / 60.f);
+float PlayToTheEnd(World& world, bool bonus, std::string& line) {
+  for (int i = 0; i < 60 * 90 && !RunIsOver(world); ++i) {
+    if (i % 8 == 0) TapWhatIsAhead(world, bonus);
+    world.Frame(1.f / 60.f);
   }
-  std::string line = RunReportJson(*world);
-  EXPECT_EQ(RunOutcome(*world), GetParam().outcome) << line;
-  EXPECT_NE(line.find("\"stars\":" + std::to_string(GetParam().stars)), std::string::npos) << line;
+  line = RunReportJson(world);
+  auto* run = world.FindComponent<SystemKilling>();
+  return run ? run->reserveFloat() : -1.f;
 }
-INSTANTIATE_TEST_SUITE_P(Players, CoursePlayer,
-                         ::testing::Values(PlayerCase{true, "finished", 3}, PlayerCase{false, "finished", 3}),
-                         [](const auto& i) { return i.param.bonus ? "withBonus" : "pathOnly"; });
+
+// Fair: a player who clears the path finishes without a hit; the green panes to the side
+// are worth the extra taps.
+TEST(CoursePlayer, ClearingThePathFinishesWithThreeStarsAndGreenPanesPayOff) {
+  std::string pathLine, bonusLine;
+  auto pathOnly = Course();
+  auto withBonus = Course();
+  ASSERT_TRUE(pathOnly && withBonus);
+  float pathReserve = PlayToTheEnd(*pathOnly, false, pathLine);
+  float bonusReserve = PlayToTheEnd(*withBonus, true, bonusLine);
+  for (auto* w : {pathOnly.get(), withBonus.get()}) EXPECT_EQ(RunOutcome(*w), "finished");
+  for (const std::string& line : {pathLine, bonusLine}) {
+    EXPECT_NE(line.find("\"stars\":3,\"hits\":0"), std::string::npos) << line;
+  }
+  EXPECT_GT(bonusReserve, pathReserve + 10.f) << pathLine << "\n" << bonusLine;
+}
 
 // A whole finished run by the tapping player at 75 frames per second, recorded, then
 // replayed at other frame rates: the same line each time, hash included.
