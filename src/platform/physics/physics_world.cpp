@@ -984,6 +984,7 @@ void BulletPhysics::Step(World&, float dt) {
   sweeps_.insert(sweeps_.end(), firstSweeps_.begin(), firstSweeps_.end());
   firstSweeps_.clear();
   SyncTransforms(false);
+  Flush();  // shapes rebuilt by the sync (a scale far from the built one)
   auto t1 = Clock::now();
   core_.Step(dt);
   auto t2 = Clock::now();

@@ -226,6 +226,21 @@ TEST_F(PhysicsTest, BoxCentreAndObjectScaleShapeTheBody) {
   EXPECT_EQ(physics().Pick(world, Vec2(0.5f)), &post);
 }
 
+TEST_F(PhysicsTest, ShrinkingBoxStaysABodyOfItsNewSize) {
+  Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  GameObject& box = Box("Shrinker", Vec3(0.f, 0.5f, 0.f), Vec3(1.f));
+  auto& rb = Body(box, false);
+  Steps(10);
+  for (float s = 1.f; s > 0.2f; s -= 0.02f) {
+    box.transform().SetLocalScale(Vec3(s));
+    world.Step();
+    ASSERT_NE(rb.body, nullptr);
+  }
+  Steps(60);
+  float s = box.transform().localScale().x;
+  EXPECT_NEAR(box.transform().position().y, s * 0.5f, 0.02f);
+}
+
 TEST_F(PhysicsTest, FastSmallBodyDoesNotPassThroughAThinPane) {
   Box("Pane", Vec3(0.f, 0.f, 2.f), Vec3(2.f, 2.f, 0.05f));
   GameObject& shot = Box("Shot", Vec3(0.f, 0.f, 0.f), Vec3(0.2f));
