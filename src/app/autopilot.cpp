@@ -3,11 +3,12 @@
 //
 // What it counts as tappable is what a player would try: a whole glass pane, and free-standing
 // props (boxes and balls between a third of a unit and three units on every side), glowing
-// ones first. Floors, walls, lamps and trims are too large or too flat; broken glass is drawn
-// from shard meshes and left alone.
+// ones first, then the nearest. Floors, walls, lamps and trims are too large or too flat; broken
+// glass is drawn from shard meshes and left alone. Its memory of what it tapped is its own.
 #include <cmath>
-#include <memory>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "app/app.h"
 #include "platform/core/world.h"
