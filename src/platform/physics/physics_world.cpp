@@ -39,8 +39,11 @@ int LayerOfGroup(int group) { return (group >> 8) & 31; }
 // Static trigger boxes are entered into the broadphase this much larger, so that a body moving
 // into one becomes a candidate in the step it arrives, not the step after.
 constexpr float kTriggerPad = 0.5f;
-// Bullet's sleeping thresholds, in world units and radians per second.
+// Bullet's sleeping thresholds, in world units and radians per second, and how long a body
+// (its whole island) must stay under them before it sleeps, in seconds. Bullet's defaults: a
+// shorter delay makes resting shard piles much cheaper (see the step benchmark's notes).
 constexpr float kSleepLinear = 0.8f, kSleepAngular = 1.0f;
+constexpr float kSleepDelay = 2.0f;
 
 // Which pairs meet: layers first, then the kinds, as a game engine's rules go: solids need a
 // dynamic body; a trigger needs anything but two static objects.
@@ -77,6 +80,7 @@ struct BulletCore {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   BulletCore() {
+    gDeactivationTime = kSleepDelay;  // process-wide in Bullet
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     dispatcher.setNearCallback(NearCallback);
     // Static objects never move by themselves: their boxes are updated when we move them.
