@@ -27,21 +27,24 @@ class Rigidbody : public Component {
   static const char* KindName() { return "Rigidbody"; }
   static void Describe(Fields<Rigidbody>& f);
 
+  // The fields are read when the body is built (the first step after OnEnable); at run time
+  // use the setters below.
   bool isKinematic = false;  // follows its transform; moved by code, pushes dynamic bodies
-  float mass = 1.f;          // kilograms
+  float mass = 1.f;          // kilograms, above 0
   bool useGravity = true;
-  int constraints = FreezeNone;  // Constraint bits
-  bool continuous = false;   // continuous collision detection for fast bodies
-  float drag = 0.f;
-  float angularDrag = 0.05f;
+  int constraints = FreezeNone;  // Constraint bits, world axes
+  bool continuous = false;   // eager continuous collision detection (every dynamic body gets it
+                             // once it moves more than its own depth in a step)
+  float drag = 0.f;          // per second: velocity falls by e^-drag each second
+  float angularDrag = 0.05f; // per second, as drag
 
-  // Switching keeps the body where it is.
+  // Switching keeps the body where it is; a body made dynamic starts at rest.
   void SetKinematic(bool on);
   Vec3 velocity() const;                // world units per second
   void SetVelocity(Vec3 v);
   Vec3 angularVelocity() const;         // radians per second
   void SetAngularVelocity(Vec3 w);
-  void AddForce(Vec3 force, bool impulse = false);
+  void AddForce(Vec3 force, bool impulse = false);  // newtons for the next step, or an impulse
   void SetConstraints(int bits);
   void ClearConstraints() { SetConstraints(FreezeNone); }
   bool IsSleeping() const;
@@ -60,14 +63,20 @@ class Rigidbody : public Component {
   void OnDestroy() override;
 };
 
-// Box collider; a trigger reports entry instead of pushing back.
+// Colliders. Without a Rigidbody on the same object a collider is static (moved by code, it
+// becomes kinematic). With one, the first solid collider is that body's shape; further
+// colliders of the object follow its transform. A disabled collider takes part in nothing.
+// A trigger reports entry (OnTriggerEnter to both objects) instead of pushing back; solid
+// contacts report OnCollisionEnter when at least one side is dynamic.
+
+// Box collider, scaled by its object's scale.
 class BoxCollider : public Component {
  public:
   static const char* KindName() { return "BoxCollider"; }
   static void Describe(Fields<BoxCollider>& f);
 
-  Vec3 size{1.f};     // local units
-  Vec3 center{0.f};   // local offset
+  Vec3 size{1.f};     // local units, every side above 0
+  Vec3 center{0.f};   // local offset of the box's centre from the object
   bool isTrigger = false;
 
   void* shape = nullptr;  // backend handle
@@ -78,7 +87,8 @@ class BoxCollider : public Component {
   void OnDestroy() override;
 };
 
-// Convex hull collider (shards): points in local units.
+// Convex hull collider (shards): points in local units, at least 4; the object's origin is the
+// body's centre of mass.
 class ConvexCollider : public Component {
  public:
   static const char* KindName() { return "ConvexCollider"; }
