@@ -11,6 +11,7 @@
 #include "platform/physics/rigidbody.h"
 
 namespace sr {
+void RegisterPhysicsComponents();
 namespace {
 
 // Notes every contact and tap its object gets, with the fixed step it came in.
@@ -57,16 +58,11 @@ class FakeCamera : public Component {
 struct PhysicsTest : ::testing::Test {
   World world;
   PhysicsTest() {
-    RegisterPhysicsComponents();
+    RegisterKinds();
     InstallPhysics(world);
   }
-  static void RegisterPhysicsComponents() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    Registry::Get().Register<Rigidbody>();
-    Registry::Get().Register<BoxCollider>();
-    Registry::Get().Register<ConvexCollider>();
+  static void RegisterKinds() {
+    RegisterPhysicsComponents();
     Registry::Get().RegisterPlain<Probe>();
     Registry::Get().Register<FakeCamera>();
   }
@@ -579,6 +575,41 @@ TEST_F(PhysicsTest, PickingAimsThroughTheActiveCamera) {
   EXPECT_EQ(physics().Pick(world, Vec2(0.05f, 0.95f)), nullptr);
   cam.SetActive(false);
   EXPECT_EQ(physics().Pick(world, Vec2(0.5f, 0.5f)), nullptr);
+}
+
+// ------------------------------------------------------------------ scene values
+
+TEST(PhysicsFields, SceneValuesThatCannotMakeABodyAreRefusedByField) {
+  RegisterPhysicsComponents();
+  struct Case {
+    const char* kind;
+    std::function<void(Component&)> set;
+    const char* problem;  // empty: accepted
+  };
+  std::vector<Case> cases = {
+      {"BoxCollider", [](Component&) {}, ""},
+      {"BoxCollider", [](Component& c) { static_cast<BoxCollider&>(c).size = Vec3(1.f, 0.f, 1.f); }, "size: "},
+      {"ConvexCollider", [](Component& c) { static_cast<ConvexCollider&>(c).points = {Vec3(0.f), Vec3(1.f)}; }, "points: "},
+      {"Rigidbody", [](Component&) {}, ""},
+      {"Rigidbody", [](Component& c) { static_cast<Rigidbody&>(c).mass = 0.f; }, "mass: "},
+      {"Rigidbody", [](Component& c) { static_cast<Rigidbody&>(c).constraints = 1 << 9; }, "constraints: "},
+  };
+  for (const Case& c : cases) {
+    const ComponentKind* kind = Registry::Get().Find(c.kind);
+    ASSERT_NE(kind, nullptr) << c.kind;
+    auto comp = kind->create();
+    if (std::string(c.kind) == "ConvexCollider")
+      static_cast<ConvexCollider&>(*comp).points = {Vec3(0.f), Vec3(1.f, 0.f, 0.f), Vec3(0.f, 1.f, 0.f), Vec3(0.f, 0.f, 1.f)};
+    c.set(*comp);
+    std::vector<std::string> problems;
+    for (auto& check : kind->checks) check(*comp, problems);
+    if (std::string(c.problem).empty()) {
+      EXPECT_TRUE(problems.empty()) << c.kind << ": " << (problems.empty() ? "" : problems[0]);
+    } else {
+      ASSERT_EQ(problems.size(), 1u) << c.kind << " " << c.problem;
+      EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
+    }
+  }
 }
 
 // ------------------------------------------------------------------ determinism
