@@ -792,7 +792,6 @@ void GlRenderer::Render(World& world, int w, int h) {
   glViewport(0, 0, rw, rh);
   Color bg = scene_.background;
   glClearColor(bg.r, bg.g, bg.b, 1.f);
-  glClearDepth(1.0);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_BLEND);
