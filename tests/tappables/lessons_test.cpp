@@ -57,14 +57,15 @@ TEST_F(LessonsTest, NormalPassRunsEveryStateAndSwitchesItselfOff) {
   EXPECT_NEAR(f / 60.f, 3.f, 2.f / 60.f);
   EXPECT_TRUE(line->activeSelf());
   EXPECT_TRUE(first->activeSelf());
-  EXPECT_FLOAT_EQ(LineAlpha(), 0.f);
+  // Timers resume on the physics step, before that frame's fade: one raise already.
+  EXPECT_NEAR(LineAlpha(), 0.05f, 1e-6f);
 
   // Two shatters during the fade-in; the state leaves 1 in the first frame that finds the
-  // line full: 20 raises, then one more frame.
+  // line full: 20 raises counting the first frame's, then one more frame.
   Frames(5);
   c->Message += 2;
   f = FramesUntil([&] { return Process() != 1; });
-  EXPECT_EQ(5 + f, 21);
+  EXPECT_EQ(5 + f, 20);
   EXPECT_EQ(Process(), 0);
   EXPECT_GE(LineAlpha(), 1.f);
   EXPECT_NEAR(LineAlpha(), 1.f, 1e-5f);
@@ -74,7 +75,7 @@ TEST_F(LessonsTest, NormalPassRunsEveryStateAndSwitchesItselfOff) {
   f = FramesUntil([&] { return Process() == 2; });
   EXPECT_NEAR(f / 60.f, 2.f, 2.f / 60.f);
   f = FramesUntil([&] { return !first->activeSelf(); });
-  EXPECT_EQ(f, 21);
+  EXPECT_EQ(f, 20);
   EXPECT_EQ(Process(), 0);
   EXPECT_LE(LineAlpha(), 0.f);
 
@@ -82,7 +83,7 @@ TEST_F(LessonsTest, NormalPassRunsEveryStateAndSwitchesItselfOff) {
   f = FramesUntil([&] { return Process() == 3; });
   EXPECT_TRUE(second->activeSelf());
   f = FramesUntil([&] { return Process() == 4; });
-  EXPECT_EQ(f, 21);
+  EXPECT_EQ(f, 20);
   EXPECT_NEAR(TextAlpha(second), 1.f, 1e-5f);
   Frames(30);
   EXPECT_EQ(Process(), 4) << "waits for the tap box";
@@ -100,7 +101,7 @@ TEST_F(LessonsTest, NormalPassRunsEveryStateAndSwitchesItselfOff) {
   f = FramesUntil([&] { return Process() == 7; });
   EXPECT_NEAR(f / 60.f, 5.f, 2.f / 60.f);
   f = FramesUntil([&] { return Process() != 7; });
-  EXPECT_EQ(f, 23) << "from 0.05 below the line's bound: one more frame";
+  EXPECT_EQ(f, 22) << "from 0.05 below the line's bound: one more frame";
   EXPECT_GE(TextAlpha(third), 1.f);
 
   // One second at full colour, then the fade-out and the end.
@@ -135,11 +136,11 @@ TEST_F(LessonsTest, EarlyCountsAreNotLost) {
   EXPECT_EQ(c->MessageBox, 1);
   int f = FramesUntil([&] { return Process() == 1; });
   f = FramesUntil([&] { return Process() != 1; });
-  EXPECT_EQ(f, 21);
+  EXPECT_EQ(f, 20);
   // The second hint fades in and, with the box already tapped, straight out again.
   FramesUntil([&] { return Process() == 3; });
   f = FramesUntil([&] { return Process() != 3; });
-  EXPECT_EQ(f, 21);
+  EXPECT_EQ(f, 20);
   EXPECT_EQ(Process(), 6) << "3 -> 4 -> 6 in one frame";
   f = FramesUntil([&] { return !second->activeSelf(); });
   EXPECT_GT(f, 15);
@@ -162,7 +163,7 @@ TEST_F(LessonsTest, PauseLengthensTheWaitButNotTheFades) {
   FramesUntil([&] { return Process() == 1; });
   world.time().timeScale = 0.f;
   Frames(10);
-  EXPECT_NEAR(LineAlpha(), 0.5f, 1e-5f);
+  EXPECT_NEAR(LineAlpha(), 0.55f, 1e-5f) << "the first raise came with the timer's frame";
 }
 
 TEST_F(LessonsTest, DeactivatingTheControllerStopsItsTimers) {

@@ -158,9 +158,10 @@ TEST_F(TapWorld, FlareWaitsThenFadesAndSwitchesOff) {
   }
   EXPECT_FALSE(o.activeSelf());
   EXPECT_FALSE(control.pus());
-  // 0.1 s at 60 frames a second, then three fading frames and the frame that switches it off.
-  EXPECT_GE(fullFrames, 6);
-  EXPECT_LE(fullFrames, 7);
+  // 0.1 s (five physics steps) at 60 frames a second, then three fading frames and the frame
+  // that switches it off.
+  EXPECT_GE(fullFrames, 5);
+  EXPECT_LE(fullFrames, 6);
   ASSERT_GE(seen.size(), 3u);
   std::vector<float> tail(seen.end() - 3, seen.end());
   EXPECT_NEAR(tail[0], 0.76f, 1e-5f);

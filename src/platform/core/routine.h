@@ -17,7 +17,7 @@ class Routine {
     // What the routine waits for when suspended.
     enum class Wait { None, Seconds, Frame } wait = Wait::None;
     float seconds = 0.f;  // with Wait::Seconds: scaled seconds asked for
-    int64_t wakeAt = 0;   // scaled microseconds; set by the scheduler
+    int64_t wakeAt = 0;   // step-clock microseconds; set by the scheduler
     bool armed = false;   // wakeAt computed
     int64_t suspendedFrame = -1;  // frame in which it last suspended: resumes in a later one
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
@@ -53,8 +53,8 @@ class Routine {
   Handle h_;
 };
 
-// co_await WaitSeconds{0.05f}: resumes in the first frame at which that much scaled time has
-// passed. Time scale 0 holds it.
+// co_await WaitSeconds{0.05f}: resumes right after the first physics step at which that much
+// scaled time has passed on the step clock. Time scale 0 holds it.
 struct WaitSeconds {
   float seconds;
   bool await_ready() const noexcept { return false; }

@@ -353,7 +353,7 @@ void World::ArmRoutine(RunningRoutine& r) {
   // Outside a frame (start-up, tests) the next frame counts as later.
   p.suspendedFrame = inFrame_ ? int64_t(time_.frameCount) : int64_t(time_.frameCount) - 1;
   if (p.wait == Routine::promise_type::Wait::Seconds && !p.armed) {
-    p.wakeAt = time_.scaledMicros + Micros(p.seconds);
+    p.wakeAt = time_.stepMicros + Micros(p.seconds);
     p.armed = true;
   }
 }
@@ -375,14 +375,19 @@ void World::SweepRoutines() {
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& r) { return r.dead; }), routines_.end());
 }
 
-void World::ResumeRoutines() {
+void World::ResumeRoutines(bool timers) {
+  using Wait = Routine::promise_type::Wait;
   size_t n = routines_.size();
   for (size_t i = 0; i < n && i < routines_.size(); ++i) {
     if (routines_[i].dead || routines_[i].routine.done()) continue;
     auto& p = routines_[i].routine.handle().promise();
-    if (p.suspendedFrame >= int64_t(time_.frameCount)) continue;  // suspended in this frame: next frame
-    bool due = p.wait == Routine::promise_type::Wait::Frame ||
-               (p.wait == Routine::promise_type::Wait::Seconds && time_.scaledMicros >= p.wakeAt);
+    bool due;
+    if (timers) {
+      due = p.wait == Wait::Seconds && time_.stepMicros >= p.wakeAt;
+    } else {
+      // Suspended in this frame: the next frame.
+      due = p.wait == Wait::Frame && p.suspendedFrame < int64_t(time_.frameCount);
+    }
     if (!due) continue;
     Component* owner = routines_[i].owner;
     if (!owner->owner_->activeInHierarchy() || owner->destroyed_) {
@@ -478,6 +483,8 @@ void World::FixedStepInternal() {
   ForEachLive([](Component& c) { c.FixedUpdate(); });
   if (physics_) physics_->Step(*this, time_.fixedDeltaTime);
   ++time_.fixedStepCount;
+  time_.stepMicros += std::max<int64_t>(1, Micros(time_.fixedDeltaTime));
+  ResumeRoutines(true);
   if (onFixedStep) onFixedStep(*this);
 }
 
@@ -515,7 +522,7 @@ void World::Frame(float realSeconds) {
 
   StartPass();
   ForEachLive([](Component& c) { c.Update(); });
-  ResumeRoutines();
+  ResumeRoutines(false);
   ForEachLive([](Component& c) { c.LateUpdate(); });
   FlushDestroyed();
   scenes_.RunPending();

@@ -10,9 +10,10 @@
 //      1. input: taps are picked (UI first, then the world) and delivered as OnTap
 //      2. fixed steps while the accumulated scaled time allows (at most maxFixedSteps):
 //           FixedUpdate of every component, physics step, then contacts
-//           (OnTriggerEnter / OnCollisionEnter, to both objects)
+//           (OnTriggerEnter / OnCollisionEnter, to both objects), then routines whose
+//           timed wait (WaitSeconds, counted on the step clock) is over
 //      3. Update
-//      4. routines waiting on time or on the next frame resume
+//      4. routines waiting on the next frame resume
 //      5. LateUpdate
 //      6. deferred work: Destroy()ed objects leave (OnDisable, OnDestroy), a scene load runs
 //  - Time scale 0 runs no fixed steps and no routine timers; Update goes on.
@@ -50,6 +51,9 @@ struct Time {
   uint64_t fixedStepCount = 0;   // physics steps run
   // Integer clock behind the floats so that long runs do not drift.
   int64_t scaledMicros = 0;
+  // The routine clock: scaled time counted in whole physics steps. Timed waits resume on
+  // step boundaries, so a replay behaves the same at any frame rate.
+  int64_t stepMicros = 0;
   int64_t accumulatorMicros = 0;
 };
 
@@ -233,7 +237,7 @@ class World {
   void ProcessTaps();
   void DeliverTap(GameObject& obj);
   void StartPass();
-  void ResumeRoutines();
+  void ResumeRoutines(bool timers);
   void SweepRoutines();
   void ArmRoutine(RunningRoutine& r);
   void EnsureStarted(Component& c);

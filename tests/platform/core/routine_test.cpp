@@ -9,11 +9,13 @@ namespace {
 class Waiter : public Component {
  public:
   std::vector<double> stamps;  // scaled time at each step
+  std::vector<uint64_t> stepStamps;  // physics steps run before each step
   int steps = 0;
   Routine Tick(float wait, int count) {
     for (int i = 0; i < count; ++i) {
       ++steps;
       stamps.push_back(world().time().time);
+      stepStamps.push_back(world().time().fixedStepCount);
       co_await WaitSeconds{wait};
     }
   }
@@ -61,11 +63,22 @@ TEST_F(RoutineTest, WaitsCountScaledTime) {
   EXPECT_FALSE(w.IsRoutineRunning("Tick"));
 }
 
-TEST_F(RoutineTest, SixteenShortWaitsAtFiftyMillisecondsTakeAboutEightTenthsOfASecond) {
+TEST_F(RoutineTest, TimedWaitsEndOnPhysicsStepsWhateverTheFrameRate) {
+  // 0.05 s is two and a half 0.02 s steps: each wait ends on the third step, so sixteen
+  // steps take 45 physics steps at any frame rate.
+  for (float fps : {25.f, 60.f, 144.f}) {
+    World wld;
+    wld.headlessFps = fps;
+    auto& ww = wld.CreateObject("o").AddComponent<Waiter>();
+    ww.StartRoutine("Tick", ww.Tick(0.05f, 16));
+    while (ww.steps < 16 && wld.time().fixedStepCount < 1000) wld.Frame(1.f / fps);
+    ASSERT_EQ(ww.stepStamps.size(), 16u);
+    EXPECT_EQ(ww.stepStamps.back(), 45u) << fps << " fps";
+  }
   w.StartRoutine("Tick", w.Tick(0.05f, 16));
-  world.Advance(0.7f);
+  world.Advance(0.85f);
   EXPECT_LT(w.steps, 16);
-  world.Advance(0.15f);
+  world.Advance(0.1f);
   EXPECT_EQ(w.steps, 16);
   for (size_t i = 1; i < w.stamps.size(); ++i) EXPECT_GE(w.stamps[i] - w.stamps[i - 1], 0.05 - 1e-9);
 }
