@@ -68,6 +68,20 @@ TEST(RunReport, UntouchedCourseGivesTheGoldenLine) {
   EXPECT_EQ(line, kGolden) << "the new line, if the change is meant:\n" << line;
 }
 
+// The untouched run hits obstacles and shakes the camera on its way to the game over: the
+// shake's timed waits end on physics steps, so the line is the same at any frame rate.
+TEST(RunReport, UntouchedRunIsTheSameAtAnyFrameRate) {
+  std::string first;
+  for (float fps : {60.f, 25.f, 144.f}) {
+    auto world = Course();
+    ASSERT_TRUE(world);
+    std::string line = Play(*world, fps);
+    EXPECT_TRUE(RunIsOver(*world)) << line;
+    if (first.empty()) first = line;
+    EXPECT_EQ(line, first) << fps << " frames per second";
+  }
+}
+
 // A player who taps the nearest pane or crate ahead, through its screen point, a few times
 // a second until it breaks.
 void TapWhatIsAhead(World& world, bool bonus) {
