@@ -278,7 +278,7 @@ class GlRenderer : public Renderer {
   void DrawUi(World& world, int w, int h);
   void DrawQuad(Program& p, Vec4 rect);
   GLuint PictureTexture(const std::shared_ptr<Picture>& pic);
-  TextEntry* TextTexture(const std::string& text, int pixelSize);
+  TextEntry* TextTexture(const std::string& text, int pixelSize, int alignment);
   bool EnsureTarget(int w, int h);
 
   Program mesh_, particle_, ui_;
@@ -646,9 +646,10 @@ GLuint GlRenderer::PictureTexture(const std::shared_ptr<Picture>& pic) {
   return tex;
 }
 
-TextEntry* GlRenderer::TextTexture(const std::string& text, int pixelSize) {
+TextEntry* GlRenderer::TextTexture(const std::string& text, int pixelSize, int alignment) {
   if (!ttfReady_ || text.empty() || pixelSize <= 0) return nullptr;
-  std::string key = std::to_string(pixelSize) + '\x1f' + text;
+  bool multiLine = text.find('\n') != std::string::npos;
+  std::string key = std::to_string(pixelSize) + '\x1f' + std::to_string(multiLine ? alignment : 0) + '\x1f' + text;
   auto it = texts_.find(key);
   if (it != texts_.end()) {
     it->second.lastFrame = frame_;
@@ -661,7 +662,16 @@ TextEntry* GlRenderer::TextTexture(const std::string& text, int pixelSize) {
   }
   if (!font_ || TTF_SetFontSize(font_, pixelSize) != 0) return nullptr;
   SDL_Color white{255, 255, 255, 255};
-  SDL_Surface* s = TTF_RenderUTF8_Blended(font_, text.c_str(), white);
+  SDL_Surface* s = nullptr;
+  if (multiLine) {
+    // Lines break at '\n' only, each aligned as the text is.
+    TTF_SetFontWrappedAlign(font_, alignment == 0 ? TTF_WRAPPED_ALIGN_LEFT
+                                   : alignment == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                    : TTF_WRAPPED_ALIGN_CENTER);
+    s = TTF_RenderUTF8_Blended_Wrapped(font_, text.c_str(), white, 0);
+  } else {
+    s = TTF_RenderUTF8_Blended(font_, text.c_str(), white);
+  }
   if (!s) return nullptr;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
   SDL_FreeSurface(s);
@@ -736,7 +746,7 @@ void GlRenderer::DrawUi(World& world, int w, int h) {
       }
       if (tx && tx->enabled() && tx->color.a > 0.f) {
         int px = std::max(1, int(std::lround(float(tx->fontSize) * scale)));
-        if (TextEntry* e = TextTexture(tx->text, px)) {
+        if (TextEntry* e = TextTexture(tx->text, px, tx->alignment)) {
           float x = r.x;
           if (tx->alignment == 1) x = r.x + (r.z - float(e->w)) * 0.5f;
           if (tx->alignment == 2) x = r.x + r.z - float(e->w);

@@ -12,7 +12,7 @@ class Picture : public Asset {
  public:
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;  // width * height * 4
-  unsigned texture = 0;       // backend handle
+  unsigned texture = 0;       // unused: the GL renderer keeps its own texture per picture
 };
 
 // Root of a UI tree; objects below it with a RectTransform are drawn over the 3D view.
@@ -72,7 +72,7 @@ class Text : public Component {
   static void Describe(Fields<Text>& f);
   std::string text;
   Color color{1.f, 1.f, 1.f, 1.f};
-  int fontSize = 32;          // canvas units
+  int fontSize = 32;          // canvas units; DejaVu Sans; '\n' breaks lines
   int alignment = 1;          // 0 left, 1 centre, 2 right
   bool raycastTarget = false;
 };

@@ -222,6 +222,32 @@ TEST_F(PictureTest, TextDrawsInItsColourInsideItsRect) {
   EXPECT_EQ(outside, 0);
 }
 
+TEST_F(PictureTest, ANewlineBreaksTheText) {
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  GameObject& label = world.CreateObject("Label", &canvasObj);
+  auto& rt = label.AddComponent<RectTransform>();
+  rt.width = 140;
+  rt.height = 100;
+  auto& t = label.AddComponent<Text>();
+  t.fontSize = 20;
+  auto rowsWithInk = [&] {
+    int rows = 0;
+    for (int y = 0; y < kH; ++y) {
+      bool ink = false;
+      for (int x = 0; x < kW && !ink; ++x) ink = Pixel(x, y).r > 0.5f;
+      rows += ink;
+    }
+    return rows;
+  };
+  t.text = "88";
+  Render();
+  int one = rowsWithInk();
+  t.text = "8\n8";
+  Render();
+  EXPECT_GT(rowsWithInk(), one * 3 / 2);
+}
+
 TEST_F(PictureTest, DrawCallsDoNotGrowWithTheNumberOfInstances) {
   auto shard = std::make_shared<sr::Mesh>(*BuiltinMesh("pane"));
   auto fill = [&](int n) {
