@@ -140,7 +140,7 @@ RunTimes RunOnce(int n, bool shardsMeetShards) {
 void PhysicsStep(benchmark::State& state) {
   const int n = int(state.range(0));
   const bool shardsMeetShards = state.range(1) != 0;
-  const int runs = 5;
+  const int runs = 7;
   for (auto _ : state) {
     RunTimes best;
     for (int run = 0; run < runs; ++run) {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/world.h"
 #include "platform/physics/physics_probe.h"
@@ -44,6 +45,8 @@ constexpr float kTriggerPad = 0.5f;
 // shorter delay makes resting shard piles much cheaper (see the step benchmark's notes).
 constexpr float kSleepLinear = 0.8f, kSleepAngular = 1.0f;
 constexpr float kSleepDelay = 2.0f;
+// Steps within which a solid contact that ended and began again counts as one contact.
+constexpr uint64_t kContactDebounceSteps = 3;
 
 // Which pairs meet: layers first, then the kinds, as a game engine's rules go: solids need a
 // dynamic body; a trigger needs anything but two static objects.
@@ -178,9 +181,6 @@ struct Proxy final : btMotionState {
   size_t slot = 0;
   bool queuedMove = false;
   int layer = 0;
-  // Solid contacts that were there before a re-add; their new first point is not a new contact.
-  std::vector<uint64_t> suppress;  // proxy ids
-  uint64_t suppressStep = 0;
 
   void getWorldTransform(btTransform& t) const override { t = pose; }
   void setWorldTransform(const btTransform& t) override;
@@ -271,6 +271,7 @@ struct PickTest final : btCollisionWorld::RayResultCallback {
 };
 
 void ContactStarted(btPersistentManifold* const& manifold);
+void ContactEnded(btPersistentManifold* const& manifold);
 
 struct PendingSweep {
   Proxy* p;
@@ -286,6 +287,7 @@ class BulletPhysics final : public PhysicsBackend {
     if (!hooked) {
       hooked = true;
       gContactStartedCallback = ContactStarted;
+      gContactEndedCallback = ContactEnded;
     }
     // Objects that were given bodies before physics was installed.
     for (auto& o : w.objects()) MarkDirty(*o);
@@ -376,15 +378,24 @@ class BulletPhysics final : public PhysicsBackend {
       it->second.paired = false;
     }
   }
-  void OnContactStarted(Proxy* a, Proxy* b) {
+  // A contact that ends and starts again within a few steps is the same contact: manifolds
+  // drop their last point now and then (a body waking, drifting, a body re-added when its
+  // kind changes), and a game that fires on every begin must not fire on those.
+  void OnContactStarted(btPersistentManifold* m, Proxy* a, Proxy* b) {
     if (dying_) return;
-    for (Proxy* x : {a, b}) {
-      Proxy* other = x == a ? b : a;
-      if (x->suppressStep == stepCount_ &&
-          std::find(x->suppress.begin(), x->suppress.end(), other->id) != x->suppress.end())
-        return;
+    liveManifolds_.insert(m);
+    auto it = recentEnds_.find(PairKey(a, b));
+    if (it != recentEnds_.end()) {
+      bool same = simulations_ - it->second <= kContactDebounceSteps;
+      recentEnds_.erase(it);
+      if (same) return;
     }
     AddContact(a, b, false);
+  }
+  void OnContactEnded(btPersistentManifold* m, Proxy* a, Proxy* b) {
+    // Only manifolds seen starting: the predictive ones of continuous collision end every step.
+    if (dying_ || !liveManifolds_.erase(m)) return;
+    recentEnds_[PairKey(a, b)] = simulations_;
   }
   void OnMoved(Proxy* p) {
     if (!p->queuedMove) {
@@ -485,12 +496,15 @@ class BulletPhysics final : public PhysicsBackend {
   std::vector<Proxy*> sweepHits_;
   std::unordered_map<uint64_t, TriggerPair> triggerPairs_;
   std::vector<Contact> contacts_;
+  std::unordered_set<btPersistentManifold*> liveManifolds_;  // solid manifolds with points
+  std::unordered_map<uint64_t, uint64_t> recentEnds_;        // pair -> simulation it ended in
   std::vector<Contact> delivering_;
   btManifoldArray manifoldScratch_;
   PickRayProvider pickRay_;
   double lastStepMicros_ = 0.0, lastSimulateMicros_ = 0.0;
   uint64_t nextId_ = 1;
   uint64_t stepCount_ = 0;
+  uint64_t simulations_ = 0;  // stepSimulation calls so far
   bool dying_ = false;
 };
 
@@ -521,7 +535,13 @@ void* PairWatch::removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy*
 void ContactStarted(btPersistentManifold* const& manifold) {
   auto* a = static_cast<Proxy*>(manifold->getBody0()->getUserPointer());
   auto* b = static_cast<Proxy*>(manifold->getBody1()->getUserPointer());
-  if (a && b && a->owner == b->owner) a->owner->OnContactStarted(a, b);
+  if (a && b && a->owner == b->owner) a->owner->OnContactStarted(manifold, a, b);
+}
+
+void ContactEnded(btPersistentManifold* const& manifold) {
+  auto* a = static_cast<Proxy*>(manifold->getBody0()->getUserPointer());
+  auto* b = static_cast<Proxy*>(manifold->getBody1()->getUserPointer());
+  if (a && b && a->owner == b->owner) a->owner->OnContactEnded(manifold, a, b);
 }
 
 // ------------------------------------------------------------------ building bodies
@@ -656,19 +676,6 @@ void BulletPhysics::ReAdd(Proxy& p, Mode mode) {
   btRigidBody& body = *p.body;
   bool wasIn = body.getBroadphaseHandle() != nullptr;
   if (wasIn) {
-    // Contacts the body has now are not new when it comes back.
-    p.suppress.clear();
-    btDispatcher* d = &core_.dispatcher;
-    for (int i = 0; i < d->getNumManifolds(); ++i) {
-      btPersistentManifold* m = d->getManifoldByIndexInternal(i);
-      if (m->getNumContacts() == 0) continue;
-      const btCollisionObject* other = nullptr;
-      if (m->getBody0() == &body) other = m->getBody1();
-      if (m->getBody1() == &body) other = m->getBody0();
-      if (other)
-        if (auto* op = static_cast<Proxy*>(other->getUserPointer())) p.suppress.push_back(op->id);
-    }
-    p.suppressStep = stepCount_ + 1;
     RemoveFromWorld(p);
   }
   p.mode = mode;
@@ -991,6 +998,11 @@ void BulletPhysics::Step(World&, float dt) {
   Flush();  // shapes rebuilt by the sync (a scale far from the built one)
   auto t1 = Clock::now();
   core_.Step(dt);
+  ++simulations_;
+  if (simulations_ % 64 == 0) {
+    for (auto it = recentEnds_.begin(); it != recentEnds_.end();)
+      it = simulations_ - it->second > kContactDebounceSteps ? recentEnds_.erase(it) : std::next(it);
+  }
   auto t2 = Clock::now();
   RunSweeps();
   EvaluateTriggers();

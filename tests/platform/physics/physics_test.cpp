@@ -287,6 +287,29 @@ TEST_F(PhysicsTest, SwitchingKinematicAndBackKeepsTheBodyWhereItIs) {
   EXPECT_NEAR(after.x, fallen.x, 1e-5f);
 }
 
+TEST_F(PhysicsTest, ARestingContactIsNotNewAfterItsBodiesAreRebuilt) {
+  GameObject& floor = Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  GameObject& crate = Box("Crate", Vec3(0.f, 0.3f, 0.f), Vec3(0.5f));
+  auto& rb = Body(crate, false);
+  Probe& probe = ProbeOn(crate);
+  Steps(60);
+  ASSERT_EQ(probe.collisions.size(), 1u);
+  // Kinematic and back before the next step: the same contact.
+  rb.SetKinematic(true);
+  rb.SetKinematic(false);
+  Steps(10);
+  EXPECT_EQ(probe.collisions.size(), 1u);
+  // The floor nudged by code becomes a moving (kinematic) floor: still the same contact.
+  floor.transform().SetPosition(Vec3(0.f, -0.501f, 0.f));
+  Steps(10);
+  EXPECT_EQ(probe.collisions.size(), 1u);
+  EXPECT_NEAR(crate.transform().position().y, 0.25f, 0.02f);
+  // Thrown up, it lands anew: a new contact.
+  rb.SetVelocity(Vec3(0.f, 3.f, 0.f));
+  Steps(60);
+  EXPECT_EQ(probe.collisions.size(), 2u);
+}
+
 TEST_F(PhysicsTest, ConstraintsFreezeAxesUntilCleared) {
   GameObject& box = Box("Crate", Vec3(0.f, 5.f, 0.f), Vec3(0.5f));
   auto& rb = Body(box, false);
