@@ -25,8 +25,16 @@ bool PrepareWorld(World& world, const Options& opt, std::string& error) {
 }
 }  // namespace
 
+// Sound for the window's lifetime; falls back to silence (one log line) without a device.
+// Declared before the world so that the world's players go first.
+struct AudioScope {
+  explicit AudioScope(AudioBackend b) { AudioSystem::Init(b); }
+  ~AudioScope() { AudioSystem::Shutdown(); }
+};
+
 int RunWindow(const Options& opt) {
   RegisterDemoComponents();
+  AudioScope audio(AudioBackend::Device);
   std::string error;
   Window::Options wo;
   auto window = Window::Open(wo, error);
@@ -50,7 +58,6 @@ int RunWindow(const Options& opt) {
   auto last = Clock::now();
   double elapsed = 0.0;
   bool running = true, suspended = false;
-  bool listenerPausedByGame = false;  // the sound button's state, kept across a suspend
   while (running) {
     WindowEvent e;
     while (window->Poll(e)) {
@@ -69,12 +76,12 @@ int RunWindow(const Options& opt) {
           break;
         case WindowEvent::Type::Suspend:
           suspended = true;
-          listenerPausedByGame = AudioListener::paused();
-          AudioListener::SetPause(true);
+          // The output stops; the game's own listener pause (the sound button) stays as it is.
+          AudioSystem::Suspend(true);
           break;
         case WindowEvent::Type::Resume:
           suspended = false;
-          AudioListener::SetPause(listenerPausedByGame);
+          AudioSystem::Suspend(false);
           // The time away is not game time: start the clock afresh.
           last = Clock::now();
           break;
@@ -103,6 +110,7 @@ int RunWindow(const Options& opt) {
 int RunScreenshot(const Options& opt) {
   constexpr int kWidth = 1280, kHeight = 720;
   RegisterDemoComponents();
+  AudioScope audio(AudioBackend::Null);
   std::string error;
   Window::Options wo;
   wo.width = kWidth;
