@@ -9,6 +9,13 @@
 //    filter decides every pair from kind bits and layers kept in the broadphase group.
 //  - Kinematic bodies get no CCD: a kinematic that moves further than its own depth in a step
 //    is swept from its old to its new pose so that it still meets what it passed.
+//
+// Transforms moved by code are polled once per step (a version per transform). A kinematic
+// body moved up to kMaxSweepPerStep is swept and pushes what it meets; what contact callbacks
+// move (the recentring of the course), and longer jumps, are teleports: no sweep, no velocity.
+// A dynamic body moved by code keeps its velocity; a static collider moved by code outside a
+// callback becomes kinematic. Bodies are built lazily, at the next step or pick after their
+// components are enabled, and leave the world at once when disabled, deactivated or deleted.
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -169,7 +176,6 @@ struct Proxy final : btMotionState {
   Ref<Component> rbRef;
   Mode mode = Mode::Static;
   bool trigger = false;
-  bool follower = false;  // would be static, but its transform moves
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btRigidBody> body;
   btTransform pose;  // what Bullet reads for kinematic bodies and writes for dynamic ones
@@ -618,7 +624,6 @@ Proxy* BulletPhysics::MakeProxy(GameObject& obj, Component* collider, Rigidbody*
   p.rb = rb;
   p.rbRef = Ref<Component>(rb);
   p.mode = mode;
-  p.follower = !rb && mode == Mode::Kinematic;
   p.layer = obj.layer();
   p.scale = p.builtScale = glm::max(LossyScale(obj.transform()), Vec3(1e-4f));
   if (auto* box = dynamic_cast<BoxCollider*>(collider)) {
@@ -861,7 +866,6 @@ void BulletPhysics::SyncOne(Proxy& p, bool teleportOnly) {
   }
   if (p.mode == Mode::Static && !teleportOnly) {
     // Moved by code outside a contact callback: it moves on, so treat it as kinematic.
-    p.follower = true;
     ReAdd(p, Mode::Kinematic);
     Teleport(p, to);
     return;
