@@ -111,11 +111,13 @@ TEST_F(Cli, ValidateExitsOneWithOneLinePerProblem) {
   std::string bad = Fixtures() + "/bad/broken.json";
   Result r = Shardrun({"validate", Fixtures() + "/bad"});
   EXPECT_EQ(r.code, 1);
+  std::string list = Fixtures() + "/bad/build.json";
   EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
                               bad + ": object \"box\": duplicate object id",
                               bad + ": object \"box\": Rigidbody: mass: expected float, got string \"heavy\"",
-                              bad + ": object \"box\": NoSuchKind: unknown component kind"}))
-      << "the animation clip beside it is not a scene and is skipped";
+                              bad + ": object \"box\": NoSuchKind: unknown component kind",
+                              list + ": scenes: \"missing_scene\" has no file missing_scene.json beside the list"}))
+      << "the animation clip beside it is not a scene and is skipped; the build list is checked";
 
   Result both = Shardrun({"validate", Fixtures() + "/scenes/tiny.json", bad, "/no/such/path"});
   EXPECT_EQ(both.code, 1);
