@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/core/world.h"
 #include "platform/physics/physics_probe.h"
@@ -279,6 +278,15 @@ struct PickTest final : btCollisionWorld::RayResultCallback {
 void ContactStarted(btPersistentManifold* const& manifold);
 void ContactEnded(btPersistentManifold* const& manifold);
 
+// Solid manifolds with points, seen starting, and the backend they belong to. Bullet's ended
+// callback is process-wide and also fires for the predictive manifolds of continuous
+// collision, released a step later: their bodies may be gone by then, so a manifold not in
+// this list is never looked into.
+std::unordered_map<btPersistentManifold*, BulletPhysics*>& LiveManifolds() {
+  static std::unordered_map<btPersistentManifold*, BulletPhysics*> live;
+  return live;
+}
+
 struct PendingSweep {
   Proxy* p;
   btTransform from, to;
@@ -312,6 +320,8 @@ class BulletPhysics final : public PhysicsBackend {
         }
       }
     byObject_.clear();
+    auto& live = LiveManifolds();
+    for (auto it = live.begin(); it != live.end();) it = it->second == this ? live.erase(it) : std::next(it);
   }
 
   // --- PhysicsBackend
@@ -389,7 +399,7 @@ class BulletPhysics final : public PhysicsBackend {
   // kind changes), and a game that fires on every begin must not fire on those.
   void OnContactStarted(btPersistentManifold* m, Proxy* a, Proxy* b) {
     if (dying_) return;
-    liveManifolds_.insert(m);
+    LiveManifolds()[m] = this;
     auto it = recentEnds_.find(PairKey(a, b));
     if (it != recentEnds_.end()) {
       bool same = simulations_ - it->second <= kContactDebounceSteps;
@@ -398,10 +408,8 @@ class BulletPhysics final : public PhysicsBackend {
     }
     AddContact(a, b, false);
   }
-  void OnContactEnded(btPersistentManifold* m, Proxy* a, Proxy* b) {
-    // Only manifolds seen starting: the predictive ones of continuous collision end every step.
-    if (dying_ || !liveManifolds_.erase(m)) return;
-    recentEnds_[PairKey(a, b)] = simulations_;
+  void OnContactEnded(Proxy* a, Proxy* b) {
+    if (!dying_) recentEnds_[PairKey(a, b)] = simulations_;
   }
   void OnMoved(Proxy* p) {
     if (!p->queuedMove) {
@@ -502,7 +510,6 @@ class BulletPhysics final : public PhysicsBackend {
   std::vector<Proxy*> sweepHits_;
   std::unordered_map<uint64_t, TriggerPair> triggerPairs_;
   std::vector<Contact> contacts_;
-  std::unordered_set<btPersistentManifold*> liveManifolds_;  // solid manifolds with points
   std::unordered_map<uint64_t, uint64_t> recentEnds_;        // pair -> simulation it ended in
   std::vector<Contact> delivering_;
   btManifoldArray manifoldScratch_;
@@ -545,9 +552,14 @@ void ContactStarted(btPersistentManifold* const& manifold) {
 }
 
 void ContactEnded(btPersistentManifold* const& manifold) {
+  auto& live = LiveManifolds();
+  auto it = live.find(manifold);
+  if (it == live.end()) return;
+  BulletPhysics* owner = it->second;
+  live.erase(it);
   auto* a = static_cast<Proxy*>(manifold->getBody0()->getUserPointer());
   auto* b = static_cast<Proxy*>(manifold->getBody1()->getUserPointer());
-  if (a && b && a->owner == b->owner) a->owner->OnContactEnded(manifold, a, b);
+  if (a && b) owner->OnContactEnded(a, b);
 }
 
 // ------------------------------------------------------------------ building bodies

@@ -250,6 +250,28 @@ TEST_F(PhysicsTest, FastSmallBodyDoesNotPassThroughAThinPane) {
   EXPECT_EQ(probe.collisions[0].other, "Pane");
 }
 
+TEST_F(PhysicsTest, WhatAFastBodyIsAboutToHitMayLeaveBeforeTheNextStep) {
+  // Continuous collision leaves contacts ahead of a fast body that Bullet releases a step
+  // later; the body they name is gone by then (a pane switched off, a crate deleted).
+  std::vector<GameObject*> targets;
+  for (int i = 0; i < 4; ++i) targets.push_back(&Box("Target", Vec3(float(i) * 2.f, 0.f, 0.62f), Vec3(1.f, 1.f, 0.2f)));
+  std::vector<Rigidbody*> shots;
+  for (int i = 0; i < 4; ++i) {
+    auto& rb = Body(Box("Shot", Vec3(float(i) * 2.f, 0.f, 0.f), Vec3(0.1f)), false);
+    rb.useGravity = false;
+    rb.SetVelocity(Vec3(0.f, 0.f, 25.f));
+    shots.push_back(&rb);
+  }
+  world.Step();
+  targets[0]->GetComponent<BoxCollider>()->SetEnabled(false);
+  targets[1]->SetActive(false);
+  world.Destroy(*targets[2]);
+  world.Frame(0.f);
+  shots[3]->gameObject().SetActive(false);
+  Steps(5);
+  EXPECT_GT(shots[0]->gameObject().transform().position().z, 1.f);  // nothing left in its way
+}
+
 TEST_F(PhysicsTest, LayerPairsThatDoNotCollidePassThroughEachOther) {
   Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
   SetLayerCollision(world, 8, 8, false);
