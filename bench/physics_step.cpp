@@ -67,10 +67,10 @@ RunTimes RunOnce(int n, bool shardsMeetShards) {
   GameObject& floor = world.CreateObject("Floor");
   floor.transform().SetPosition(floorPos);
   floor.AddComponent<BoxCollider>().size = floorSize;
-  BareBody floorSpec;
-  floorSpec.boxSize = floorSize;
-  floorSpec.position = floorPos;
-  bare.Add(floorSpec);
+  BareBody floorDesc;
+  floorDesc.boxSize = floorSize;
+  floorDesc.position = floorPos;
+  bare.Add(floorDesc);
 
   // Spread out as the pieces of many panes are: a grid, dropped from different heights with
   // different turns, so that they land, slide, touch now and then and fall asleep.

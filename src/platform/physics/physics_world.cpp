@@ -1254,22 +1254,22 @@ BareWorld::~BareWorld() {
   for (auto& b : impl_->bodies) impl_->core.world.removeRigidBody(b.get());
 }
 
-void BareWorld::Add(const BareBody& spec) {
+void BareWorld::Add(const BareBody& desc) {
   float minExtent = 0.f;
   std::unique_ptr<btCollisionShape> shape =
-      spec.hull.empty() ? MakeBox(spec.boxSize, Vec3(1.f), minExtent) : MakeHull(spec.hull, Vec3(1.f), minExtent);
+      desc.hull.empty() ? MakeBox(desc.boxSize, Vec3(1.f), minExtent) : MakeHull(desc.hull, Vec3(1.f), minExtent);
   btTransform t;
   t.setIdentity();
-  t.setOrigin(ToBt(spec.position));
-  t.setRotation(ToBt(spec.rotation));
-  bool dynamic = spec.mass > 0.f;
+  t.setOrigin(ToBt(desc.position));
+  t.setRotation(ToBt(desc.rotation));
+  bool dynamic = desc.mass > 0.f;
   btVector3 inertia(0, 0, 0);
-  if (dynamic) shape->calculateLocalInertia(spec.mass, inertia);
+  if (dynamic) shape->calculateLocalInertia(desc.mass, inertia);
   auto state = std::make_unique<btDefaultMotionState>(t);
-  btRigidBody::btRigidBodyConstructionInfo info(dynamic ? spec.mass : 0.f, state.get(), shape.get(), inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(dynamic ? desc.mass : 0.f, state.get(), shape.get(), inertia);
   auto body = std::make_unique<btRigidBody>(info);
-  if (dynamic) ConfigureDynamic(*body, minExtent, false, 0.f, spec.angularDrag);
-  int group = GroupOf(dynamic ? kDynamic : kStatic, spec.layer);
+  if (dynamic) ConfigureDynamic(*body, minExtent, false, 0.f, desc.angularDrag);
+  int group = GroupOf(dynamic ? kDynamic : kStatic, desc.layer);
   impl_->core.world.addRigidBody(body.get(), group, -1);
   impl_->shapes.push_back(std::move(shape));
   impl_->states.push_back(std::move(state));
