@@ -44,6 +44,11 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
 
 void World::NotifyCreated(GameObject&) {}
 
+void World::MarkAwoken(Component& c) {
+  c.awoken_ = true;
+  pendingStart_.push_back(&c);
+}
+
 void World::BeginBatch() { ++batchDepth_; }
 
 void World::EndBatch() {
@@ -53,7 +58,7 @@ void World::EndBatch() {
   // Awake for all first, then OnEnable, so that OnEnable may use what other Awakes set up.
   for (Component* c : list)
     if (!c->destroyed_ && c->owner_->activeInHierarchy() && !c->awoken_) {
-      c->awoken_ = true;
+      MarkAwoken(*c);
       c->Awake();
     }
   for (Component* c : list)
@@ -70,7 +75,7 @@ void World::NotifyComponentAdded(Component& c) {
   }
   // Awake waits for the object's first activation.
   if (!c.owner_->activeInHierarchy()) return;
-  c.awoken_ = true;
+  MarkAwoken(c);
   c.Awake();
   if (c.isActiveAndEnabled() && !c.enabledCalled_) {
     c.enabledCalled_ = true;
@@ -86,7 +91,7 @@ void World::NotifyActiveChanged(GameObject& obj, bool nowActive) {
     if (nowActive) {
       if (!c->awoken_) {
         if (batchDepth_ > 0) continue;  // EndBatch will wake it
-        c->awoken_ = true;
+        MarkAwoken(*c);
         c->Awake();
       }
       if (c->enabled_ && !c->enabledCalled_ && obj.activeInHierarchy_) {
@@ -283,6 +288,7 @@ void World::FlushDestroyed() {
       }
       c->destroyed_ = true;
       c->OnDestroy();
+      std::erase(pendingStart_, c);
       auto& comps = c->owner_->components_;
       comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }), comps.end());
     }
@@ -318,6 +324,7 @@ void World::FlushDestroyed() {
       }
   }
   SweepRoutines();
+  std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }), objects_.end());
 }
 
@@ -407,13 +414,6 @@ void World::ResumeRoutines(bool timers) {
 
 // ---------------------------------------------------------------- frame
 
-void World::EnsureStarted(Component& c) {
-  if (!c.started_ && c.awoken_ && c.isActiveAndEnabled()) {
-    c.started_ = true;
-    c.Start();
-  }
-}
-
 template <class F>
 void World::ForEachLive(F&& f) {
   // Objects created during the walk are visited too (their Start runs first); index loops keep
@@ -431,7 +431,26 @@ void World::ForEachLive(F&& f) {
 }
 
 void World::StartPass() {
-  ForEachLive([this](Component& c) { EnsureStarted(c); });
+  // Only the components still waiting for Start are looked at, so a world at rest pays
+  // nothing here. Start may create components: index loop, compacted afterwards.
+  if (pendingStart_.empty()) return;
+  bool any = false;
+  for (size_t i = 0; i < pendingStart_.size(); ++i) {
+    Component* c = pendingStart_[i];
+    if (!c) continue;
+    if (c->destroyed_ || c->started_) {
+      pendingStart_[i] = nullptr;
+      any = true;
+      continue;
+    }
+    if (c->isActiveAndEnabled()) {
+      pendingStart_[i] = nullptr;
+      any = true;
+      c->started_ = true;
+      c->Start();
+    }
+  }
+  if (any) std::erase(pendingStart_, nullptr);
 }
 
 void World::DeliverTap(GameObject& obj) {
@@ -488,10 +507,7 @@ void World::FixedStepInternal() {
   if (onFixedStep) onFixedStep(*this);
 }
 
-void World::Step() {
-  StartPass();
-  FixedStepInternal();
-}
+void World::Step() { FixedStepInternal(); }
 
 void World::Frame(float realSeconds) {
   if (realSeconds < 0.f) realSeconds = 0.f;

@@ -240,7 +240,7 @@ class World {
   void ResumeRoutines(bool timers);
   void SweepRoutines();
   void ArmRoutine(RunningRoutine& r);
-  void EnsureStarted(Component& c);
+  void MarkAwoken(Component& c);
   void FlushDestroyed();
   void DeliverEnable(GameObject& obj, bool on);
   template <class F>
@@ -261,6 +261,7 @@ class World {
   uint64_t nextId_ = 1;
   int batchDepth_ = 0;
   std::vector<Component*> batchAwake_;
+  std::vector<Component*> pendingStart_;  // awoken, Start not yet run
   bool backQueued_ = false;
   int resumeDepth_ = 0;
   bool inFrame_ = false;
