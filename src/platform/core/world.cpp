@@ -606,6 +606,11 @@ bool SceneManager::LoadSceneNow(const std::string& name, std::string& error) {
     lastError_ = error;
     return false;
   }
+  if (checker_ && !checker_(name, error)) {
+    lastError_ = error;
+    Log::Error("scene \"" + name + "\" was not loaded: " + error);
+    return false;
+  }
   world_.ClearScene();
   if (!loader_(world_, name, error)) {
     lastError_ = error;

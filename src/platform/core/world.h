@@ -100,11 +100,16 @@ class SceneManager {
   // Loads the scene's objects into the world; false with a message on failure.
   using Loader = std::function<bool(World&, const std::string& sceneName, std::string& error)>;
 
+  // Tells whether a scene would load, without touching the world; false with a message.
+  using Checker = std::function<bool(const std::string& sceneName, std::string& error)>;
+
   explicit SceneManager(World& w) : world_(w) {}
   void SetBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
   const std::vector<std::string>& buildList() const { return buildList_; }
   int BuildIndexOf(const std::string& name) const;
   void SetLoader(Loader l) { loader_ = std::move(l); }
+  // With a checker, a scene that would not load leaves the current scene as it is.
+  void SetChecker(Checker c) { checker_ = std::move(c); }
 
   // Deferred to the end of the frame; the last request of a frame wins.
   void LoadScene(const std::string& name);
@@ -122,6 +127,7 @@ class SceneManager {
   void RunPending();
   World& world_;
   Loader loader_;
+  Checker checker_;
   std::vector<std::string> buildList_;
   std::string active_;
   std::string pending_;

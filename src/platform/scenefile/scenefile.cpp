@@ -885,27 +885,53 @@ bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std
   return true;
 }
 
+namespace {
+// The scene file for a scene name, or false with `error`.
+bool ResolveScene(const std::string& name, std::string& path, std::string& error) {
+  if (!IsValidSceneName(name)) {
+    error = "scene name " + Quote(name) + " is not a scene name (letters, digits, '_' and '-')";
+    return false;
+  }
+  path = FindSceneFile(name);
+  if (path.empty()) {
+    error = "no scene " + Quote(name) + " (scenes/" + name + ".json in no asset folder)";
+    return false;
+  }
+  return true;
+}
+
+std::string JoinProblems(const std::vector<std::string>& problems) {
+  std::string out;
+  for (auto& p : problems) out += (out.empty() ? "" : "\n") + p;
+  return out;
+}
+}  // namespace
+
 SceneManager::Loader SceneFileLoader() {
   return [](World& world, const std::string& name, std::string& error) {
-    if (!IsValidSceneName(name)) {
-      error = "scene name " + Quote(name) + " is not a scene name (letters, digits, '_' and '-')";
-      return false;
-    }
-    std::string path = FindSceneFile(name);
-    if (path.empty()) {
-      error = "no scene " + Quote(name) + " (scenes/" + name + ".json in no asset folder)";
-      return false;
-    }
+    std::string path;
+    if (!ResolveScene(name, path, error)) return false;
     std::vector<std::string> problems;
     if (LoadSceneFile(world, path, problems)) return true;
-    error.clear();
-    for (auto& p : problems) error += (error.empty() ? "" : "\n") + p;
+    error = JoinProblems(problems);
+    return false;
+  };
+}
+
+SceneManager::Checker SceneFileChecker() {
+  return [](const std::string& name, std::string& error) {
+    std::string path;
+    if (!ResolveScene(name, path, error)) return false;
+    std::vector<std::string> problems = ValidateSceneFile(path);
+    if (problems.empty()) return true;
+    error = JoinProblems(problems);
     return false;
   };
 }
 
 bool InstallSceneFiles(World& world, std::string& error) {
   world.scenes().SetLoader(SceneFileLoader());
+  world.scenes().SetChecker(SceneFileChecker());
   std::string list = AssetStore::Get().Resolve("scenes/build.json");
   if (list.empty()) return true;
   std::vector<std::string> names;

@@ -37,7 +37,11 @@ bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std
 // A SceneManager loader that maps a scene name to its file across the asset roots.
 SceneManager::Loader SceneFileLoader();
 
-// Sets the world's scene loader and its build list (scenes/build.json of the asset roots).
+// Checks a scene by name without touching the world, so that a bad scene never replaces a
+// good one that is playing.
+SceneManager::Checker SceneFileChecker();
+
+// Sets the world's scene loader, its checker and its build list (scenes/build.json of the asset roots).
 // False with `error` when the build list exists but cannot be read.
 bool InstallSceneFiles(World& world, std::string& error);
 

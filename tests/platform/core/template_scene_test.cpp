@@ -156,6 +156,26 @@ TEST(SceneManagerTest, LoadsByNameAndIndexAtTheEndOfTheFrameKeepingKeptObjects) 
   EXPECT_EQ(loaded, (std::vector<std::string>{"menu", "level"}));
 }
 
+TEST(SceneManagerTest, ASceneThatWouldNotLoadLeavesTheCurrentOneAlone) {
+  World world;
+  world.scenes().SetLoader([](World& w, const std::string& name, std::string&) {
+    w.CreateObject(name + "_object");
+    return true;
+  });
+  world.scenes().SetChecker([](const std::string& name, std::string& err) {
+    if (name != "bad") return true;
+    err = "bad.json: object \"x\": broken";
+    return false;
+  });
+  std::string err;
+  ASSERT_TRUE(world.scenes().LoadSceneNow("good", err));
+  world.scenes().LoadScene("bad");
+  world.Frame(0.016f);
+  EXPECT_EQ(world.scenes().activeSceneName(), "good");
+  EXPECT_NE(world.Find("good_object"), nullptr);
+  EXPECT_EQ(world.scenes().lastError(), "bad.json: object \"x\": broken");
+}
+
 TEST(RandomTest, SeededStreamsRepeatAndRangesHoldTheirBounds) {
   Random a(42), b(42);
   for (int i = 0; i < 1000; ++i) {

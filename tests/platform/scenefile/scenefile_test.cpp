@@ -241,6 +241,9 @@ TEST_F(SceneFile, LoaderByNameAndIndexKeepsKeptObjects) {
     error.clear();
     EXPECT_FALSE(world.scenes().LoadSceneNow(bad, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
+    // The scene that is playing stays.
+    EXPECT_EQ(world.scenes().activeSceneName(), "small") << bad;
+    EXPECT_NE(world.Find("Only"), nullptr) << bad;
   }
 }
 
