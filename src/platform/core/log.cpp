@@ -5,16 +5,23 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace sr {
 namespace {
+// The game logs from its main thread; start-up may load a scene on a second thread while the
+// window opens, so writes are serialised.
+std::mutex& LogMutex() {
+  static std::mutex m;
+  return m;
+}
 std::vector<LogCapture*>& Captures() {
   static std::vector<LogCapture*> c;
   return c;
 }
 std::shared_ptr<spdlog::logger>& Logger() {
   static std::shared_ptr<spdlog::logger> l = [] {
-    auto lg = spdlog::stderr_color_st("shardrun");
+    auto lg = spdlog::stderr_color_mt("shardrun");
     lg->set_pattern("[%l] %v");
     lg->set_level(spdlog::level::info);
     return lg;
@@ -39,6 +46,7 @@ spdlog::level::level_enum ToSpd(LogLevel l) {
 namespace Log {
 void Write(LogLevel level, const std::string& line) {
   if (level < MinLevel()) return;
+  std::lock_guard<std::mutex> lock(LogMutex());
   for (LogCapture* c : Captures()) c->lines_.push_back(line);
   Logger()->log(ToSpd(level), "{}", line);
 }
@@ -46,8 +54,12 @@ void SetLevel(LogLevel min) { MinLevel() = min; }
 void SetConsoleLevel(LogLevel min) { Logger()->set_level(ToSpd(min)); }
 }  // namespace Log
 
-LogCapture::LogCapture() { Captures().push_back(this); }
+LogCapture::LogCapture() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  Captures().push_back(this);
+}
 LogCapture::~LogCapture() {
+  std::lock_guard<std::mutex> lock(LogMutex());
   auto& c = Captures();
   c.erase(std::remove(c.begin(), c.end(), this), c.end());
 }
