@@ -38,11 +38,14 @@ void ShardSet::Build() {
   if (built_) return;
   built_ = true;
   // The broken version hangs under a pane whose scale sizes the pane's own mesh; cancel it so
-  // the pieces keep their true size.
-  Vec3 parentScale(1.f);
-  for (Transform* t = transform().parent(); t; t = t->parent()) parentScale *= t->localScale();
-  if (parentScale.x != 0.f && parentScale.y != 0.f && parentScale.z != 0.f)
-    transform().SetLocalScale(Vec3(1.f) / parentScale);
+  // the pieces keep their true size. The cancelling is measured along this object's own axes:
+  // the pane may be turned a quarter while its broken version is not, and then the pane's
+  // width falls on this object's height.
+  if (Transform* parent = transform().parent()) {
+    glm::mat3 axes = glm::mat3(parent->localToWorld()) * glm::mat3_cast(transform().localRotation());
+    Vec3 stretch(glm::length(axes[0]), glm::length(axes[1]), glm::length(axes[2]));
+    if (stretch.x > 0.f && stretch.y > 0.f && stretch.z > 0.f) transform().SetLocalScale(Vec3(1.f) / stretch);
+  }
   startY_ = transform().position().y;
 
   auto pieces = FracturedPane(Size, Pieces, uint32_t(Seed));
