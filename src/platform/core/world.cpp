@@ -517,8 +517,10 @@ void World::Frame(float realSeconds) {
   int64_t scaled = time_.timeScale > 0.f ? Micros(double(realSeconds) * double(time_.timeScale)) : 0;
 
   inFrame_ = true;
-  ProcessInput();
+  // Start comes before the frame's taps: a tap in the first frame after a load meets a
+  // component that has finished setting itself up.
   StartPass();
+  ProcessInput();
 
   int64_t fixedUs = std::max<int64_t>(1, Micros(time_.fixedDeltaTime));
   time_.accumulatorMicros += scaled;

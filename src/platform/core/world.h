@@ -7,6 +7,7 @@
 //    OnEnable, in file order.
 //  - Start runs once per component, just before its first FixedUpdate or Update.
 //  - One frame (Frame):
+//      0. Start for components that have not had it yet
 //      1. input: taps are picked (UI first, then the world) and delivered as OnTap
 //      2. fixed steps while the accumulated scaled time allows (at most maxFixedSteps):
 //           FixedUpdate of every component, physics step, then contacts

@@ -58,7 +58,7 @@ TEST_F(LifecycleTest, HooksRunInTheWrittenOrder) {
   obj.AddComponent<Recorder>();
   world.Tap(obj);
   world.Frame(0.02f);  // exactly one fixed step
-  std::vector<std::string> expected = {"r:Awake",       "r:OnEnable", "r:OnTap",      "r:Start",
+  std::vector<std::string> expected = {"r:Awake",       "r:OnEnable", "r:Start",     "r:OnTap",
                                        "r:FixedUpdate", "r:Update",   "r:LateUpdate"};
   EXPECT_EQ(log, expected);
 }

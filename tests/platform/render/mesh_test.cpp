@@ -1,6 +1,7 @@
 // Mesh data the renderer relies on: outward normals and the winding that back-face culling
 // keeps, for the built-in shapes, fractured shards and OBJ files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -55,7 +56,8 @@ TEST(MeshTest, ShardsOfAFracturedPaneFaceOutwards) {
 class ObjFile : public ::testing::Test {
  protected:
   std::string Write(const std::string& text) {
-    path = ::testing::TempDir() + "mesh_test_" + std::to_string(counter++) + ".obj";
+    // CTest runs each case in a process of its own, side by side: the pid keeps them apart.
+    path = ::testing::TempDir() + "mesh_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + ".obj";
     std::ofstream(path) << text;
     return path;
   }
