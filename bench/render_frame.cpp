@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -113,18 +114,26 @@ int FirstFrameChild(const std::string& what) {
   Window::Options o;
   o.hidden = true;
   o.vsync = false;
-  auto w = Window::Open(o, error);
-  if (!w) return 1;
-  std::vector<uint8_t> px;
   if (what == "empty") {
+    auto w = Window::Open(o, error);
+    if (!w) return 1;
     auto r = Renderer::CreateNull();
     w->Clear(Color(0.1f, 0.1f, 0.1f, 1.f));
     w->Swap();
     w->Finish();
   } else {
-    auto r = Renderer::CreateGL(error);
-    auto world = MakeGameWorld(DemoOptions(), error);
-    if (!r || !world) return 1;
+    // As the game starts (src/app/window.cpp): the world loads on a second thread from the
+    // moment the GL driver is in, while the window, its context and the renderer are made.
+    RegisterAllComponents();
+    std::unique_ptr<World> world;
+    std::string loadError;
+    std::thread loader;
+    o.driverLoaded = [&] { loader = std::thread([&] { world = MakeGameWorld(DemoOptions(), loadError); }); };
+    auto w = Window::Open(o, error);
+    std::unique_ptr<Renderer> r;
+    if (w) r = Renderer::CreateGL(error);
+    if (loader.joinable()) loader.join();
+    if (!w || !r || !world) return 1;
     world->input().screenSize = Vec2(kW, kH);
     world->Frame(1.f / 60.f);
     r->Render(*world, kW, kH);

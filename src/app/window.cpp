@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/demo_driver.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
@@ -23,32 +22,50 @@ bool PrepareWorld(World& world, const Options& opt, std::string& error) {
   if (!opt.replay.empty() && !InstallReplay(world, opt.replay, error)) return false;
   return true;
 }
-}  // namespace
 
 // Sound for the window's lifetime; falls back to silence (one log line) without a device.
-// Declared before the world so that the world's players go first.
 struct AudioScope {
   explicit AudioScope(AudioBackend b) { AudioSystem::Init(b); }
   ~AudioScope() { AudioSystem::Shutdown(); }
 };
 
+// The sound output starts and the start world loads on a second thread while the window,
+// its context and the renderer are made. Kinds are registered first so that the two threads
+// never share the registry; until the join only the loader touches the asset store, the
+// sound output and the world.
+bool OpenGame(const Options& opt, Window::Options wo, AudioBackend sound, std::unique_ptr<AudioScope>& audio,
+              std::unique_ptr<Window>& window, std::unique_ptr<Renderer>& renderer, std::unique_ptr<World>& world,
+              std::string& error) {
+  RegisterAllComponents();
+  std::string loadError;
+  std::thread loader;
+  wo.driverLoaded = [&] {
+    loader = std::thread([&] {
+      audio = std::make_unique<AudioScope>(sound);
+      world = MakeGameWorld(opt, loadError);
+      if (world && !PrepareWorld(*world, opt, loadError)) world.reset();
+    });
+  };
+  window = Window::Open(wo, error);
+  if (window) renderer = Renderer::CreateGL(error);
+  if (loader.joinable()) loader.join();
+  if (!window || !renderer) return false;
+  if (!world) {
+    error = loadError;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 int RunWindow(const Options& opt) {
-  RegisterDemoComponents();
-  AudioScope audio(AudioBackend::Device);
   std::string error;
-  Window::Options wo;
-  auto window = Window::Open(wo, error);
-  if (!window) {
-    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
-    return 1;
-  }
-  auto renderer = Renderer::CreateGL(error);
-  if (!renderer) {
-    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
-    return 1;
-  }
-  auto world = MakeGameWorld(opt, error);
-  if (!world || !PrepareWorld(*world, opt, error)) {
+  // Declared in this order so that the world (and its sound players) goes first.
+  std::unique_ptr<AudioScope> audio;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<World> world;
+  if (!OpenGame(opt, Window::Options{}, AudioBackend::Device, audio, window, renderer, world, error)) {
     std::fprintf(stderr, "shardrun: %s\n", error.c_str());
     return 1;
   }
@@ -109,8 +126,6 @@ int RunWindow(const Options& opt) {
 
 int RunScreenshot(const Options& opt) {
   constexpr int kWidth = 1280, kHeight = 720;
-  RegisterDemoComponents();
-  AudioScope audio(AudioBackend::Null);
   std::string error;
   Window::Options wo;
   wo.width = kWidth;
@@ -118,18 +133,11 @@ int RunScreenshot(const Options& opt) {
   wo.hidden = true;
   wo.resizable = false;
   wo.vsync = false;
-  auto window = Window::Open(wo, error);
-  if (!window) {
-    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
-    return 1;
-  }
-  auto renderer = Renderer::CreateGL(error);
-  if (!renderer) {
-    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
-    return 1;
-  }
-  auto world = MakeGameWorld(opt, error);
-  if (!world || !PrepareWorld(*world, opt, error)) {
+  std::unique_ptr<AudioScope> audio;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<World> world;
+  if (!OpenGame(opt, wo, AudioBackend::Null, audio, window, renderer, world, error)) {
     std::fprintf(stderr, "shardrun: %s\n", error.c_str());
     return 1;
   }

@@ -1,5 +1,6 @@
 // The game window (SDL2 + an OpenGL 3.3 core context) seen through std and glm types only.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ class Window {
     bool hidden = false;             // screenshots and tests: never shown
     bool resizable = true;
     bool vsync = true;
+    // Called on the opening thread once the GL driver is loaded, before the window and its
+    // context are made: the moment to start work on other threads. Loading the driver is
+    // mostly the dynamic linker mapping and relocating, which a busy second thread slows down.
+    std::function<void()> driverLoaded;
   };
   // Sets SDL's offscreen driver itself when there is no display. Null with error on failure.
   static std::unique_ptr<Window> Open(const Options& opt, std::string& error);

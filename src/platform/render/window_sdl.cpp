@@ -43,6 +43,7 @@ std::unique_ptr<Window> Window::Open(const Options& opt, std::string& error) {
   // what the driver still holds look leaked to the leak checker.
   static const bool driverPinned = SDL_GL_LoadLibrary(nullptr) == 0;
   (void)driverPinned;
+  if (opt.driverLoaded) opt.driverLoaded();
   std::unique_ptr<Window> w(new Window());
   // SR_GL_ES=1 asks for the phones' GLES 3.0 first, to check the renderer stays within it.
   bool es = std::getenv("SR_GL_ES") && std::string(std::getenv("SR_GL_ES")) == "1";
