@@ -192,48 +192,61 @@ struct Program {
   }
 };
 
-GLuint Compile(GLenum type, const std::string& src, std::string& error) {
-  GLuint s = glCreateShader(type);
-  const char* p = src.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("shader: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
+struct ProgramSource {
+  Program* prog;
+  const char* vs;
+  const char* fs;
+  std::vector<const char*> attributes;
+};
 
-bool Link(Program& prog, const char* header, const char* vs, const char* fs,
-          const std::vector<const char*>& attributes, std::string& error) {
-  GLuint v = Compile(GL_VERTEX_SHADER, std::string(header) + vs, error);
-  if (!v) return false;
-  GLuint f = Compile(GL_FRAGMENT_SHADER, std::string(header) + fs, error);
-  if (!f) {
-    glDeleteShader(v);
-    return false;
+// Every compile and link is issued before any status is asked for: a driver that compiles on
+// threads of its own works on all of them at once, and none waits on a query in between.
+bool BuildPrograms(const char* header, const std::vector<ProgramSource>& list, std::string& error) {
+  if (epoxy_has_gl_extension("GL_KHR_parallel_shader_compile"))
+    glMaxShaderCompilerThreadsKHR(0xFFFFFFFFu);
+  else if (epoxy_has_gl_extension("GL_ARB_parallel_shader_compile"))
+    glMaxShaderCompilerThreadsARB(0xFFFFFFFFu);
+  std::vector<GLuint> shaders;
+  for (const ProgramSource& p : list)
+    for (auto [type, body] : {std::pair{GL_VERTEX_SHADER, p.vs}, std::pair{GL_FRAGMENT_SHADER, p.fs}}) {
+      GLuint sh = glCreateShader(type);
+      const char* parts[] = {header, body};
+      glShaderSource(sh, 2, parts, nullptr);
+      glCompileShader(sh);
+      shaders.push_back(sh);
+    }
+  for (size_t i = 0; i < list.size(); ++i) {
+    Program& prog = *list[i].prog;
+    prog.id = glCreateProgram();
+    glAttachShader(prog.id, shaders[2 * i]);
+    glAttachShader(prog.id, shaders[2 * i + 1]);
+    for (size_t a = 0; a < list[i].attributes.size(); ++a)
+      glBindAttribLocation(prog.id, GLuint(a), list[i].attributes[a]);
+    glLinkProgram(prog.id);
   }
-  prog.id = glCreateProgram();
-  glAttachShader(prog.id, v);
-  glAttachShader(prog.id, f);
-  for (size_t i = 0; i < attributes.size(); ++i) glBindAttribLocation(prog.id, GLuint(i), attributes[i]);
-  glLinkProgram(prog.id);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
-    error = std::string("program: ") + log;
-    return false;
+  bool ok = true;
+  char log[2048] = {};
+  for (size_t i = 0; i < shaders.size() && ok; ++i) {
+    GLint compiled = 0;
+    glGetShaderiv(shaders[i], GL_COMPILE_STATUS, &compiled);
+    if (!compiled) {
+      glGetShaderInfoLog(shaders[i], sizeof log, nullptr, log);
+      error = std::string("shader: ") + log;
+      ok = false;
+    }
   }
-  return true;
+  for (size_t i = 0; i < list.size() && ok; ++i) {
+    GLint linked = 0;
+    glGetProgramiv(list[i].prog->id, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      glGetProgramInfoLog(list[i].prog->id, sizeof log, nullptr, log);
+      error = std::string("program: ") + log;
+      ok = false;
+    }
+  }
+  // Attached shaders live on with their programs; deleting them here only marks them.
+  for (GLuint sh : shaders) glDeleteShader(sh);
+  return ok;
 }
 
 struct GpuMesh {
@@ -331,10 +344,11 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::Init(std::string& error) {
   const char* header = epoxy_is_desktop_gl() ? "#version 330 core\n"
                                              : "#version 300 es\nprecision highp float;\n";
-  if (!Link(mesh_, header, kMeshVs, kMeshFs,
-            {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}, error) ||
-      !Link(particle_, header, kParticleVs, kParticleFs, {"aCorner", "iPosSize", "iColor"}, error) ||
-      !Link(ui_, header, kScreenVs, kUiFs, {"aCorner"}, error))
+  if (!BuildPrograms(header,
+                     {{&mesh_, kMeshVs, kMeshFs, {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}},
+                      {&particle_, kParticleVs, kParticleFs, {"aCorner", "iPosSize", "iColor"}},
+                      {&ui_, kScreenVs, kUiFs, {"aCorner"}}},
+                     error))
     return false;
 
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -363,6 +377,9 @@ bool GlRenderer::Init(std::string& error) {
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   glGenBuffers(1, &particleVbo_);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  // Both streams start with room for a busy room, so the first frames do not regrow them.
+  particleCap_ = 2048 * 8 * sizeof(float);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCap_), nullptr, GL_STREAM_DRAW);
   for (GLuint a = 1; a <= 2; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
@@ -371,6 +388,9 @@ bool GlRenderer::Init(std::string& error) {
   }
 
   glGenBuffers(1, &instanceVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  instanceCap_ = 1024 * sizeof(Instance);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCap_), nullptr, GL_STREAM_DRAW);
 
   // Ropes: position + normal per vertex, the per-instance inputs left as constant attributes.
   glGenVertexArrays(1, &lineVao_);
