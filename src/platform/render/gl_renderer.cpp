@@ -94,68 +94,66 @@ void main() {
 }
 )";
 
-const char* kParticleVs = R"(
+// Screen quads: UI images and texts (a texture, a colour and the three fill methods), lens
+// flares (a soft core, a halo and a horizontal streak, added to what is behind), and the
+// particles (camera-facing soft dots, one instance each, fading into the fog). One program
+// for all three keeps start-up short: every program costs a compile, a link and, on a
+// software rasteriser, a few milliseconds more at its first draw.
+const char* kScreenVs = R"(
 in vec2 aCorner;
 in vec4 iPosSize;
 in vec4 iColor;
+uniform int uMode;
+uniform vec4 uRect;
+uniform vec2 uScreen;
+uniform vec4 uUv;
 uniform mat4 uView;
 uniform mat4 uProj;
+out vec2 vLocal;
 out vec2 vUv;
 out vec4 vColor;
 out float vDist;
 void main() {
-  vec4 vp = uView * vec4(iPosSize.xyz, 1.0);
-  vp.xy += aCorner * iPosSize.w;
-  vUv = aCorner;
-  vColor = iColor;
-  vDist = -vp.z;
-  gl_Position = uProj * vp;
-}
-)";
-
-const char* kParticleFs = R"(
-in vec2 vUv;
-in vec4 vColor;
-in float vDist;
-uniform vec2 uFog;
-out vec4 fragColor;
-void main() {
-  float r = length(vUv) * 2.0;
-  float a = clamp(1.0 - r, 0.0, 1.0);
-  a = a * a;
-  float fog = clamp((vDist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-  fragColor = vec4(vColor.rgb, vColor.a * a * (1.0 - fog));
-}
-)";
-
-const char* kScreenVs = R"(
-in vec2 aCorner;
-uniform vec4 uRect;
-uniform vec2 uScreen;
-uniform vec4 uUv;
-out vec2 vLocal;
-out vec2 vUv;
-void main() {
+  if (uMode == 2) {
+    vec4 vp = uView * vec4(iPosSize.xyz, 1.0);
+    vp.xy += aCorner * iPosSize.w;
+    vLocal = aCorner;
+    vUv = vec2(0.0);
+    vColor = iColor;
+    vDist = -vp.z;
+    gl_Position = uProj * vp;
+    return;
+  }
   vec2 p = uRect.xy + aCorner * uRect.zw;
   gl_Position = vec4(p.x / uScreen.x * 2.0 - 1.0, 1.0 - p.y / uScreen.y * 2.0, 0.0, 1.0);
   vLocal = aCorner;
   vUv = mix(uUv.xy, uUv.zw, aCorner);
+  vColor = vec4(0.0);
+  vDist = 0.0;
 }
 )";
 
-// Screen quads: UI images and texts (a texture, a colour and the three fill methods), and
-// lens flares (a soft core, a halo and a horizontal streak, added to what is behind). One
-// program for both keeps start-up short: every program and state costs a compile.
 const char* kUiFs = R"(
 in vec2 vLocal;
 in vec2 vUv;
+in vec4 vColor;
+in float vDist;
 uniform sampler2D uTex;
 uniform vec4 uColor;
 uniform int uMode;
 uniform int uFillMethod;
 uniform float uFill;
+uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
+  if (uMode == 2) {
+    float r = length(vLocal) * 2.0;
+    float a = clamp(1.0 - r, 0.0, 1.0);
+    a = a * a;
+    float fog = clamp((vDist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+    fragColor = vec4(vColor.rgb, vColor.a * a * (1.0 - fog));
+    return;
+  }
   if (uMode == 1) {
     vec2 d = (vLocal - vec2(0.5)) * 2.0;
     float r = length(d);
@@ -294,7 +292,7 @@ class GlRenderer : public Renderer {
   TextEntry* TextTexture(const std::string& text, int pixelSize, int alignment);
   bool EnsureTarget(int w, int h);
 
-  Program mesh_, particle_, ui_;
+  Program mesh_, ui_;
   GLuint white_ = 0;  // 1x1 texture behind plain coloured images
   GLuint quadVao_ = 0, quadVbo_ = 0;          // unit quad 0..1 (screen-space)
   GLuint particleVao_ = 0, cornerVbo_ = 0;     // corners -0.5..0.5 + instance stream
@@ -337,17 +335,16 @@ GlRenderer::~GlRenderer() {
     glDeleteRenderbuffers(1, &fboDepth_);
   }
   glDeleteTextures(1, &white_);
-  for (Program* p : {&mesh_, &particle_, &ui_})
+  for (Program* p : {&mesh_, &ui_})
     if (p->id) glDeleteProgram(p->id);
 }
 
 bool GlRenderer::Init(std::string& error) {
   const char* header = epoxy_is_desktop_gl() ? "#version 330 core\n"
-                                             : "#version 300 es\nprecision highp float;\n";
+                                             : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
   if (!BuildPrograms(header,
                      {{&mesh_, kMeshVs, kMeshFs, {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}},
-                      {&particle_, kParticleVs, kParticleFs, {"aCorner", "iPosSize", "iColor"}},
-                      {&ui_, kScreenVs, kUiFs, {"aCorner"}}},
+                      {&ui_, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}}},
                      error))
     return false;
 
@@ -560,10 +557,11 @@ void GlRenderer::DrawParticles() {
   size_t count = scratch_.size() / 8;
   stats_.particles = int(count);
   if (!count) return;
-  glUseProgram(particle_.id);
-  glUniformMatrix4fv(particle_.U("uView"), 1, GL_FALSE, &scene_.view[0][0]);
-  glUniformMatrix4fv(particle_.U("uProj"), 1, GL_FALSE, &scene_.proj[0][0]);
-  glUniform2f(particle_.U("uFog"), scene_.fogStart, scene_.fogEnd);
+  glUseProgram(ui_.id);
+  glUniform1i(ui_.U("uMode"), 2);
+  glUniformMatrix4fv(ui_.U("uView"), 1, GL_FALSE, &scene_.view[0][0]);
+  glUniformMatrix4fv(ui_.U("uProj"), 1, GL_FALSE, &scene_.proj[0][0]);
+  glUniform2f(ui_.U("uFog"), scene_.fogStart, scene_.fogEnd);
   glBindVertexArray(particleVao_);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
   size_t bytes = scratch_.size() * sizeof(float);
