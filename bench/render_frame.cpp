@@ -124,7 +124,6 @@ int FirstFrameChild(const std::string& what) {
   } else {
     // As the game starts (src/app/window.cpp): the world loads on a second thread from the
     // moment the GL driver is in, while the window, its context and the renderer are made.
-    RegisterAllComponents();
     std::unique_ptr<World> world;
     std::string loadError;
     std::thread loader;

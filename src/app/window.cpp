@@ -30,13 +30,12 @@ struct AudioScope {
 };
 
 // The sound output starts and the start world loads on a second thread while the window,
-// its context and the renderer are made. Kinds are registered first so that the two threads
-// never share the registry; until the join only the loader touches the asset store, the
-// sound output and the world.
+// its context and the renderer are made. Until the join only the loader touches the
+// registry (MakeGameWorld registers every kind), the asset store, the sound output and the
+// world; this thread touches none of them.
 bool OpenGame(const Options& opt, Window::Options wo, AudioBackend sound, std::unique_ptr<AudioScope>& audio,
               std::unique_ptr<Window>& window, std::unique_ptr<Renderer>& renderer, std::unique_ptr<World>& world,
               std::string& error) {
-  RegisterAllComponents();
   std::string loadError;
   std::thread loader;
   wo.driverLoaded = [&] {
