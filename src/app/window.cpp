@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "app/app.h"
@@ -38,12 +39,17 @@ bool OpenGame(const Options& opt, Window::Options wo, AudioBackend sound, std::u
               std::string& error) {
   std::string loadError;
   std::thread loader;
+  auto load = [&] {
+    audio = std::make_unique<AudioScope>(sound);
+    world = MakeGameWorld(opt, loadError);
+    if (world && !PrepareWorld(*world, opt, loadError)) world.reset();
+  };
   wo.driverLoaded = [&] {
-    loader = std::thread([&] {
-      audio = std::make_unique<AudioScope>(sound);
-      world = MakeGameWorld(opt, loadError);
-      if (world && !PrepareWorld(*world, opt, loadError)) world.reset();
-    });
+    try {
+      loader = std::thread(load);
+    } catch (const std::system_error&) {
+      load();  // no thread to be had: load in turn
+    }
   };
   window = Window::Open(wo, error);
   if (window) renderer = Renderer::CreateGL(error);
