@@ -73,17 +73,17 @@ void main() {
     float facing = abs(dot(n, v));
     float fresnel = pow(1.0 - facing, 3.0);
     vec3 h = normalize(uToLight + v);
-    float spec = pow(max(dot(n, h), 0.0), 80.0);
-    col = base * (amb * 0.7 + uLightColor * diff * 0.35) + vEmission + spec * uLightColor;
+    float highlight = pow(max(dot(n, h), 0.0), 80.0);
+    col = base * (amb * 0.7 + uLightColor * diff * 0.35) + vEmission + highlight * uLightColor;
     if (uRim == 1) {
       col += fresnel * vec3(0.75, 0.9, 1.0);
       alpha += fresnel * 0.55;
     }
-    alpha = clamp(alpha + spec * 0.5, 0.0, 1.0);
+    alpha = clamp(alpha + highlight * 0.5, 0.0, 1.0);
   } else {
     vec3 h = normalize(uToLight + v);
-    float spec = pow(max(dot(n, h), 0.0), 24.0) * 0.15;
-    col = base * (amb + uLightColor * diff) + vEmission + spec * uLightColor;
+    float highlight = pow(max(dot(n, h), 0.0), 24.0) * 0.15;
+    col = base * (amb + uLightColor * diff) + vEmission + highlight * uLightColor;
   }
   float d = length(uEye - vWorld);
   float fog = clamp((d - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
