@@ -12,28 +12,14 @@ class LessonsTest : public TapWorld {
  protected:
   void SetUp() override {
     TapWorld::SetUp();
-    auto hidden = [this](const char* name, bool image) -> GameObject& {
-      GameObject& o = world.CreateObject(name);
-      if (image) o.AddComponent<Image>().color = Color(1.f, 1.f, 1.f, 0.f);
-      else o.AddComponent<Text>().color = Color(0.2f, 0.2f, 0.2f, 0.f);
-      o.SetActive(false);
-      return o;
-    };
-    line = &hidden("line", true);
-    first = &hidden("hint_shatter", false);
-    second = &hidden("hint_tap", false);
-    third = &hidden("hint_done", false);
-    controllerObj = &world.CreateObject("tutorial");
-    c = &controllerObj->AddComponent<Lessons>();
-    c->LinePGO = line;
-    c->TextPGO = first;
-    c->TextTGO = second;
-    c->TextGGO = third;
-    c->TimeTapBox = 10;
-    boxObj = &world.CreateObject("tap_box");
-    auto& box = boxObj->AddComponent<Lessons>();
-    box.TapBox = true;
-    box.SendCall = controllerObj;
+    Tutorial t(world, 10);
+    line = t.line;
+    first = t.first;
+    second = t.second;
+    third = t.third;
+    controllerObj = t.controllerObj;
+    boxObj = t.boxObj;
+    c = t.c;
   }
   float LineAlpha() const { return line->GetComponent<Image>()->color.a; }
   float TextAlpha(GameObject* t) const { return t->GetComponent<Text>()->color.a; }

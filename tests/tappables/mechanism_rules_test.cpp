@@ -92,39 +92,6 @@ TEST_P(AtFrameRate, FlareFadesPerFrameAfterItsWait) {
   EXPECT_NEAR(flare.brightness, -0.72f, 1e-5f);
 }
 
-// Small tutorial: line, three hints, controller and one tap box.
-struct Tutorial {
-  GameObject *line, *first, *second, *third, *controllerObj, *boxObj;
-  Lessons* c;
-
-  explicit Tutorial(World& w, int timeTapBox) {
-    auto hidden = [&w](const char* name, bool image) -> GameObject& {
-      GameObject& o = w.CreateObject(name);
-      if (image) o.AddComponent<Image>().color = Color(1.f, 1.f, 1.f, 0.f);
-      else o.AddComponent<Text>().color = Color(1.f, 1.f, 1.f, 0.f);
-      o.SetActive(false);
-      return o;
-    };
-    line = &hidden("line", true);
-    first = &hidden("hint_shatter", false);
-    second = &hidden("hint_tap", false);
-    third = &hidden("hint_done", false);
-    controllerObj = &w.CreateObject("tutorial");
-    c = &controllerObj->AddComponent<Lessons>();
-    c->LinePGO = line;
-    c->TextPGO = first;
-    c->TextTGO = second;
-    c->TextGGO = third;
-    c->TimeTapBox = timeTapBox;
-    boxObj = &w.CreateObject("tap_box");
-    auto& box = boxObj->AddComponent<Lessons>();
-    box.TapBox = true;
-    box.SendCall = controllerObj;
-  }
-  float LineAlpha() const { return line->GetComponent<Image>()->color.a; }
-  float TextAlpha(GameObject* t) const { return t->GetComponent<Text>()->color.a; }
-};
-
 // Waits are scaled seconds at any frame rate; every fade takes the same number of frames.
 TEST_P(AtFrameRate, TutorialWaitsInSecondsAndFadesInFrames) {
   Tutorial t(world, 4);

@@ -12,6 +12,8 @@
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "platform/ui/ui.h"
+#include "tappables/Lessons.h"
 #include "tappables/register.h"
 
 namespace sr::test {
@@ -89,5 +91,39 @@ inline float AngleAboutZ(Quat q) {
   Vec3 x = q * Vec3(1.f, 0.f, 0.f);
   return std::atan2(x.y, x.x) * 57.2957795f;
 }
+
+// A small tutorial: the hint line, three hints (all hidden and transparent), the controller
+// and one tap box that reports to it.
+struct Tutorial {
+  GameObject *line, *first, *second, *third, *controllerObj, *boxObj;
+  Lessons* c;
+
+  Tutorial(World& w, int timeTapBox) {
+    auto hidden = [&w](const char* name, bool image) -> GameObject& {
+      GameObject& o = w.CreateObject(name);
+      if (image) o.AddComponent<Image>().color = Color(1.f, 1.f, 1.f, 0.f);
+      else o.AddComponent<Text>().color = Color(0.2f, 0.2f, 0.2f, 0.f);
+      o.SetActive(false);
+      return o;
+    };
+    line = &hidden("line", true);
+    first = &hidden("hint_shatter", false);
+    second = &hidden("hint_tap", false);
+    third = &hidden("hint_done", false);
+    controllerObj = &w.CreateObject("tutorial");
+    c = &controllerObj->AddComponent<Lessons>();
+    c->LinePGO = line;
+    c->TextPGO = first;
+    c->TextTGO = second;
+    c->TextGGO = third;
+    c->TimeTapBox = timeTapBox;
+    boxObj = &w.CreateObject("tap_box");
+    auto& box = boxObj->AddComponent<Lessons>();
+    box.TapBox = true;
+    box.SendCall = controllerObj;
+  }
+  float LineAlpha() const { return line->GetComponent<Image>()->color.a; }
+  float TextAlpha(GameObject* t) const { return t->GetComponent<Text>()->color.a; }
+};
 
 }  // namespace sr::test
