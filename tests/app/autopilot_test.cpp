@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "platform/audio/audio.h"
+#include "course_world.h"
 #include "platform/core/world.h"
 #include "platform/scenefile/scenefile.h"
 #include "tappables/AnimSettings.h"
@@ -32,15 +32,8 @@ int ReportNumber(const std::string& json, const std::string& key) {
 class AutopilotCourse : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AutopilotCourse, FinishesWithAtLeastOneStar) {
-  AudioSystem::Init(AudioBackend::Null);
-  Options opt;
-  opt.scene = GetParam();
-  opt.headless = true;
-  opt.autopilot = true;
-  opt.memoryPrefs = true;
-  std::string error;
-  auto world = MakeGameWorld(opt, error);
-  ASSERT_TRUE(world) << error;
+  auto world = HeadlessCourse(GetParam());
+  ASSERT_TRUE(world);
   InstallAutopilot(*world);
   for (int frame = 0; frame < 60 * 300 && !RunIsOver(*world); ++frame) world->Frame(1.f / 60.f);
   std::string report = RunReportJson(*world);
@@ -62,14 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Shipped, AutopilotCourse, ::testing::ValuesIn(ShippedCo
 // The tutorial course teaches both taps: two tutorial panes and the tap box are counted, and
 // the overlay runs through its hints and switches itself off before the finish.
 TEST(TutorialCourse, AutopilotRunsThroughEveryHint) {
-  AudioSystem::Init(AudioBackend::Null);
-  Options opt;
-  opt.scene = "course_tutorial";
-  opt.headless = true;
-  opt.memoryPrefs = true;
-  std::string error;
-  auto world = MakeGameWorld(opt, error);
-  ASSERT_TRUE(world) << error;
+  auto world = HeadlessCourse("course_tutorial");
+  ASSERT_TRUE(world);
   InstallAutopilot(*world);
   Lessons* controller = nullptr;
   for (Lessons* l : world->FindComponents<Lessons>())
@@ -92,14 +79,8 @@ TEST(TutorialCourse, AutopilotRunsThroughEveryHint) {
 // Every mechanism of course_02 fires when the autopilot plays it: rooms are deleted as the
 // course streams, so each one is watched while it lives.
 TEST(MechanismCourse, AutopilotFiresEveryMechanism) {
-  AudioSystem::Init(AudioBackend::Null);
-  Options opt;
-  opt.scene = "course_02";
-  opt.headless = true;
-  opt.memoryPrefs = true;
-  std::string error;
-  auto world = MakeGameWorld(opt, error);
-  ASSERT_TRUE(world) << error;
+  auto world = HeadlessCourse("course_02");
+  ASSERT_TRUE(world);
   InstallAutopilot(*world);
   struct Watch {
     std::string what;

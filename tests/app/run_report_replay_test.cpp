@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/audio/audio.h"
+#include "course_world.h"
 #include "platform/core/world.h"
 #include "platform/render/render.h"
 #include "run/SystemKilling.h"
@@ -22,17 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<World> Course(const std::string& scene = "course_01") {
-  AudioSystem::Init(AudioBackend::Null);
-  Options opt;
-  opt.scene = scene;
-  opt.headless = true;
-  opt.memoryPrefs = true;
-  std::string error;
-  auto world = MakeGameWorld(opt, error);
-  EXPECT_TRUE(world) << error;
-  return world;
-}
+std::unique_ptr<World> Course(const std::string& scene = "course_01") { return HeadlessCourse(scene); }
 
 // Frames of 1/fps until the run is over or `seconds` of frames have passed.
 std::string Play(World& world, float fps, float seconds = 90.f) {

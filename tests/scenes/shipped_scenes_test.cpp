@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app/course_world.h"
 #include "platform/core/world.h"
 #include "platform/scenefile/scenefile.h"
 
@@ -37,13 +38,8 @@ TEST_P(ShippedScene, PassesTheLoadersChecks) {
 }
 
 TEST_P(ShippedScene, RunsHeadless) {
-  Options opt;
-  opt.scene = GetParam();
-  opt.headless = true;
-  opt.memoryPrefs = true;
-  std::string error;
-  auto world = MakeGameWorld(opt, error);
-  ASSERT_TRUE(world) << error;
+  auto world = HeadlessCourse(GetParam());
+  ASSERT_TRUE(world);
   world->Advance(3.f);
   EXPECT_FALSE(RunReportJson(*world).empty());
 }
