@@ -31,6 +31,17 @@ std::string Play(World& world, float fps, float seconds = 90.f) {
   return RunReportJson(world);
 }
 
+// Replays the recorded taps in a fresh course at each frame rate: the line must be `live`.
+void ExpectReplayGives(const std::string& path, const std::string& live, std::initializer_list<float> rates) {
+  for (float fps : rates) {
+    auto world = Course();
+    ASSERT_TRUE(world);
+    std::string error;
+    ASSERT_TRUE(InstallReplay(*world, path, error)) << error;
+    EXPECT_EQ(Play(*world, fps), live) << fps << " frames per second";
+  }
+}
+
 std::string TempFile(const std::string& stem) {
   static int n = 0;
   return (fs::temp_directory_path() / (stem + std::to_string(getpid()) + "_" + std::to_string(n++))).string();
@@ -138,13 +149,7 @@ TEST(Replay, RecordedRunReplaysToTheSameLineAtAnyFrameRate) {
     live = RunReportJson(*world);
     ASSERT_EQ(RunOutcome(*world), "finished") << live;
   }
-  for (float fps : {60.f, 30.f, 144.f, 47.f}) {
-    auto world = Course();
-    ASSERT_TRUE(world);
-    std::string error;
-    ASSERT_TRUE(InstallReplay(*world, path, error)) << error;
-    EXPECT_EQ(Play(*world, fps), live) << fps << " frames per second";
-  }
+  ExpectReplayGives(path, live, {60.f, 30.f, 144.f, 47.f});
   fs::remove(path);
 }
 
@@ -176,13 +181,7 @@ TEST(Replay, TapsWhileFrozenAreHandedOverAtTheNextFrame) {
     live = RunReportJson(*world);
     ASSERT_EQ(RunOutcome(*world), "finished") << live;
   }
-  for (float fps : {60.f, 25.f}) {
-    auto world = Course();
-    ASSERT_TRUE(world);
-    std::string error;
-    ASSERT_TRUE(InstallReplay(*world, path, error)) << error;
-    EXPECT_EQ(Play(*world, fps), live) << fps << " frames per second";
-  }
+  ExpectReplayGives(path, live, {60.f, 25.f});
   fs::remove(path);
 }
 
