@@ -12,28 +12,12 @@
 #include "run/Finish.h"
 #include "run/OpenWorld.h"
 #include "run/ResetFloat.h"
+#include "fakes/gravity_physics.h"
 #include "run/TriggerOther.h"
 #include "run_fixture.h"
 
 namespace sr::test {
 namespace {
-
-// Just enough physics to see what the gravity setter asks for.
-class GravityOnlyPhysics : public PhysicsBackend {
- public:
-  void Step(World&, float) override {}
-  GameObject* Pick(World&, Vec2) override { return nullptr; }
-  void OnObjectRemoved(GameObject&) override {}
-  void OnObjectActiveChanged(GameObject&) override {}
-  uint64_t StateHash() const override { return 0; }
-  Vec3 gravity() const override { return g; }
-  void SetGravity(Vec3 v) override {
-    g = v;
-    ++sets;
-  }
-  Vec3 g{1.f, 2.f, 3.f};
-  int sets = 0;
-};
 
 // A finish trigger with its table, placed at z.
 struct FinishSetup {
@@ -267,7 +251,7 @@ class Gravity : public ::testing::TestWithParam<GravityCase> {};
 
 TEST_P(Gravity, EachSetFlagOverwritesTheOneBefore) {
   World w;
-  auto phys = std::make_unique<GravityOnlyPhysics>();
+  auto phys = std::make_unique<GravityOnlyPhysics>(Vec3(1.f, 2.f, 3.f));
   GravityOnlyPhysics* p = phys.get();
   w.SetPhysics(std::move(phys));
   w.BeginBatch();

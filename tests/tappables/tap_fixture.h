@@ -8,6 +8,7 @@
 #include <numeric>
 #include <vector>
 
+#include "fakes/gravity_physics.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody.h"
@@ -17,22 +18,6 @@
 #include "tappables/register.h"
 
 namespace sr::test {
-
-// Gravity only: these tests never step real bodies.
-class GravityOnly : public PhysicsBackend {
- public:
-  explicit GravityOnly(Vec3 g) : g_(g) {}
-  void Step(World&, float) override {}
-  GameObject* Pick(World&, Vec2) override { return nullptr; }
-  void OnObjectRemoved(GameObject&) override {}
-  void OnObjectActiveChanged(GameObject&) override {}
-  uint64_t StateHash() const override { return 0; }
-  Vec3 gravity() const override { return g_; }
-  void SetGravity(Vec3 g) override { g_ = g; }
-
- private:
-  Vec3 g_;
-};
 
 // A clip of one constant level: in the loopback mix, the sum of what is sounding.
 inline std::shared_ptr<AudioClip> DcClip(float level, float seconds = 2.f) {
@@ -48,7 +33,7 @@ class TapWorld : public ::testing::Test {
     RegisterPlatformComponents();
     RegisterTappablesComponents();
     loopback_ = AudioSystem::Init(AudioBackend::Loopback);
-    world.SetPhysics(std::make_unique<GravityOnly>(Vec3(0.f, -9.81f, 0.f)));
+    world.SetPhysics(std::make_unique<GravityOnlyPhysics>());
   }
   void TearDown() override { AudioSystem::Init(AudioBackend::Null); }
 

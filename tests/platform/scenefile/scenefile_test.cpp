@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fakes/gravity_physics.h"
 #include "platform/core/registry.h"
 
 namespace sr {
@@ -93,18 +94,6 @@ class Needy : public Component {
   Ref<GameObject> Must;
 };
 
-class FakePhysics : public PhysicsBackend {
- public:
-  void Step(World&, float) override {}
-  GameObject* Pick(World&, Vec2) override { return nullptr; }
-  void OnObjectRemoved(GameObject&) override {}
-  void OnObjectActiveChanged(GameObject&) override {}
-  uint64_t StateHash() const override { return 0; }
-  Vec3 gravity() const override { return g; }
-  void SetGravity(Vec3 v) override { g = v; }
-  Vec3 g{0.f, -9.81f, 0.f};
-};
-
 std::string Fixtures() { return std::string(SR_TEST_DIR) + "/platform/scenefile/fixtures"; }
 // World::Find sees only active objects; scenes here hold inactive ones too.
 GameObject* Named(World& w, const std::string& name) {
@@ -146,7 +135,7 @@ class SceneFile : public ::testing::Test {
 
 TEST_F(SceneFile, LoadsObjectsFieldsReferencesAndSettings) {
   World world;
-  world.SetPhysics(std::make_unique<FakePhysics>());
+  world.SetPhysics(std::make_unique<test::GravityOnlyPhysics>());
   std::vector<std::array<int, 3>> layerCalls;
   SetLayerCollisionHook([&](World&, int a, int b, bool c) { layerCalls.push_back({a, b, c ? 1 : 0}); });
   std::vector<std::string> problems;
