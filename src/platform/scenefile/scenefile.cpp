@@ -919,11 +919,28 @@ SceneManager::Loader SceneFileLoader() {
 }
 
 SceneManager::Checker SceneFileChecker() {
-  return [](const std::string& name, std::string& error) {
+  // A file that passed is not checked again until it changes on disk, so reloading a level
+  // (the reload control, a retry) costs a stat, not a second parse.
+  struct Stamp {
+    std::filesystem::file_time_type time;
+    std::uintmax_t size;
+    bool operator==(const Stamp&) const = default;
+  };
+  auto passed = std::make_shared<std::map<std::string, Stamp>>();
+  return [passed](const std::string& name, std::string& error) {
     std::string path;
     if (!ResolveScene(name, path, error)) return false;
+    std::error_code timeError, sizeError;
+    Stamp now{std::filesystem::last_write_time(path, timeError), std::filesystem::file_size(path, sizeError)};
+    bool stamped = !timeError && !sizeError;
+    auto it = passed->find(path);
+    if (stamped && it != passed->end() && it->second == now) return true;
     std::vector<std::string> problems = ValidateSceneFile(path);
-    if (problems.empty()) return true;
+    if (problems.empty()) {
+      if (stamped) (*passed)[path] = now;
+      return true;
+    }
+    passed->erase(path);
     error = JoinProblems(problems);
     return false;
   };

@@ -236,6 +236,25 @@ TEST_F(SceneFile, LoaderByNameAndIndexKeepsKeptObjects) {
   }
 }
 
+// The checker remembers files that passed, but a file edited since is checked again.
+TEST_F(SceneFile, CheckerSeesAFileThatChangedAfterItPassed) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("sr_checker_" + std::to_string(getpid()));
+  fs::create_directories(root / "scenes");
+  fs::path file = root / "scenes" / "level.json";
+  std::ofstream(file) << R"({ "name": "level", "objects": [ { "id": "a" } ] })";
+  AssetStore::Get().SetRoot(root.string());
+  auto check = SceneFileChecker();
+  std::string error;
+  EXPECT_TRUE(check("level", error)) << error;
+  EXPECT_TRUE(check("level", error)) << error;
+  std::ofstream(file) << R"({ "name": "level", "objects": [ { "id": "a", "components": [ { "type": "Nope" } ] } ] })";
+  EXPECT_FALSE(check("level", error));
+  EXPECT_NE(error.find("Nope"), std::string::npos) << error;
+  AssetStore::Get().SetRoot(Fixtures());
+  fs::remove_all(root);
+}
+
 TEST_F(SceneFile, GoodFileValidatesAndNonScenesAreRecognised) {
   EXPECT_EQ(ValidateSceneFile(GoodFile()), std::vector<std::string>{});
   EXPECT_TRUE(LooksLikeSceneFile(GoodFile()));
