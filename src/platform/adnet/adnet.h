@@ -1,4 +1,90 @@
-// Ad network interfaces and the desktop's local stand-ins (filled in with the ads work).
+// The interface an ad network offers the ads manager, and the set of networks a world holds.
+// Networks never call into the game directly: their events are queued and delivered on the
+// game thread at one fixed point of the frame (AdNetworks::Tick, before input).
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
-namespace sr {}
+#include "platform/core/overlay.h"
+
+namespace sr {
+
+class World;
+
+namespace adnet {
+
+enum class AdFormat { Interstitial, Rewarded };
+
+// Where a slot (a placement, zone or ad unit of the network) stands.
+enum class SlotState { Idle, Loading, Ready, Failed, Expired, Showing };
+
+enum class CloseReason { Finished, Skipped, Failed };
+
+struct AdEvent {
+  enum class Type { Loaded, LoadFailed, Expiring, Impression, Clicked, Rewarded, Closed };
+  Type type = Type::Loaded;
+  std::string network;  // the network's name
+  std::string slot;
+  uint64_t ticket = 0;  // the show it belongs to (Impression, Clicked, Rewarded, Closed)
+  int code = 0;         // LoadFailed: the network's error code
+  std::string text;     // LoadFailed: the network's error text
+  CloseReason reason = CloseReason::Finished;  // Closed
+};
+
+struct InitOptions {
+  std::string appId;               // the network's app or game id
+  std::vector<std::string> slots;  // zones or placements it is told of up front (may be empty)
+  bool testMode = false;
+  bool personalised = false;       // consent given; until then ads are non-personalised
+};
+
+class AdNetwork {
+ public:
+  virtual ~AdNetwork() = default;
+  // "Admob", "Vistro", "Facebook", "AdColony" or "Chartboost" (the stand-ins), any for fakes.
+  virtual const std::string& name() const = 0;
+  virtual void Initialise(const InitOptions& options) = 0;
+  virtual bool initialised() const = 0;
+  virtual void SetConsent(bool personalised) = 0;
+  virtual bool personalised() const = 0;
+  // Starts loading an ad into the slot and returns at once. A newer load of the same slot
+  // cancels the older one, whose events never arrive.
+  virtual void Load(const std::string& slot, AdFormat format) = 0;
+  virtual SlotState State(const std::string& slot) const = 0;
+  // Puts the slot's ready ad on screen. Returns the show's ticket, or 0 when nothing went on
+  // screen (not ready, not initialised, the ad screen already up).
+  virtual uint64_t Show(const std::string& slot) = 0;
+  // Advances the network's own clock by unscaled seconds and appends the events now due.
+  virtual void Tick(float unscaledSeconds, std::vector<AdEvent>& out) = 0;
+};
+
+// The networks of one world, by name, and the one point where their events reach the game.
+class AdNetworks {
+ public:
+  using Listener = std::function<void(const AdEvent&)>;
+  void Add(std::shared_ptr<AdNetwork> network);
+  AdNetwork* Find(std::string_view name) const;
+  const std::vector<std::shared_ptr<AdNetwork>>& all() const { return networks_; }
+
+  // Listeners are called in the order they subscribed; the id unsubscribes. A listener may
+  // unsubscribe itself or others while being called.
+  int Subscribe(Listener listener);
+  void Unsubscribe(int id);
+
+  // Ticks every network and delivers the events that came due, in order. The frame loop calls
+  // this once per frame, paused or not, before input.
+  void Tick(float unscaledSeconds);
+
+ private:
+  std::vector<std::shared_ptr<AdNetwork>> networks_;
+  std::vector<std::pair<int, Listener>> listeners_;
+  std::vector<AdEvent> events_;
+  int nextListener_ = 1;
+};
+
+}  // namespace adnet
+}  // namespace sr

@@ -14,6 +14,14 @@ class GameObject;
 class Transform;
 class World;
 struct ComponentKind;
+class Prefs;
+class AppServices;
+class Dialogs;
+class Analytics;
+class RateBox;
+namespace adnet {
+class AdNetworks;
+}
 
 class Component {
  public:
@@ -25,6 +33,13 @@ class Component {
   GameObject& gameObject() const { return *owner_; }
   Transform& transform() const;
   World& world() const;
+  // The world's services (see World): what a component may reach outside its scene.
+  Prefs& prefs() const;
+  AppServices& app() const;
+  Dialogs& dialogs() const;
+  Analytics& analytics() const;
+  RateBox* rateBox() const;                // null until made
+  adnet::AdNetworks* adNetworks() const;   // null in a world without ad networks
 
   // Editor-set "enabled" flag. Changing it runs OnEnable/OnDisable when the object is active.
   bool enabled() const { return enabled_; }

@@ -152,6 +152,12 @@ Component::~Component() = default;
 
 Transform& Component::transform() const { return owner_->transform(); }
 World& Component::world() const { return *owner_->world(); }
+Prefs& Component::prefs() const { return world().prefs(); }
+AppServices& Component::app() const { return world().app(); }
+Dialogs& Component::dialogs() const { return world().dialogs(); }
+Analytics& Component::analytics() const { return world().analytics(); }
+RateBox* Component::rateBox() const { return world().rateBox(); }
+adnet::AdNetworks* Component::adNetworks() const { return world().adNetworks(); }
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy() && !owner_->destroyed();

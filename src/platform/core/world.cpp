@@ -6,7 +6,10 @@
 #include <unordered_map>
 
 #include "platform/core/registry.h"
+#include "platform/services/analytics.h"
+#include "platform/services/dialog.h"
 #include "platform/services/log.h"
+#include "platform/services/ratebox.h"
 
 namespace sr {
 
@@ -26,6 +29,65 @@ World::~World() {
 }
 
 void World::SetPhysics(std::unique_ptr<PhysicsBackend> p) { physics_ = std::move(p); }
+
+// ---------------------------------------------------------------- services
+
+Dialogs& World::dialogs() {
+  if (!dialogs_) SetDialogs(std::make_shared<Dialogs>());
+  return *dialogs_;
+}
+
+void World::SetDialogs(std::shared_ptr<Dialogs> d) {
+  if (dialogs_) RemoveOverlay(dialogs_.get());
+  dialogs_ = std::move(d);
+  if (dialogs_) AddOverlay(dialogs_.get());
+}
+
+Analytics& World::analytics() {
+  if (!analytics_) analytics_ = std::make_shared<Analytics>();
+  return *analytics_;
+}
+
+void World::SetAnalytics(std::shared_ptr<Analytics> a) { analytics_ = std::move(a); }
+
+void World::SetRateBox(std::shared_ptr<RateBox> r) {
+  if (rateBox_) RemoveOverlay(rateBox_.get());
+  rateBox_ = std::move(r);
+  if (rateBox_) AddOverlay(rateBox_.get());
+}
+
+void World::AddOverlay(Overlay* o) {
+  if (!o || std::find(overlays_.begin(), overlays_.end(), o) != overlays_.end()) return;
+  // Stable by layer: equal layers keep the order they were added in.
+  auto at = std::upper_bound(overlays_.begin(), overlays_.end(), o,
+                             [](const Overlay* a, const Overlay* b) { return a->layer() < b->layer(); });
+  overlays_.insert(at, o);
+}
+
+void World::RemoveOverlay(Overlay* o) { overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), o), overlays_.end()); }
+
+int World::AddTicker(std::function<void(World&, float)> tick) {
+  tickers_.emplace_back(nextTicker_, std::move(tick));
+  return nextTicker_++;
+}
+
+void World::RemoveTicker(int id) {
+  for (auto& t : tickers_)
+    if (t.first == id) t.second = nullptr;  // swept after the walk: a ticker may remove itself
+}
+
+void World::Pause(const std::string& reason) {
+  bool was = paused();
+  pauseReasons_.push_back(reason);
+  if (!was && onPausedChanged) onPausedChanged(true);
+}
+
+void World::Resume(const std::string& reason) {
+  auto it = std::find(pauseReasons_.begin(), pauseReasons_.end(), reason);
+  if (it == pauseReasons_.end()) return;  // an unmatched Resume must not lift another's pause
+  pauseReasons_.erase(it);
+  if (!paused() && onPausedChanged) onPausedChanged(false);
+}
 
 void World::RemoveTapHandler(TapHandler* h) {
   tapHandlers_.erase(std::remove(tapHandlers_.begin(), tapHandlers_.end(), h), tapHandlers_.end());
@@ -462,7 +524,8 @@ void World::DeliverTap(GameObject& obj) {
 }
 
 void World::ProcessTaps() {
-  if (!input_.directTaps.empty()) {
+  // Taps by object wait out a pause: they belong to the game, not to an overlay.
+  if (!input_.directTaps.empty() && !paused()) {
     auto direct = std::move(input_.directTaps);
     input_.directTaps.clear();
     for (GameObject* o : direct) {
@@ -479,6 +542,10 @@ void World::ProcessTaps() {
     for (Vec2 pt : taps) {
       if (onTapPoint) onTapPoint(*this, pt);
       bool taken = false;
+      for (auto it = overlays_.rbegin(); it != overlays_.rend() && !taken; ++it)
+        taken = (*it)->visible() && (*it)->HandleTap(*this, pt, input_.screenSize);
+      // While paused nothing behind the overlays hears a tap.
+      if (taken || paused()) continue;
       for (size_t i = 0; i < tapHandlers_.size() && !taken; ++i) taken = tapHandlers_[i]->HandleTap(*this, pt);
       if (taken || !physics_) continue;
       if (GameObject* hit = physics_->Pick(*this, pt)) DeliverTap(*hit);
@@ -488,8 +555,19 @@ void World::ProcessTaps() {
 
 void World::ProcessInput() {
   input_.backPressed = backQueued_;
+  input_.backHeld = backHeldKey_ || backQueued_;
   backQueued_ = false;
-  if (onInput) onInput(*this);
+  // The back key goes to the topmost overlay that wants it; a taken key reaches nothing else.
+  if (input_.backPressed)
+    for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+      if ((*it)->visible() && (*it)->HandleBack(*this)) {
+        input_.backPressed = false;
+        input_.backHeld = false;
+        break;
+      }
+  // A dialog holds the back key for itself for as long as it is up.
+  if (dialogs_ && dialogs_->visible()) input_.backHeld = false;
+  if (onInput && !paused()) onInput(*this);
   ProcessTaps();
 }
 
@@ -517,6 +595,15 @@ void World::Frame(float realSeconds) {
   int64_t scaled = time_.timeScale > 0.f ? Micros(double(realSeconds) * double(time_.timeScale)) : 0;
 
   inFrame_ = true;
+  TickServices(realSeconds);
+  if (paused()) {
+    // Overlays and their input only: no game hook runs and scaled time stands still.
+    time_.deltaTime = 0.f;
+    ProcessInput();
+    ++time_.frameCount;
+    inFrame_ = false;
+    return;
+  }
   // Start comes before the frame's taps: a tap in the first frame after a load meets a
   // component that has finished setting itself up.
   StartPass();
@@ -546,6 +633,17 @@ void World::Frame(float realSeconds) {
   scenes_.RunPending();
   ++time_.frameCount;
   inFrame_ = false;
+}
+
+void World::TickServices(float realSeconds) {
+  for (size_t i = 0; i < tickers_.size(); ++i)
+    if (tickers_[i].second) tickers_[i].second(*this, realSeconds);
+  tickers_.erase(std::remove_if(tickers_.begin(), tickers_.end(), [](const auto& t) { return !t.second; }),
+                 tickers_.end());
+  // A copy: an overlay's tick may add or remove overlays.
+  std::vector<Overlay*> list = overlays_;
+  for (Overlay* o : list)
+    if (std::find(overlays_.begin(), overlays_.end(), o) != overlays_.end()) o->Tick(*this, realSeconds);
 }
 
 void World::Advance(float seconds) {

@@ -17,6 +17,14 @@
 //      4. routines waiting on the next frame resume
 //      5. LateUpdate
 //      6. deferred work: Destroy()ed objects leave (OnDisable, OnDestroy), a scene load runs
+//  - Before all of it, every frame, paused or not: tickers (the ad networks deliver their
+//    events), then overlays tick on the unscaled clock.
+//  - Input goes down one stack, in this order: overlays (dialog, then ad screen, then rate
+//    box), then the UI canvases, then the world's pick. While a dialog is open the back key
+//    dismisses it and reaches nothing else.
+//  - Pause(reason) is counted: while any reason holds, no game hook runs (no Start, fixed
+//    steps, routines, Update or LateUpdate), scaled time stands still and taps that no
+//    overlay takes are dropped. The time scale, which game code owns, is left alone.
 //  - Time scale 0 runs no fixed steps and no routine timers; Update goes on.
 //  - A hook runs only while its component is enabled and its object active in the hierarchy.
 //  - Deactivating an object calls OnDisable and ends the routines of its components.
@@ -26,11 +34,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/asset.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/core/overlay.h"
 #include "platform/core/random.h"
 #include "platform/services/app.h"
 #include "platform/services/prefs.h"
@@ -38,6 +49,12 @@
 namespace sr {
 
 class World;
+class Dialogs;
+class RateBox;
+class Analytics;
+namespace adnet {
+class AdNetworks;
+}
 
 // Scene time. Scaled times follow timeScale; all are in seconds.
 struct Time {
@@ -68,6 +85,7 @@ class Template : public Asset {
 // Input facts of the current frame.
 struct Input {
   bool backPressed = false;                 // Escape / Android back, this frame only
+  bool backHeld = false;                    // the back key is down (pressed this frame or earlier)
   std::vector<Vec2> taps;                   // normalised screen points (0..1, y down), this frame
   std::vector<GameObject*> directTaps;      // test helper and replays by object
   Vec2 screenSize{1280.f, 720.f};           // pixels
@@ -186,6 +204,9 @@ class World {
   void Tap(GameObject& obj) { input_.directTaps.push_back(&obj); }
   void TapScreen(Vec2 normalizedPoint) { input_.taps.push_back(normalizedPoint); }
   void PressBack() { backQueued_ = true; }
+  // The back key's held state (the window reports key down and up; PressBack alone holds it
+  // for one frame).
+  void SetBackHeld(bool held) { backHeldKey_ = held; }
   void Quit();
   float headlessFps = 60.f;
 
@@ -199,10 +220,56 @@ class World {
   Input& input() { return input_; }
   Random& random() { return random_; }
   SceneManager& scenes() { return scenes_; }
+  // --- services: owned by the world, destroyed with it; tests inject fakes the same way.
   Prefs& prefs() { return *prefs_; }
   void SetPrefs(std::shared_ptr<Prefs> p) { prefs_ = std::move(p); }
   AppServices& app() { return *app_; }
   void SetApp(std::shared_ptr<AppServices> a) { app_ = std::move(a); }
+  // An in-game dialog overlay of this world unless another was set.
+  Dialogs& dialogs();
+  void SetDialogs(std::shared_ptr<Dialogs> d);
+  // In-memory recorder unless another was set.
+  Analytics& analytics();
+  void SetAnalytics(std::shared_ptr<Analytics> a);
+  // Null until one is made (the ads manager makes it from its resource).
+  RateBox* rateBox() const { return rateBox_.get(); }
+  void SetRateBox(std::shared_ptr<RateBox> r);
+  // Null when the world has no ad networks (tests, --offline makes no difference here).
+  adnet::AdNetworks* adNetworks() const { return adNetworks_.get(); }
+  void SetAdNetworks(std::shared_ptr<adnet::AdNetworks> n) { adNetworks_ = std::move(n); }
+  // Per-world state of a platform module (the UI system, the run report): made on first
+  // use, destroyed with the world. T needs a constructor taking World&.
+  template <class T>
+  T& Extension() {
+    auto& slot = extensions_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>(*this);
+    return *static_cast<T*>(slot.get());
+  }
+  template <class T>
+  T* FindExtension() const {
+    auto it = extensions_.find(std::type_index(typeid(T)));
+    return it == extensions_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+  template <class T>
+  void ResetExtension() { extensions_.erase(std::type_index(typeid(T))); }
+
+  // --- overlays: drawn last and asked first for input (see the frame order above).
+  void AddOverlay(Overlay* o);
+  void RemoveOverlay(Overlay* o);
+  // Lowest layer first (draw order); input walks it backwards.
+  const std::vector<Overlay*>& overlays() const { return overlays_; }
+  // Called every frame with the unscaled seconds, paused or not, before overlays tick.
+  int AddTicker(std::function<void(World&, float)> tick);
+  void RemoveTicker(int id);
+
+  // --- pause: counted by reason ("ad", "dialog", "window"); each Pause needs its Resume.
+  void Pause(const std::string& reason);
+  void Resume(const std::string& reason);
+  bool paused() const { return !pauseReasons_.empty(); }
+  const std::vector<std::string>& pauseReasons() const { return pauseReasons_; }
+  // Told when the world goes from running to paused (true) and back (false): the app
+  // pauses the sound output with it.
+  std::function<void(bool)> onPausedChanged;
   PhysicsBackend* physics() const { return physics_.get(); }
   void SetPhysics(std::unique_ptr<PhysicsBackend> p);
   // UI canvases and other tap takers, asked in order before the world is picked.
@@ -240,6 +307,7 @@ class World {
     bool dead = false;
   };
   void FixedStepInternal();
+  void TickServices(float realSeconds);
   void ProcessInput();
   void ProcessTaps();
   void DeliverTap(GameObject& obj);
@@ -260,6 +328,16 @@ class World {
   std::vector<TapHandler*> tapHandlers_;
   std::shared_ptr<Prefs> prefs_;
   std::shared_ptr<AppServices> app_;
+  std::shared_ptr<Dialogs> dialogs_;
+  std::shared_ptr<Analytics> analytics_;
+  std::shared_ptr<RateBox> rateBox_;
+  std::shared_ptr<adnet::AdNetworks> adNetworks_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
+  std::vector<Overlay*> overlays_;
+  std::vector<std::pair<int, std::function<void(World&, float)>>> tickers_;
+  int nextTicker_ = 1;
+  std::vector<std::string> pauseReasons_;
+  bool backHeldKey_ = false;
   std::unique_ptr<PhysicsBackend> physics_;
   Time time_;
   Input input_;

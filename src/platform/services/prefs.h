@@ -5,8 +5,37 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace sr {
+
+// Several sets and deletions that reach the store together or not at all (a purchase takes
+// the coins and grants the player in one step).
+class PrefsBatch {
+ public:
+  using Value = std::variant<int, float, std::string>;
+  struct Op {
+    std::string key;
+    Value value;
+    bool erase = false;
+  };
+  PrefsBatch& SetInt(const std::string& key, int v) { return Put(key, v); }
+  PrefsBatch& SetFloat(const std::string& key, float v) { return Put(key, v); }
+  PrefsBatch& SetString(const std::string& key, const std::string& v) { return Put(key, v); }
+  PrefsBatch& DeleteKey(const std::string& key) {
+    ops_.push_back({key, 0, true});
+    return *this;
+  }
+  const std::vector<Op>& ops() const { return ops_; }
+  bool empty() const { return ops_.empty(); }
+
+ private:
+  PrefsBatch& Put(const std::string& key, Value v) {
+    ops_.push_back({key, std::move(v), false});
+    return *this;
+  }
+  std::vector<Op> ops_;
+};
 
 class Prefs {
  public:
@@ -20,6 +49,9 @@ class Prefs {
   virtual bool HasKey(const std::string& key) = 0;
   virtual void DeleteKey(const std::string& key) = 0;
   virtual void DeleteAll() = 0;
+  // Applies the batch's operations in order as one unit: after a crash either all of them or
+  // none are in the store. False (and nothing changed) when the store could not write it.
+  virtual bool Commit(const PrefsBatch& batch) = 0;
 };
 
 // In memory: tests and --headless runs without a data folder.
@@ -35,6 +67,7 @@ class MemoryPrefs : public Prefs {
   bool HasKey(const std::string& key) override { return values_.count(key) != 0; }
   void DeleteKey(const std::string& key) override { values_.erase(key); }
   void DeleteAll() override { values_.clear(); }
+  bool Commit(const PrefsBatch& batch) override;
   const std::map<std::string, Value>& values() const { return values_; }
 
  private:

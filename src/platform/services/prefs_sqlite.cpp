@@ -108,6 +108,34 @@ class SqlitePrefs : public Prefs {
     if (!Exec(db_, "DELETE FROM prefs", why)) Log::Error("preference store " + path_ + ": cannot delete all keys: " + why);
     cache_.clear();
   }
+  bool Commit(const PrefsBatch& batch) override {
+    if (batch.empty()) return true;
+    std::string why;
+    if (!Exec(db_, "BEGIN IMMEDIATE", why)) {
+      Log::Error("preference store " + path_ + ": cannot begin a batch: " + why);
+      return false;
+    }
+    bool ok = true;
+    for (const auto& op : batch.ops()) {
+      ok = op.erase ? Erase(op.key, why) : Write(op.key, op.value, why);
+      if (!ok) break;
+    }
+    if (ok && !Exec(db_, "COMMIT", why)) ok = false;
+    if (!ok) {
+      std::string ignored;
+      Exec(db_, "ROLLBACK", ignored);
+      Log::Error("preference store " + path_ + ": batch not saved: " + why);
+      return false;
+    }
+    // The cache follows only once the whole batch is in the file.
+    for (const auto& op : batch.ops()) {
+      if (op.erase)
+        cache_.erase(op.key);
+      else
+        cache_[op.key] = op.value;
+    }
+    return true;
+  }
 
  private:
   explicit SqlitePrefs(std::string path) : path_(std::move(path)) {}
@@ -121,7 +149,17 @@ class SqlitePrefs : public Prefs {
     return def;
   }
 
-  void Set(const std::string& key, const Value& v) {
+  bool Erase(const std::string& key, std::string& why) {
+    sqlite3_stmt* s = delete_.get();
+    sqlite3_reset(s);
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    bool ok = sqlite3_step(s) == SQLITE_DONE;
+    if (!ok) why = sqlite3_errmsg(db_);
+    sqlite3_reset(s);
+    return ok;
+  }
+
+  bool Write(const std::string& key, const Value& v, std::string& why) {
     sqlite3_stmt* s = upsert_.get();
     sqlite3_reset(s);
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -136,9 +174,15 @@ class SqlitePrefs : public Prefs {
       sqlite3_bind_text(s, 2, "string", -1, SQLITE_STATIC);
       sqlite3_bind_text(s, 3, str.data(), static_cast<int>(str.size()), SQLITE_TRANSIENT);
     }
-    if (sqlite3_step(s) != SQLITE_DONE)
-      Log::Error("preference store " + path_ + ": cannot save \"" + key + "\": " + sqlite3_errmsg(db_));
+    bool ok = sqlite3_step(s) == SQLITE_DONE;
+    if (!ok) why = sqlite3_errmsg(db_);
     sqlite3_reset(s);
+    return ok;
+  }
+
+  void Set(const std::string& key, const Value& v) {
+    std::string why;
+    if (!Write(key, v, why)) Log::Error("preference store " + path_ + ": cannot save \"" + key + "\": " + why);
     cache_[key] = v;
   }
 

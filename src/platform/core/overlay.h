@@ -1,0 +1,60 @@
+// Overlays: full-screen layers kept outside the world's objects (dialogs, the ad screen, the
+// rate box). They never touch the state hash, count their own time on the unscaled clock and
+// take input before the UI and the world. The renderer draws them last, lowest layer first.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace sr {
+
+class World;
+
+// One thing to draw, in screen pixels (x, y of the top-left corner, y down; then width, height).
+struct OverlayItem {
+  enum class Kind { Quad, Text };
+  Kind kind = Kind::Quad;
+  Vec4 rect{0.f};
+  Color color{1.f};
+  std::string picture;  // Quad: asset path of a picture ("pictures/medal_3.png"); empty: flat colour
+  std::string text;     // Text: UTF-8, drawn inside rect
+  int pixelSize = 24;   // Text: font size in pixels
+  int alignment = 1;    // Text: 0 left, 1 centre, 2 right
+};
+
+// Items in draw order; later items cover earlier ones.
+struct OverlayDraw {
+  std::vector<OverlayItem> items;
+  void Clear() { items.clear(); }
+  void Quad(Vec4 rect, Color color, std::string picture = {});
+  void Label(Vec4 rect, std::string text, int pixelSize, Color color, int alignment = 1);
+};
+
+// Input order, highest first. The dialog sits above the ad screen, which sits above the game.
+enum OverlayLayer : int { kLayerRateBox = 100, kLayerAdScreen = 200, kLayerDialog = 300 };
+
+class Overlay {
+ public:
+  virtual ~Overlay() = default;
+  virtual int layer() const = 0;
+  // Only visible overlays are drawn and asked for input.
+  virtual bool visible() const = 0;
+  // Once per frame, paused or not, with the frame's unscaled seconds.
+  virtual void Tick(World& /*world*/, float /*unscaledSeconds*/) {}
+  // A tap at a normalised point (0..1, y down). True when taken: it then reaches nothing
+  // behind. A visible full-screen overlay takes every tap, on a button or not.
+  virtual bool HandleTap(World& /*world*/, Vec2 /*normalizedPoint*/, Vec2 /*screenPixels*/) { return visible(); }
+  // The back key pressed this frame. True when taken.
+  virtual bool HandleBack(World& /*world*/) { return false; }
+  // Appends what to draw for a screen of this many pixels.
+  virtual void Draw(OverlayDraw& /*out*/, Vec2 /*screenPixels*/) const {}
+};
+
+// Pixel rect of a rect given in normalised screen units (0..1).
+inline Vec4 ScreenRect(Vec4 normalized, Vec2 screen) {
+  return Vec4(normalized.x * screen.x, normalized.y * screen.y, normalized.z * screen.x, normalized.w * screen.y);
+}
+inline bool RectContains(Vec4 r, Vec2 p) { return p.x >= r.x && p.x <= r.x + r.z && p.y >= r.y && p.y <= r.y + r.w; }
+
+}  // namespace sr

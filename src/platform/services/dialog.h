@@ -1,0 +1,62 @@
+// The in-game dialog: a modal overlay with a title, a message, labelled buttons with actions
+// and a dismiss listener. Never a blocking native message box: the frame loop goes on.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/overlay.h"
+
+namespace sr {
+
+struct DialogButton {
+  std::string label;
+  std::function<void()> action;  // may be empty: the button only closes the dialog
+};
+
+struct DialogSpec {
+  std::string title;
+  std::string message;
+  std::vector<DialogButton> buttons;
+  std::function<void()> onDismiss;  // closed without a button (back key, tap outside, Dismiss)
+};
+
+// Dialogs of one world, newest on top. While one is open the game is paused (reason
+// "dialog"), the back key dismisses the top dialog and reaches nothing else, and every tap
+// goes to the top dialog.
+class Dialogs : public Overlay {
+ public:
+  // Opens a dialog and returns its id; a dialog identical (title, message and labels) to one
+  // already open is not opened again: 0.
+  virtual int Show(World& world, DialogSpec spec);
+  bool open() const { return !stack_.empty(); }
+  size_t openCount() const { return stack_.size(); }
+  // The top dialog, or null.
+  const DialogSpec* top() const;
+  // Presses the top dialog's button with this label: closes it, then runs its action.
+  // False when no open dialog has such a button.
+  bool Press(World& world, const std::string& label);
+  // Closes the top dialog without a button: runs its dismiss listener. False when none is open.
+  bool Dismiss(World& world);
+  // Called with each dialog as it opens (the command line's --answer, logs).
+  std::function<void(World&, const DialogSpec&)> onOpened;
+
+  int layer() const override { return kLayerDialog; }
+  bool visible() const override { return open(); }
+  bool HandleTap(World& world, Vec2 normalizedPoint, Vec2 screenPixels) override;
+  bool HandleBack(World& world) override;
+  void Draw(OverlayDraw& out, Vec2 screenPixels) const override;
+  // Pixel rects of the top dialog's buttons, in order (drawing, tapping and tests agree).
+  std::vector<Vec4> ButtonRects(Vec2 screenPixels) const;
+
+ private:
+  struct Open {
+    int id;
+    DialogSpec spec;
+  };
+  void Close(World& world);
+  std::vector<Open> stack_;
+  int nextId_ = 1;
+};
+
+}  // namespace sr

@@ -1,0 +1,33 @@
+// The rate box: an in-game "rate the game" panel. It holds the store id it is given and, when
+// the player chooses to rate, opens the store page through the app services.
+#pragma once
+#include <string>
+
+#include "platform/core/overlay.h"
+
+namespace sr {
+
+class RateBox : public Overlay {
+ public:
+  // The store id the page is built from (the ads manager hands it over when the box is made).
+  std::string storeId;
+  // The page opened by "Rate now": https only; {id} is replaced by storeId.
+  std::string storePageTemplate = "https://store.example.com/app/{id}";
+  virtual void Show(World& world);
+  void Hide(World& world);
+  bool shown() const { return shown_; }
+  // "Rate now" (opens the page and closes), "Later" (closes): presses by label for tests and
+  // the command line. False when the panel is not shown or has no such button.
+  bool Press(World& world, const std::string& label);
+
+  int layer() const override { return kLayerRateBox; }
+  bool visible() const override { return shown_; }
+  bool HandleTap(World& world, Vec2 normalizedPoint, Vec2 screenPixels) override;
+  bool HandleBack(World& world) override;
+  void Draw(OverlayDraw& out, Vec2 screenPixels) const override;
+
+ private:
+  bool shown_ = false;
+};
+
+}  // namespace sr
