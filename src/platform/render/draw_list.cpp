@@ -131,11 +131,21 @@ class NullRenderer : public Renderer {
     for (auto* p : scene_.particles) stats_.particles += int(p->particles().size());
     for (Canvas* c : UiOf(world).Canvases())
       UiSystem::Walk(*c, [&](GameObject&, RectTransform&) { ++stats_.uiElements; });
+    // Overlays are walked as the GL renderer walks them, so their drawing runs headless too.
+    Vec2 screen{float(w), float(h)};
+    for (Overlay* o : world.overlays()) {
+      if (!o->visible()) continue;
+      overlayDraw_.Clear();
+      o->Draw(overlayDraw_, screen);
+      for (const OverlayItem& it : overlayDraw_.items)
+        if (it.color.a > 0.f) ++stats_.uiElements;
+    }
   }
   bool ReadPixels(int, int, std::vector<uint8_t>&) override { return false; }
 
  private:
   FrameScene scene_;
+  OverlayDraw overlayDraw_;
 };
 }  // namespace
 
