@@ -65,11 +65,13 @@ TEST_F(AutopilotChoice, NearestAheadOnScreenAndInReachOnly) {
 
   std::map<GameObject*, int> count;
   for (int f = 0; f < 180; ++f) {
+    bool first = count.empty();
     world.Frame(1.f / 60.f);
     for (Vec2 p : taps) ++count[Aimed(p)];
-    if (f == 0) {
+    if (first && !taps.empty()) {
       ASSERT_EQ(taps.size(), 1u);
       EXPECT_EQ(Aimed(taps[0]), &near);
+      EXPECT_EQ(world.time().fixedStepCount, 1u) << "on the first physics step";
     }
     taps.clear();
   }
