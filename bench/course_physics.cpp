@@ -50,6 +50,7 @@ std::vector<Vec3> ShardHull() {
 
 struct Times {
   std::vector<double> ours, bare;  // microseconds per step
+  std::vector<double> physics, simulate;  // parts of ours: the physics backend, its stepSimulation
   int triggers = 0, collisions = 0, awake = 0, bareAwake = 0;
 };
 
@@ -137,6 +138,11 @@ Times RunOnce() {
       }
       double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
       (oursNow ? t.ours : t.bare).push_back(us);
+      if (oursNow) {
+        PhysicsCounters c = GetPhysicsCounters(world);
+        t.physics.push_back(c.lastStepMicros);
+        t.simulate.push_back(c.lastSimulateMicros);
+      }
     }
   }
   for (ContactCounter* c : counters) {
@@ -174,6 +180,8 @@ int main() {
     for (size_t k = 0; k < best.ours.size(); ++k) {
       best.ours[k] = std::min(best.ours[k], r.ours[k]);
       best.bare[k] = std::min(best.bare[k], r.bare[k]);
+      best.physics[k] = std::min(best.physics[k], r.physics[k]);
+      best.simulate[k] = std::min(best.simulate[k], r.simulate[k]);
     }
   }
   // The first 150 steps hold the burst in full flight; the rest, shards settling and the rig
@@ -191,6 +199,8 @@ int main() {
               Median(burstOurs) / Median(burstBare));
   std::printf("%-22s %12.0f %12.0f %8.3f\n", "all steps, total", Sum(best.ours), Sum(best.bare),
               Sum(best.ours) / Sum(best.bare));
+  std::printf("where our steps go (us, all steps): components %.0f, sync+sweeps+contacts %.0f, stepSimulation %.0f\n",
+              Sum(best.ours) - Sum(best.physics), Sum(best.physics) - Sum(best.simulate), Sum(best.simulate));
   std::printf("course physics ratio: %.2f\n", Sum(best.ours) / Sum(best.bare));
   return 0;
 }
