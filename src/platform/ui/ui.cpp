@@ -60,6 +60,7 @@ void Button::Describe(Fields<Button>& f) {
   f.Add("target", &Button::target)
       .Add("component", &Button::component)
       .Add("operation", &Button::operation)
+      .Add("argument", &Button::argument)
       .Add("onDown", &Button::onDown)
       .Add("interactable", &Button::interactable);
 }
@@ -72,19 +73,9 @@ bool Button::Press() {
     Log::Warn(where + "no target object");
     return false;
   }
-  for (auto& c : t->components()) {
-    const ComponentKind* k = c->kind();
-    if (!k || (!component.empty() && k->name != component)) continue;
-    auto op = k->operations.find(operation);
-    if (op == k->operations.end()) {
-      if (!component.empty()) break;
-      continue;
-    }
-    op->second(*c);
-    return true;
-  }
-  Log::Warn(where + "\"" + t->name() + "\" has no " + (component.empty() ? "component" : component) +
-            " with operation \"" + operation + "\"");
+  std::string why;
+  if (CallOperation(*t, component, operation, argument, false, why)) return true;
+  Log::Warn(where + why);
   return false;
 }
 
