@@ -62,7 +62,26 @@ void Button::Describe(Fields<Button>& f) {
       .Add("operation", &Button::operation)
       .Add("argument", &Button::argument)
       .Add("onDown", &Button::onDown)
-      .Add("interactable", &Button::interactable);
+      .Add("interactable", &Button::interactable)
+      .Check([](Button& b, std::vector<std::string>& p) {
+        // Only a target that carries the operation can say what argument it takes.
+        GameObject* t = b.target.get();
+        if (!t || b.operation.empty()) return;
+        for (auto& c : t->components()) {
+          const ComponentKind* k = c->kind();
+          if (!k || (!b.component.empty() && k->name != b.component)) continue;
+          auto op = k->operations.find(b.operation);
+          if (op == k->operations.end()) continue;
+          ArgType given = ArgTypeOf(b.argument);
+          if (op->second.argument == given) return;
+          if (op->second.argument == ArgType::None)
+            p.push_back("argument: operation \"" + b.operation + "\" takes no argument");
+          else
+            p.push_back("argument: operation \"" + b.operation + "\" needs a " + ArgTypeName(op->second.argument) +
+                        " argument, given " + (given == ArgType::None ? "none" : ArgTypeName(given)));
+          return;
+        }
+      });
 }
 
 bool Button::Press() {
