@@ -671,6 +671,11 @@ std::string FindSceneFile(const std::string& name) {
 }
 
 bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std::string& error) {
+  std::string start;
+  return ReadBuildList(path, names, start, error);
+}
+
+bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std::string& start, std::string& error) {
   std::string text;
   if (!ReadText(path, text)) {
     error = path + ": cannot read the file";
@@ -684,9 +689,14 @@ bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std
     return false;
   }
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
-    error = path + ": expected {\"scenes\": [\"name\", ...]}";
+    error = path + ": expected {\"scenes\": [\"name\", ...], \"start\": \"name\"}";
     return false;
   }
+  for (auto& [k, _] : doc.items())
+    if (k != "scenes" && k != "start") {
+      error = path + ": unknown key " + Quote(k);
+      return false;
+    }
   names.clear();
   std::set<std::string> seen;
   for (auto& s : doc["scenes"]) {
@@ -699,6 +709,15 @@ bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std
       return false;
     }
     names.push_back(s.get<std::string>());
+  }
+  start = names.empty() ? std::string() : names.front();
+  if (doc.contains("start")) {
+    const json& st = doc["start"];
+    if (!st.is_string() || !seen.count(st.get<std::string>())) {
+      error = path + ": start: " + st.dump() + " is not one of the scenes listed";
+      return false;
+    }
+    start = st.get<std::string>();
   }
   return true;
 }
@@ -770,8 +789,10 @@ bool InstallSceneFiles(World& world, std::string& error) {
   std::string list = AssetStore::Get().Resolve("scenes/build.json");
   if (list.empty()) return true;
   std::vector<std::string> names;
-  if (!ReadBuildList(list, names, error)) return false;
+  std::string start;
+  if (!ReadBuildList(list, names, start, error)) return false;
   world.scenes().SetBuildList(std::move(names));
+  world.scenes().SetStartScene(std::move(start));
   return true;
 }
 
