@@ -93,8 +93,8 @@ std::string CheckBinding(GameObject& target, const std::string& component, const
     if (op->second.argument == ArgType::None)
       return "operation " + Quote(operation) + " of " + k->name + " takes no argument, given " +
              ArgTypeName(ArgTypeOf(argument));
-    return "operation " + Quote(operation) + " of " + k->name + " needs a " + ArgTypeName(op->second.argument) +
-           " argument, given " + (std::holds_alternative<std::monostate>(argument) ? "none" : ArgTypeName(ArgTypeOf(argument)));
+    return "operation " + Quote(operation) + " of " + k->name + " needs an argument of type " + ArgTypeName(op->second.argument) +
+           ", given " + (std::holds_alternative<std::monostate>(argument) ? "none" : ArgTypeName(ArgTypeOf(argument)));
   }
   return "object " + Quote(target.name()) + " has no " + (component.empty() ? "component" : component) +
          " with operation " + Quote(operation);

@@ -77,8 +77,8 @@ void Button::Describe(Fields<Button>& f) {
           if (op->second.argument == ArgType::None)
             p.push_back("argument: operation \"" + b.operation + "\" takes no argument");
           else
-            p.push_back("argument: operation \"" + b.operation + "\" needs a " + ArgTypeName(op->second.argument) +
-                        " argument, given " + (given == ArgType::None ? "none" : ArgTypeName(given)));
+            p.push_back("argument: operation \"" + b.operation + "\" needs an argument of type " + ArgTypeName(op->second.argument) +
+                        ", given " + (given == ArgType::None ? "none" : ArgTypeName(given)));
           return;
         }
       });
