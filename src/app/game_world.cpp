@@ -83,11 +83,11 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   if (!InstallSceneFiles(*world, error)) return nullptr;
   std::string start = opt.scene;
   if (start.empty()) {
-    if (world->scenes().buildList().empty()) {
+    if (world->scenes().startScene().empty()) {
       error = "no start scene: give --scene NAME (no build list in scenes/build.json)";
       return nullptr;
     }
-    start = world->scenes().buildList().front();
+    start = world->scenes().startScene();
   }
   if (!world->scenes().LoadSceneNow(start, error)) return nullptr;
   return world;

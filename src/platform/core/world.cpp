@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/services/analytics.h"
 #include "platform/services/dialog.h"
@@ -190,23 +191,6 @@ GameObject* World::Instantiate(const Template& t) {
   return Instantiate(t, root->transform().localPosition(), root->transform().localRotation(), nullptr);
 }
 
-namespace {
-void CopyPlain(FieldType type, void* dst, const void* src) {
-  switch (type) {
-    case FieldType::Bool: *static_cast<bool*>(dst) = *static_cast<const bool*>(src); break;
-    case FieldType::Int: *static_cast<int*>(dst) = *static_cast<const int*>(src); break;
-    case FieldType::Float: *static_cast<float*>(dst) = *static_cast<const float*>(src); break;
-    case FieldType::String: *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src); break;
-    case FieldType::Vec3: *static_cast<Vec3*>(dst) = *static_cast<const Vec3*>(src); break;
-    case FieldType::Color: *static_cast<Color*>(dst) = *static_cast<const Color*>(src); break;
-    case FieldType::Curve:
-      *static_cast<AnimationCurve*>(dst) = *static_cast<const AnimationCurve*>(src);
-      break;
-    default: break;
-  }
-}
-}  // namespace
-
 GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, GameObject* parent) {
   if (t.objects.empty()) return nullptr;
   std::unordered_map<const GameObject*, GameObject*> map;
@@ -274,34 +258,19 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
       }
     return nullptr;
   };
-  auto copyElem = [&](const FieldInfo& f, void* d, void* s) {
-    switch (f.type) {
-      case FieldType::Object: {
-        auto* sr = static_cast<Ref<GameObject>*>(s);
-        GameObject* target = sr->get();
-        if (!target) target = nullptr;
-        auto it = target ? map.find(target) : map.end();
-        *static_cast<Ref<GameObject>*>(d) = it != map.end() ? Ref<GameObject>(it->second) : *sr;
-        break;
-      }
-      case FieldType::Component: f.setComponent(d, mapComponent(f.getComponent(s))); break;
-      case FieldType::Asset: f.copyAsset(d, s); break;
-      default: CopyPlain(f.type, d, s);
+  struct Copier : FieldCopier {
+    const std::unordered_map<const GameObject*, GameObject*>& objects;
+    std::function<Component*(Component*)> components;
+    Copier(const std::unordered_map<const GameObject*, GameObject*>& o, std::function<Component*(Component*)> c)
+        : objects(o), components(std::move(c)) {}
+    GameObject* MapObject(GameObject* o) const override {
+      auto it = o ? objects.find(o) : objects.end();
+      return it != objects.end() ? it->second : o;
     }
-  };
-  for (auto& [sc, dc] : made) {
-    for (const FieldInfo& f : sc->kind_->fields) {
-      void* s = f.at(*sc);
-      void* d = f.at(*dc);
-      if (!f.list) {
-        copyElem(f, d, s);
-        continue;
-      }
-      size_t n = f.size(s);
-      f.resize(d, n);
-      for (size_t i = 0; i < n; ++i) copyElem(f, f.element(d, i), f.element(s, i));
-    }
-  }
+    Component* MapComponent(Component* c) const override { return components(c); }
+  } copier(map, mapComponent);
+  for (auto& [sc, dc] : made)
+    for (const FieldInfo& f : sc->kind_->fields) CopyField(f, f.at(*dc), f.at(*sc), copier);
   EndBatch();
   return root;
 }
