@@ -48,15 +48,21 @@ class Dialogs : public Overlay {
   void Draw(OverlayDraw& out, Vec2 screenPixels) const override;
   // Pixel rects of the top dialog's buttons, in order (drawing, tapping and tests agree).
   std::vector<Vec4> ButtonRects(Vec2 screenPixels) const;
+  // Pixel rect of the top dialog's panel: a tap outside it dismisses. Zero when none is open.
+  Vec4 PanelRect(Vec2 screenPixels) const;
 
  private:
   struct Open {
     int id;
     DialogSpec spec;
   };
-  void Close(World& world);
+  // Takes the top dialog off the stack; the "dialog" pause stays until Settle.
+  DialogSpec Pop(const char* how);
+  // Lifts the pause once no dialog is left open.
+  void Settle(World& world);
   std::vector<Open> stack_;
   int nextId_ = 1;
+  bool pauseHeld_ = false;  // this overlay's one "dialog" pause reason is held
 };
 
 }  // namespace sr
