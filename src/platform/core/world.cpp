@@ -51,7 +51,12 @@ Analytics& World::analytics() {
 void World::SetAnalytics(std::shared_ptr<Analytics> a) { analytics_ = std::move(a); }
 
 void World::SetRateBox(std::shared_ptr<RateBox> r) {
-  if (rateBox_) RemoveOverlay(rateBox_.get());
+  if (rateBox_ == r) return;
+  if (rateBox_) {
+    // A box replaced while shown would hold its "ratebox" pause for ever.
+    rateBox_->Hide(*this);
+    RemoveOverlay(rateBox_.get());
+  }
   rateBox_ = std::move(r);
   if (rateBox_) AddOverlay(rateBox_.get());
 }

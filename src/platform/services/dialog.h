@@ -23,18 +23,20 @@ struct DialogSpec {
 
 // Dialogs of one world, newest on top. While one is open the game is paused (reason
 // "dialog"), the back key dismisses the top dialog and reaches nothing else, and every tap
-// goes to the top dialog.
+// goes to the top dialog: on a button it presses it, outside the panel it dismisses, on the
+// panel elsewhere it does nothing.
 class Dialogs : public Overlay {
  public:
   // Opens a dialog and returns its id; a dialog identical (title, message and labels) to one
-  // already open is not opened again: 0.
+  // already open is not opened again: 0. Logs "dialog: TITLE"; closing logs a line too.
   virtual int Show(World& world, DialogSpec spec);
   bool open() const { return !stack_.empty(); }
   size_t openCount() const { return stack_.size(); }
   // The top dialog, or null.
   const DialogSpec* top() const;
-  // Presses the top dialog's button with this label: closes it, then runs its action.
-  // False when no open dialog has such a button.
+  // Presses the top dialog's button with this label: closes it, then runs its action (which
+  // may open another dialog or load a scene; a throw is caught and logged). The "dialog" pause
+  // is held across the action. False when the top dialog has no such button.
   bool Press(World& world, const std::string& label);
   // Closes the top dialog without a button: runs its dismiss listener. False when none is open.
   bool Dismiss(World& world);

@@ -17,6 +17,8 @@ class RateBox : public Overlay {
   std::string storePageTemplate = "https://store.example.com/app/{id}";
   // The store page for storeId, or empty when the id or the template is not acceptable.
   std::string StorePage() const;
+  // Shows the panel ("Enjoying shardrun?", five stars, "Rate now", "Later"); the world is
+  // paused (reason "ratebox") until it is hidden. Showing it again while shown does nothing.
   virtual void Show(World& world);
   void Hide(World& world);
   bool shown() const { return shown_; }

@@ -2,6 +2,7 @@
 // closing dialog hands control back, and a layout whose buttons sit where they are drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -221,6 +222,40 @@ TEST_F(DialogTest, AButtonActionMayDeleteTheObjectThatMadeTheDialog) {
   EXPECT_FALSE(world.paused());
 }
 
+// An overlay that takes nothing: only there to change the world's list.
+class Bystander : public Overlay {
+ public:
+  int layer() const override { return kLayerAdScreen; }
+  bool visible() const override { return false; }
+};
+
+// A note above everything that, on a tap, brings in more overlays and lets the tap through.
+class Note : public Overlay {
+ public:
+  int layer() const override { return kLayerDialog + 1; }
+  bool visible() const override { return true; }
+  bool HandleTap(World& world, Vec2, Vec2) override {
+    for (int i = 0; i < 32; ++i) {
+      added.push_back(std::make_unique<Bystander>());
+      world.AddOverlay(added.back().get());
+    }
+    return false;
+  }
+  std::vector<std::unique_ptr<Bystander>> added;
+};
+
+TEST_F(DialogTest, ATapGoesOnDownTheOverlaysWhenOneAboveChangesTheirList) {
+  // The world must not walk the list being changed (ASan reports the stale walk).
+  Note note;
+  world.AddOverlay(&note);
+  world.dialogs().Show(world, ExitDialog(calls));
+  TapPixel(Centre(world.dialogs().ButtonRects(screen())[1]));
+  EXPECT_EQ(note.added.size(), 32u);
+  EXPECT_EQ(calls.no, 1) << "the dialog below still got the tap";
+  for (auto& b : note.added) world.RemoveOverlay(b.get());
+  world.RemoveOverlay(&note);
+}
+
 // ---------------------------------------------------------------- layout
 
 struct ScreenCase {
@@ -412,6 +447,17 @@ TEST_F(RateBoxTest, BackKeyHidesItAndShowingTwiceHoldsOnePause) {
   EXPECT_FALSE(box->shown());
   EXPECT_FALSE(world.paused());
   EXPECT_FALSE(box->Press(world, "Later")) << "nothing to press once hidden";
+}
+
+TEST_F(RateBoxTest, ABoxReplacedWhileShownGivesItsPauseBack) {
+  auto old = std::make_shared<RateBox>();  // held here, so its address cannot be reused
+  world.SetRateBox(old);
+  old->Show(world);
+  world.SetRateBox(std::make_shared<RateBox>());
+  EXPECT_FALSE(world.paused());
+  EXPECT_FALSE(old->shown());
+  EXPECT_EQ(std::count(world.overlays().begin(), world.overlays().end(), old.get()), 0) << "the old box takes no more input";
+  EXPECT_EQ(std::count(world.overlays().begin(), world.overlays().end(), world.rateBox()), 1);
 }
 
 }  // namespace
