@@ -17,6 +17,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
 #include "platform/scenefile/scenefile.h"
+#include "platform/services/analytics.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
 #include "run/register.h"
@@ -57,6 +58,7 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   } else {
     std::string dir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
     world->SetPrefs(std::shared_ptr<Prefs>(OpenSqlitePrefs((fs::path(dir) / "prefs.db").string())));
+    world->SetAnalytics(std::shared_ptr<Analytics>(OpenSqliteAnalytics((fs::path(dir) / "analytics.db").string())));
   }
 
   // A headless run opens nothing outside itself: links are recorded, not opened.

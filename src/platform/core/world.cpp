@@ -52,7 +52,12 @@ Analytics& World::analytics() {
 void World::SetAnalytics(std::shared_ptr<Analytics> a) { analytics_ = std::move(a); }
 
 void World::SetRateBox(std::shared_ptr<RateBox> r) {
-  if (rateBox_) RemoveOverlay(rateBox_.get());
+  if (rateBox_ == r) return;
+  if (rateBox_) {
+    // A box replaced while shown would hold its "ratebox" pause for ever.
+    rateBox_->Hide(*this);
+    RemoveOverlay(rateBox_.get());
+  }
   rateBox_ = std::move(r);
   if (rateBox_) AddOverlay(rateBox_.get());
 }
@@ -512,8 +517,12 @@ void World::ProcessTaps() {
     for (Vec2 pt : taps) {
       if (onTapPoint) onTapPoint(*this, pt);
       bool taken = false;
-      for (auto it = overlays_.rbegin(); it != overlays_.rend() && !taken; ++it)
-        taken = (*it)->visible() && (*it)->HandleTap(*this, pt, input_.screenSize);
+      // A copy: a dialog's button may show an ad screen or make the rate box, which changes
+      // the list being walked.
+      std::vector<Overlay*> list = overlays_;
+      for (auto it = list.rbegin(); it != list.rend() && !taken; ++it)
+        if (std::find(overlays_.begin(), overlays_.end(), *it) != overlays_.end())
+          taken = (*it)->visible() && (*it)->HandleTap(*this, pt, input_.screenSize);
       // While paused nothing behind the overlays hears a tap.
       if (taken || paused()) continue;
       for (size_t i = 0; i < tapHandlers_.size() && !taken; ++i) taken = tapHandlers_[i]->HandleTap(*this, pt);
@@ -528,13 +537,15 @@ void World::ProcessInput() {
   input_.backHeld = backHeldKey_ || backQueued_;
   backQueued_ = false;
   // The back key goes to the topmost overlay that wants it; a taken key reaches nothing else.
-  if (input_.backPressed)
-    for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+  if (input_.backPressed) {
+    std::vector<Overlay*> list = overlays_;  // as for taps: a handler may change the list
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
       if ((*it)->visible() && (*it)->HandleBack(*this)) {
         input_.backPressed = false;
         input_.backHeld = false;
         break;
       }
+  }
   // A dialog holds the back key for itself for as long as it is up.
   if (dialogs_ && dialogs_->visible()) input_.backHeld = false;
   if (onInput && !paused()) onInput(*this);
