@@ -11,6 +11,7 @@
 #include "app/frame_loop.h"
 #include "platform/audio/audio.h"
 #include "menu/register.h"
+#include "platform/adnet/install.h"
 #include "platform/anim/animation.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
@@ -81,6 +82,13 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
     return true;
   });
   InstallUi(*world);
+
+  // The local stand-in ad networks, from --ads or the shipped settings; a bad file is refused
+  // like a bad scene, before anything runs.
+  adnet::AdSettings ads = adnet::DefaultAdSettings();
+  std::string adsPath = opt.adsFile.empty() ? AssetStore::Get().Resolve("ads/networks.json") : opt.adsFile;
+  if (!adsPath.empty() && !adnet::ReadAdSettings(adsPath, ads, error)) return nullptr;
+  adnet::InstallLocalAdNetworks(*world, ads, opt.seed);
 
   if (!InstallSceneFiles(*world, error)) return nullptr;
   std::string start = opt.scene;
