@@ -71,17 +71,17 @@ TEST(AdsSetUp, AnyStoredConsentSkipsTheDialogAndNetworksStartPersonalised) {
 
 TEST(AdsSetUp, TestModeAndAmazonBuild) {
   {
-  AdsWorld a;
-  auto& m = a.Make(kOneAdmob, true, [](AdsManagerHandler& m) {
-    m.enableTestingMode = true;
-    m.amazonBuild = true;
-  });
-  EXPECT_EQ(m.admobInterID, AdsManagerHandler::kAdmobTestInterstitial);
-  EXPECT_EQ(a["Admob"].loads.back(), AdsManagerHandler::kAdmobTestInterstitial);
-  EXPECT_FALSE(a["Vistro"].initialised());
-  EXPECT_FALSE(a["Facebook"].initialised());
+    AdsWorld a;
+    auto& m = a.Make(kOneAdmob, true, [](AdsManagerHandler& m) {
+      m.enableTestingMode = true;
+      m.amazonBuild = true;
+    });
+    EXPECT_EQ(m.admobInterID, AdsManagerHandler::kAdmobTestInterstitial);
+    EXPECT_EQ(a["Admob"].loads.back(), AdsManagerHandler::kAdmobTestInterstitial);
+    EXPECT_FALSE(a["Vistro"].initialised());
+    EXPECT_FALSE(a["Facebook"].initialised());
   }
-  AdsWorld b;
+  AdsWorld b;  // one world at a time: the managers are class-wide
   b.Make(kOneAdmob, true, [](AdsManagerHandler& m) { m.enableTestingMode = true; });
   EXPECT_TRUE(b["Vistro"].initialised());
   EXPECT_TRUE(b["Vistro"].options.testMode);
