@@ -297,6 +297,7 @@ void AdsManagerHandler::showConsetDialoug() {
     d.buttons.push_back({"Ok", [self] {
                            if (!self) return;
                            self->prefs().SetInt("consetGDPR", 1);
+                           Log::Info("ads: the terms were accepted");
                            self->TellConsent(true);
                          }});
     d.buttons.push_back({"Terms and Conditions", [self] {
