@@ -712,6 +712,7 @@ bool SceneManager::LoadSceneNow(const std::string& name, std::string& error) {
   }
   active_ = name;
   ++loadCount_;
+  Log::Info("scene \"" + name + "\" loaded (" + std::to_string(world_.objectCount()) + " objects)");
   return true;
 }
 
