@@ -1,4 +1,5 @@
-// The preference store on SQLite: WAL, one upsert per set, values kept with their type.
+// The preference store on SQLite: WAL (a rollback journal in the browser), one upsert per set,
+// values kept with their type.
 // A file we did not write (another program's database, garbage, a damaged store) is never
 // written over: it is moved aside next to itself and a fresh store starts.
 #include <sqlite3.h>
@@ -395,7 +396,7 @@ std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& path) {
 std::string DefaultDataDir() {
 #ifdef __EMSCRIPTEN__
   return "/prefs";  // the page mounts IndexedDB there before the game starts
-#endif
+#else
   // XDG says a relative value is to be ignored.
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/shardrun";
   const char* home = std::getenv("HOME");
@@ -404,6 +405,7 @@ std::string DefaultDataDir() {
     if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) h = pw->pw_dir;
   if (h.empty()) return "shardrun-data";
   return h + "/.local/share/shardrun";
+#endif
 }
 
 }  // namespace sr
