@@ -20,7 +20,7 @@ const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: 'new',
   args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-    '--autoplay-policy=no-user-gesture-required', '--window-size=960,540'],
+    '--window-size=960,540'],
   defaultViewport: { width: 960, height: 540 },
 });
 let code = 1;
@@ -56,6 +56,8 @@ try {
     await sleep(250);
   }
   check(shards > 0, `clicks shattered glass (${clicks} clicks on panes, up to ${shards} shards)`);
+  const sound = await page.evaluate(() => window.srAudioContexts.map((c) => c.state).join(','));
+  check(sound !== '' && sound.split(',').every((s) => s === 'running'), `sound runs after the first click (${sound || 'no audio context'})`);
   const report = await page.evaluate(() => Module.ccall('sr_web_report', 'string', [], []));
   console.log(`     report: ${report}`);
 
