@@ -1,0 +1,16 @@
+// Level goal: one completion per level copy, and none without a flow controller.
+#include "shell/LevelGoal.h"
+
+#include "shell/GameplayScript_Handler.h"
+
+namespace sr {
+
+void LevelGoal::Describe(Fields<LevelGoal>& f) { f.Operation("reached", &LevelGoal::reached); }
+
+void LevelGoal::reached() {
+  if (done_ || !GameplayScript_Handler::gsh) return;
+  done_ = true;
+  GameplayScript_Handler::gsh->levelFail_CompleteStatusEvent(true);
+}
+
+}  // namespace sr
