@@ -255,11 +255,15 @@ Routine GameplayScript_Handler::InterstitialAfter() {
 }
 
 Routine GameplayScript_Handler::delayedTotalCoinAdder(int from) {
-  // Counts up from the balance the player had, so the label never dips below it.
+  // Counts up from the balance the player had, so the label never dips below it,
+  // and the last count stays up for its 0.01 s before the balance replaces it.
+  bool counted = false;
   for (int i = from; i < totalCoins; i += 25) {
     co_await WaitSeconds{0.01f};
     if (totalCoinsEarned) totalCoinsEarned->text = std::to_string(i);
+    counted = true;
   }
+  if (counted) co_await WaitSeconds{0.01f};
   if (totalCoinsEarned) totalCoinsEarned->text = std::to_string(totalCoins);
 }
 
