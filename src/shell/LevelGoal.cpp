@@ -10,6 +10,8 @@ void LevelGoal::Describe(Fields<LevelGoal>& f) { f.Operation("reached", &LevelGo
 void LevelGoal::reached() {
   if (done_ || !GameplayScript_Handler::gsh) return;
   done_ = true;
+  // Reached goals leave the level, so nothing of them shows through the complete dialog.
+  gameObject().SetActive(false);
   GameplayScript_Handler::gsh->levelFail_CompleteStatusEvent(true);
 }
 

@@ -99,7 +99,7 @@ def menu():
     for i, (col, shape, sc) in enumerate(looks):
         pid = f"player_{i}"
         players.append("@" + pid)
-        s.obj(pid, f"Player{i}", position=[3 * i, 0.2, 0], active=(i == 0), components=[])
+        s.obj(pid, f"Player{i}", position=[3 * i, -0.1, 3.5], active=(i == 0), components=[])
         s.obj(pid + "_body", "Body", pid, scale=sc, components=[{"type": "MeshRenderer", "shape": shape, "color": col}])
         s.obj(pid + "_head", "Head", pid, position=[0, 0.85 if shape == "box" and sc[1] > 1 else 0.75, 0],
               scale=[0.45, 0.45, 0.45], components=[{"type": "MeshRenderer", "shape": "sphere",
@@ -127,11 +127,11 @@ def menu():
     s.text("title", "main_menu", (0, -90), (1000, 100), "SHARD SHELL", 84, [1, 0.85, 0.35, 1], (0.5, 1))
     s.text("subtitle", "main_menu", (0, -160), (1000, 40), "template menu", 28, [0.85, 0.9, 1, 0.8], (0.5, 1))
     coins("mm_coins", "main_menu")
-    s.button("play", "main_menu", (0, -40), (380, 110), "PLAY", "menu", "MainMenuScriptHandler", "showSelectionScene",
+    s.button("play", "main_menu", (0, -165), (380, 110), "PLAY", "menu", "MainMenuScriptHandler", "showSelectionScene",
              font=44)
-    s.button("more_apps", "main_menu", (-210, -190), (380, 90), "MORE GAMES", "menu", "MainMenuScriptHandler",
+    s.button("more_apps", "main_menu", (-210, -285), (380, 90), "MORE GAMES", "menu", "MainMenuScriptHandler",
              "moreAppsButtonClicked", color=BLUE, font=28)
-    s.button("rate", "main_menu", (210, -190), (380, 90), "RATE US", "menu", "MainMenuScriptHandler", "rateUsApp",
+    s.button("rate", "main_menu", (210, -285), (380, 90), "RATE US", "menu", "MainMenuScriptHandler", "rateUsApp",
              color=BLUE, font=28)
 
     # Player selection: the shop over the 3D players.
@@ -144,13 +144,14 @@ def menu():
              argument=False, font=60, sprite="pictures/button_round.png", anchor=(0, 0.5))
     s.button("right", "selection", (-110, 0), (110, 110), ">", "menu", "SelectionStoreHandler", "leftRightState",
              argument=True, font=60, sprite="pictures/button_round.png", anchor=(1, 0.5))
-    s.button("select", "selection", (0, 90), (340, 100), "SELECT", "menu", "SelectionStoreHandler", "selectedPlayer",
+    s.button("select", "selection", (0, 60), (340, 100), "SELECT", "menu", "SelectionStoreHandler", "selectedPlayer",
              color=GREEN, font=40, anchor=(0.5, 0))
-    s.button("buy", "selection", (0, 90), (340, 100), "BUY", "menu", "SelectionStoreHandler", "buyProduct",
+    s.button("buy", "selection", (0, 60), (340, 100), "BUY", "menu", "SelectionStoreHandler", "buyProduct",
              font=40, anchor=(0.5, 0), active=False)
-    s.rect("price", "selection", (0, 210), (260, 60), (0.5, 0), [{"type": "Image", "color": DARK,
-                                                                   "raycastTarget": False}], active=False)
-    s.text("price_text", "price", (0, 0), (240, 56), "", 34, [1, 0.8, 0.2, 1])
+    s.rect("price", "selection", (0, -125), (260, 60), (0.5, 1), [{"type": "Image", "color": DARK,
+                                                                    "raycastTarget": False}], active=False)
+    s.text("price_icon", "price", (-80, 0), (50, 50), "●", 34, [1, 0.8, 0.2, 1])
+    s.text("price_text", "price", (25, 0), (160, 56), "", 34, [1, 0.8, 0.2, 1])
     s.full("not_enough", "selection", [0, 0, 0, 0.6], active=False)
     s.rect("ne_panel", "not_enough", (0, 0), (620, 300), components=[{"type": "Image", "color": PANEL,
                                                                       "raycastTarget": True}])
@@ -174,7 +175,7 @@ def menu():
         # First child: the lock overlay (it takes the taps while it is up).
         s.rect(lid + "_lock", lid, (0, 0), (200, 200), name="Lock", components=[
             {"type": "Image", "color": WHITE, "sprite": "pictures/tile_locked.png", "raycastTarget": True}])
-        s.text(lid + "_num", lid, (0, 0), (200, 80), str(n + 1), 64)
+        s.text(lid + "_num", lid, (0, -62), (200, 60), str(n + 1), 44)
     # Shown while a level loads and for a moment at start.
     s.full("loading", "ui", [0.05, 0.06, 0.09, 1], active=True)
     s.text("loading_text", "loading", (0, 0), (800, 80), "LOADING...", 48)
