@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -311,6 +312,8 @@ class GlRenderer : public Renderer {
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const Picture*, PictureTex> pictures_;
   std::unordered_map<std::string, TextEntry> texts_;
+  std::string textKey_;
+  std::unordered_map<std::string, std::weak_ptr<Picture>> overlayPictures_;
   OverlayDraw overlayDraw_;  // reused every frame
   TTF_Font* font_ = nullptr;  // one face, resized per text size
   bool ttfReady_ = false;
@@ -680,7 +683,12 @@ GLuint GlRenderer::PictureTexture(const std::shared_ptr<Picture>& pic) {
 TextEntry* GlRenderer::TextTexture(const std::string& text, int pixelSize, int alignment) {
   if (!ttfReady_ || text.empty() || pixelSize <= 0) return nullptr;
   bool multiLine = text.find('\n') != std::string::npos;
-  std::string key = std::to_string(pixelSize) + '\x1f' + std::to_string(multiLine ? alignment : 0) + '\x1f' + text;
+  // The key is built in a kept string: a label drawn every frame then costs a lookup only.
+  std::string& key = textKey_;
+  char head[32];
+  int n = std::snprintf(head, sizeof head, "%d\x1f%d\x1f", pixelSize, multiLine ? alignment : 0);
+  key.assign(head, size_t(n));
+  key += text;
   auto it = texts_.find(key);
   if (it != texts_.end()) {
     it->second.lastFrame = frame_;
@@ -911,8 +919,16 @@ void GlRenderer::DrawOverlays(World& world, int w, int h) {
       ++stats_.uiElements;
       if (it.kind == OverlayItem::Kind::Quad) {
         GLuint tex = 0;
-        if (!it.picture.empty())
-          if (auto pic = AssetStore::Get().Load<Picture>("picture", it.picture)) tex = PictureTexture(pic);
+        if (!it.picture.empty()) {
+          // By path from the overlay's own list: the store's lookup builds a key per call.
+          auto found = overlayPictures_.find(it.picture);
+          std::shared_ptr<Picture> pic = found != overlayPictures_.end() ? found->second.lock() : nullptr;
+          if (!pic) {
+            pic = AssetStore::Get().Load<Picture>("picture", it.picture);
+            overlayPictures_[it.picture] = pic;
+          }
+          if (pic) tex = PictureTexture(pic);
+        }
         glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
         glUniform4fv(ui_.U("uColor"), 1, &it.color[0]);
         DrawQuad(ui_, it.rect);
