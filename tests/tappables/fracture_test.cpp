@@ -95,8 +95,11 @@ TEST_F(TapWorld, BrokenPaneCopiesBuildBodiesAndShareMeshes) {
   GameObject* a = world.Instantiate(*t, pane.transform().position(), QuatIdentity(), &pane);
   GameObject* b = world.Instantiate(*t, Vec3(5.f, 1.f, 10.f), QuatIdentity());
   ASSERT_TRUE(a && b);
+  // The pieces: the children with a body (the flash and sparks have none).
   auto shardsOf = [](GameObject* root) {
-    std::vector<GameObject*> out(root->transform().children().begin(), root->transform().children().end());
+    std::vector<GameObject*> out;
+    for (GameObject* c : root->transform().children())
+      if (c->GetComponent<Rigidbody>()) out.push_back(c);
     return out;
   };
   auto sa = shardsOf(a), sb = shardsOf(b);
