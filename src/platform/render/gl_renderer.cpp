@@ -104,9 +104,9 @@ void main() {
     } else if (abs(vLocalNormal.z) < 0.5) {
       edge = 0.8;
     }
-    float a = alpha * 0.45 + edge * 0.35;
+    float a = alpha * 0.35 + edge * 0.35;
     vec3 body = base * (amb * 0.8 + uLightColor * diff * 0.4) + edge * mix(base, vec3(1.0), 0.6) * 0.9;
-    float reflectivity = uRim == 1 ? mix(0.1, 0.85, fresnel) : 0.1;
+    float reflectivity = uRim == 1 ? mix(0.26, 0.95, fresnel) : 0.2;
     vec3 env = Env(reflect(-v, n));
     added = env * reflectivity + highlight * uLightColor * 1.5 + vEmission;
     col = body;
@@ -845,21 +845,28 @@ void GlRenderer::EnsureEnvironment(Vec3 sky, Vec3 ground) {
   constexpr int kW = 64, kH = 32;
   std::vector<uint8_t> px(size_t(kW) * kH * 4);
   const Vec3 light = scene_.lightColor;
-  const Vec3 horizon = glm::mix(Vec3(bg), light, 0.35f);
-  const Vec3 top = glm::mix(sky, light, 0.2f) * 1.1f;
+  // A darker base under bright features: a reflection reads by its contrast.
+  const Vec3 horizon = Vec3(bg) * 0.6f + light * 0.12f;
+  const Vec3 top = sky * 0.7f;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       float phi = ((float(x) + 0.5f) / kW - 0.5f) * 6.2831853f, theta = (float(y) + 0.5f) / kH * 3.1415927f;
       Vec3 d(std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi));
-      Vec3 c = d.y > 0.f ? glm::mix(horizon, top, std::pow(d.y, 0.6f)) : glm::mix(horizon, ground * 0.8f, std::pow(-d.y, 0.5f));
-      if (d.y > 0.3f) {
-        float lateral = d.x / d.y;
-        float strip = std::max(0.f, 1.f - std::abs(std::abs(lateral) - 0.6f) * 6.f);
-        c += light * strip * 0.55f;
+      Vec3 c = d.y > 0.f ? glm::mix(horizon, top, std::pow(d.y, 0.6f)) : glm::mix(horizon, ground * 0.5f, std::pow(-d.y, 0.5f));
+      if (d.y > 0.08f) {
+        // Two strips of ceiling light running along the way, and cross beams between them.
+        float lateral = d.x / d.y, along = d.z / d.y;
+        float strip = std::max(0.f, 1.f - std::abs(std::abs(lateral) - 0.6f) * 5.f);
+        float beam = std::abs(lateral) < 0.6f ? std::max(0.f, 1.f - std::abs(std::fmod(std::abs(along) + 0.5f, 2.f) - 1.f) * 6.f) : 0.f;
+        c += light * (strip * 0.7f + beam * 0.3f) * std::min(1.f, d.y * 6.f);
       }
-      if (std::abs(d.y) < 0.22f) {
-        float band = std::fmod(phi / 6.2831853f * 8.f + 8.f, 1.f);
-        c += light * (band > 0.55f && band < 0.9f ? 0.22f : 0.f) * (1.f - std::abs(d.y) / 0.22f);
+      if (std::abs(d.y) < 0.3f) {
+        // Lit openings along the walls at eye height, some brighter than others.
+        float cellPos = phi / 6.2831853f * 16.f + 16.f;
+        int cellIndex = int(cellPos);
+        float band = cellPos - float(cellIndex);
+        float bright = 0.45f + 0.55f * float((cellIndex * 7 + 3) % 5) / 4.f;
+        c += light * (band > 0.2f && band < 0.75f ? bright : 0.f) * (1.f - std::abs(d.y) / 0.3f);
       }
       c += light * std::pow(std::max(0.f, glm::dot(d, scene_.toLight)), 48.f) * 2.f;
       uint8_t* o = &px[(size_t(y) * kW + size_t(x)) * 4];
