@@ -26,12 +26,15 @@ void ShardSet::Describe(Fields<ShardSet>& f) {
       .Add("FallDistance", &ShardSet::FallDistance)
       .Add("Sparkles", &ShardSet::Sparkles)
       .Add("Flash", &ShardSet::Flash)
+      .Add("Breaks", &ShardSet::Breaks)
       .Check([](ShardSet& c, std::vector<std::string>& p) {
         if (c.Size.x <= 0.f || c.Size.y <= 0.f || c.Size.z <= 0.f) p.push_back("Size: every side must be above 0");
         if (c.Pieces < 1 || c.Pieces > 64) p.push_back("Pieces: must be 1 to 64");
         if (c.Mass <= 0.f) p.push_back("Mass: must be above 0");
         if (c.Sparkles < 0 || c.Sparkles > 500) p.push_back("Sparkles: must be 0 to 500");
         if (c.Flash < 0.f) p.push_back("Flash: must not be negative");
+        if (c.Breaks != "auto" && c.Breaks != "pane" && c.Breaks != "wood" && c.Breaks != "metal")
+          p.push_back("Breaks: must be \"auto\", \"pane\", \"wood\" or \"metal\", not \"" + c.Breaks + "\"");
       });
 }
 
@@ -61,7 +64,15 @@ void ShardSet::Build() {
   Vec3 hit;
   if (Transform* parent = transform().parent())
     if (LastPickPoint(world(), parent->gameObject(), hit)) cell = PaneTapCell(Size, Vec2(glm::inverse(rot) * (hit - origin)));
-  auto pieces = FracturedPane(Size, Pieces, uint32_t(Seed), cell);
+  const bool thin = Size.z < 0.25f * std::min(Size.x, Size.y);
+  const std::string breaks = Breaks != "auto" ? Breaks : Glass || thin ? "pane" : "wood";
+  std::shared_ptr<const std::vector<ShardPiece>> pieces;
+  if (breaks == "pane") {
+    pieces = FracturedPane(Size, Pieces, uint32_t(Seed), cell);
+  } else {
+    pieces = FracturedBox(Size, Pieces, uint32_t(Seed), breaks == "metal" ? BoxBreak::Metal : BoxBreak::Wood);
+    cell = -1;  // a box flies apart from its middle
+  }
   const Vec2 impact = cell >= 0 ? PaneTapCellCenter(Size, cell) : Vec2(0.f);
   float totalArea = 0.f;
   for (const ShardPiece& piece : *pieces) totalArea += piece.area;
@@ -86,9 +97,10 @@ void ShardSet::Build() {
     body.angularDrag = 0.2f;
     shard.SetActive(true);
     // Away from the impact, fastest close to it: the blow drives the middle through first.
-    Vec2 out = Vec2(piece.center) - impact;
+    // A box's pieces leave its middle every way; a pane's stay in its plane.
+    Vec3 out = breaks == "pane" ? Vec3(Vec2(piece.center) - impact, 0.f) : piece.center;
     float len = glm::length(out);
-    Vec3 dir = len > 1e-4f ? Vec3(out / len, 0.f) : Vec3(0.f);
+    Vec3 dir = len > 1e-4f ? out / len : Vec3(0.f);
     float near = std::exp(-len / (0.35f * span));
     body.SetVelocity(rot * (dir * Scatter * (1.f + 1.5f * near) +
                             Vec3(0.f, 0.f, Push * rng.Range(0.5f, 1.f) * (1.f + near))));
@@ -96,7 +108,7 @@ void ShardSet::Build() {
     float spin = Spin * (piece.area < 0.02f * totalArea ? 2.f : 1.f);
     body.SetAngularVelocity(Vec3(rng.Range(-spin, spin), rng.Range(-spin, spin), rng.Range(-spin, spin)));
   }
-  Burst(origin + rot * Vec3(impact, -0.5f * Size.z));
+  if (breaks == "pane") Burst(origin + rot * Vec3(impact, -0.5f * Size.z));
 }
 
 // The flash and the sparks, on a child of their own that holds no body.

@@ -5,6 +5,8 @@
 // seed, tap cell) and every copy reuses its meshes. Pieces that fall behind the camera or far below are
 // deleted so a long course does not pile them up.
 #pragma once
+#include <string>
+
 #include "platform/core/registry.h"
 
 namespace sr {
@@ -28,6 +30,7 @@ class ShardSet : public Component {
   float FallDistance = 25.f;         // a piece this far below its start is deleted, units
   int Sparkles = 40;                 // sparks thrown from the tap point as the pane breaks, 0: none
   float Flash = 1.2f;                // size of the short flash at the tap point, units; 0: none
+  std::string Breaks = "auto";       // "pane", "wood", "metal"; "auto": pane when glass or thin, else wood
 
   int liveShards() const;  // pieces not yet deleted (the flash and sparks are not counted)
 

@@ -216,6 +216,94 @@ std::vector<ShardPiece> FracturePane(Vec3 size, int pieces, uint32_t seed, Vec2 
   return out;
 }
 
+namespace {
+
+// A piece cut from one wall of a box: `poly` in the wall's own (u, v) plane, extruded inwards
+// by `thickness`, then turned into the box's frame. The extrusion's z runs along -normal so
+// the face drawn towards -z is the wall's outside.
+ShardPiece WallPiece(const std::vector<Vec2>& poly, float thickness, Vec3 u, Vec3 v, Vec3 normal, float depth) {
+  ShardPiece flat = Extrude(poly, thickness);
+  const glm::mat3 basis(u, v, -normal);
+  const Vec3 centre = basis * flat.center + normal * (depth - thickness * 0.5f);
+  ShardPiece piece;
+  piece.area = flat.area;
+  piece.center = centre;
+  auto mesh = std::make_shared<Mesh>();
+  mesh->indices = flat.mesh->indices;
+  for (const Vec3& p : flat.mesh->positions) mesh->positions.push_back(basis * p);
+  for (const Vec3& n : flat.mesh->normals) mesh->normals.push_back(basis * n);
+  for (const Vec3& h : flat.hull) piece.hull.push_back(basis * h);
+  piece.mesh = std::move(mesh);
+  return piece;
+}
+
+}  // namespace
+
+std::vector<ShardPiece> FractureBox(Vec3 size, int pieces, uint32_t seed, BoxBreak kind) {
+  pieces = std::clamp(pieces, 6, 64);
+  size = glm::max(size, Vec3(1e-3f));
+  SplitMix rng{uint64_t(seed) * 0xD1B54A32D192ED03ull + 3};
+  std::vector<ShardPiece> out;
+  const Vec3 half = size * 0.5f;
+  // The six walls: outward normal, and the wall's in-plane axes (u along its longer side).
+  const Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+  for (int wall = 0; wall < 6; ++wall) {
+    const int a = wall / 2;
+    const float sign = wall % 2 ? -1.f : 1.f;
+    const Vec3 normal = axes[a] * sign;
+    Vec3 u = axes[(a + 1) % 3], v = axes[(a + 2) % 3];
+    float hu = half[(a + 1) % 3], hv = half[(a + 2) % 3];
+    if (hv > hu) std::swap(u, v), std::swap(hu, hv);
+    if (glm::dot(glm::cross(u, v), normal) < 0.f) v = -v;  // counter-clockwise seen from outside
+    const float depth = half[a];
+    if (kind == BoxBreak::Wood) {
+      // Boards along the wall's long side, each broken off at both ends into a splintered point.
+      const int boards = std::max(2, pieces / 6);
+      const float t = 0.12f * std::min(hu, hv) + 0.01f;
+      const float gap = 0.015f * hv;
+      for (int b = 0; b < boards; ++b) {
+        float v0 = -hv + 2.f * hv * float(b) / float(boards) + gap, v1 = -hv + 2.f * hv * float(b + 1) / float(boards) - gap;
+        float mid = 0.5f * (v0 + v1) + (rng.Unit() - 0.5f) * (v1 - v0) * 0.6f;
+        float mid2 = 0.5f * (v0 + v1) + (rng.Unit() - 0.5f) * (v1 - v0) * 0.6f;
+        float cutA = hu * (0.05f + 0.25f * rng.Unit()), cutB = hu * (0.05f + 0.25f * rng.Unit());
+        float cutC = hu * (0.05f + 0.25f * rng.Unit()), cutD = hu * (0.05f + 0.25f * rng.Unit());
+        std::vector<Vec2> board = {{-hu + cutA, v0}, {hu - cutB, v0}, {hu, mid}, {hu - cutC, v1}, {-hu + cutD, v1}, {-hu, mid2}};
+        out.push_back(WallPiece(board, t, u, v, normal, depth));
+      }
+    } else {
+      // A metal panel torn in two along a slanted line, both halves a little short of the rim.
+      const float t = 0.04f * std::min(hu, hv) + 0.005f;
+      const float inset = 0.04f;
+      std::vector<Vec2> panel = {{-hu * (1 - inset), -hv * (1 - inset)}, {hu * (1 - inset), -hv * (1 - inset)},
+                                 {hu * (1 - inset), hv * (1 - inset)}, {-hu * (1 - inset), hv * (1 - inset)}};
+      Vec2 through((rng.Unit() - 0.5f) * hu, (rng.Unit() - 0.5f) * hv);
+      float ang = rng.Unit() * 3.1415927f;
+      Vec2 n(std::cos(ang), std::sin(ang));
+      for (float side : {1.f, -1.f}) {
+        auto part = ClipPolygon(panel, through, n * side);
+        if (part.size() >= 3 && PolygonArea(part) > 1e-4f * hu * hv) out.push_back(WallPiece(part, t, u, v, normal, depth));
+      }
+    }
+  }
+  return out;
+}
+
+std::shared_ptr<const std::vector<ShardPiece>> FracturedBox(Vec3 size, int pieces, uint32_t seed, BoxBreak kind) {
+  char key[112];
+  std::snprintf(key, sizeof key, "box-%s-%.4gx%.4gx%.4g-%d-%u", kind == BoxBreak::Wood ? "wood" : "metal",
+                double(size.x), double(size.y), double(size.z), pieces, unsigned(seed));
+  AssetStore& store = AssetStore::Get();
+  std::string err;
+  if (auto cached = std::dynamic_pointer_cast<FractureAsset>(store.Load("fracture", key, err))) return cached->pieces;
+  auto made = std::make_shared<std::vector<ShardPiece>>(FractureBox(size, pieces, seed, kind));
+  for (size_t i = 0; i < made->size(); ++i)
+    store.Put("mesh", "fracture/" + std::string(key) + "/" + std::to_string(i), (*made)[i].mesh);
+  auto asset = std::make_shared<FractureAsset>();
+  asset->pieces = made;
+  store.Put("fracture", key, asset);
+  return made;
+}
+
 int PaneTapCell(Vec3 size, Vec2 point) {
   auto axis = [](float v, float extent) {
     return std::clamp(int(std::floor((v / std::max(extent, 1e-6f) + 0.5f) * float(kPaneTapCells))), 0, kPaneTapCells - 1);

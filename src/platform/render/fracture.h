@@ -38,6 +38,14 @@ Vec2 PaneTapCellCenter(Vec3 size, int cell);   // its centre, on the face
 // put under type "mesh" as "fracture/<key>/<i>".
 std::shared_ptr<const std::vector<ShardPiece>> FracturedPane(Vec3 size, int pieces, uint32_t seed, int tapCell = -1);
 
+// A box broken into what it was made of: a wooden crate into its boards, each snapped off
+// into splintered points; a metal box into its wall panels, each torn in two. `size` is the
+// box's (centred on the origin); `pieces` (6..64) sets the boards per wall for wood. Cached
+// like FracturedPane, keyed by kind, size, pieces and seed.
+enum class BoxBreak { Wood, Metal };
+std::vector<ShardPiece> FractureBox(Vec3 size, int pieces, uint32_t seed, BoxBreak kind);
+std::shared_ptr<const std::vector<ShardPiece>> FracturedBox(Vec3 size, int pieces, uint32_t seed, BoxBreak kind);
+
 // Convex polygon clipping, exposed for tests: keeps the part of `poly` (counter-clockwise)
 // where dot(p - origin, normal) <= 0.
 std::vector<Vec2> ClipPolygon(const std::vector<Vec2>& poly, Vec2 origin, Vec2 normal);
