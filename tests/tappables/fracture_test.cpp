@@ -120,6 +120,48 @@ TEST(Fracture, TapPointsRoundToCellsAndEachCellIsCachedOnce) {
   EXPECT_NE(a.get(), FracturedPane(size, 30, 2).get()) << "no tap point is a pattern of its own";
 }
 
+// A box comes apart into thin pieces of its walls, not into solid lumps: every piece lies in
+// the box, is much thinner than the box, and together they cover each wall once over.
+TEST(Fracture, BoxesBreakIntoBoardsOrPanels) {
+  const Vec3 size(1.2f, 1.2f, 1.2f);
+  struct Case {
+    BoxBreak kind;
+    int pieces;
+    size_t least, most;
+    float coverLeast;  // of the six walls' area
+  } cases[] = {{BoxBreak::Wood, 18, 18, 18, 0.8f}, {BoxBreak::Metal, 18, 7, 12, 0.85f}};
+  for (const Case& c : cases) {
+    auto pieces = FractureBox(size, c.pieces, 4u, c.kind);
+    EXPECT_GE(pieces.size(), c.least);
+    EXPECT_LE(pieces.size(), c.most);
+    float area = 0.f;
+    for (const ShardPiece& p : pieces) {
+      area += p.area;
+      Vec3 lo(1e9f), hi(-1e9f);
+      for (const Vec3& h : p.hull) {
+        lo = glm::min(lo, h + p.center);
+        hi = glm::max(hi, h + p.center);
+      }
+      EXPECT_TRUE(glm::all(glm::lessThanEqual(glm::abs(lo), size * 0.5f + 1e-4f)));
+      EXPECT_TRUE(glm::all(glm::lessThanEqual(glm::abs(hi), size * 0.5f + 1e-4f)));
+      Vec3 extent = hi - lo;
+      float thinnest = std::min(extent.x, std::min(extent.y, extent.z));
+      EXPECT_LT(thinnest, 0.15f * size.x) << "a board or a panel, not a lump";
+      const auto& P = p.mesh->positions;
+      const auto& I = p.mesh->indices;
+      for (size_t t = 0; t < I.size(); t += 3) {
+        Vec3 cross = glm::cross(P[I[t + 1]] - P[I[t]], P[I[t + 2]] - P[I[t]]);
+        if (glm::length(cross) < 1e-9f) continue;
+        EXPECT_GT(glm::dot(cross, p.mesh->normals[I[t]]), 0.f) << "faces outwards";
+      }
+    }
+    EXPECT_GE(area, c.coverLeast * 6.f * size.x * size.y);
+    EXPECT_LE(area, 6.f * size.x * size.y + 1e-3f);
+  }
+  EXPECT_EQ(FracturedBox(size, 18, 4u, BoxBreak::Wood).get(), FracturedBox(size, 18, 4u, BoxBreak::Wood).get());
+  EXPECT_NE(FracturedBox(size, 18, 4u, BoxBreak::Wood).get(), FracturedBox(size, 18, 4u, BoxBreak::Metal).get());
+}
+
 TEST(Fracture, ClipKeepsTheInnerSide) {
   std::vector<Vec2> square = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
   auto half = ClipPolygon(square, Vec2(1.f, 0.f), Vec2(1.f, 0.f));

@@ -254,7 +254,8 @@ std::vector<ShardPiece> FractureBox(Vec3 size, int pieces, uint32_t seed, BoxBre
     Vec3 u = axes[(a + 1) % 3], v = axes[(a + 2) % 3];
     float hu = half[(a + 1) % 3], hv = half[(a + 2) % 3];
     if (hv > hu) std::swap(u, v), std::swap(hu, hv);
-    if (glm::dot(glm::cross(u, v), normal) < 0.f) v = -v;  // counter-clockwise seen from outside
+    // (u, v, -normal) must be a turn, not a mirror, or the windings would face inwards.
+    if (glm::dot(glm::cross(u, v), normal) > 0.f) v = -v;
     const float depth = half[a];
     if (kind == BoxBreak::Wood) {
       // Boards along the wall's long side, each broken off at both ends into a splintered point.
