@@ -16,6 +16,7 @@
 // rotation (euler degrees) and scale; 4 for color; 2 for anchoredPosition and size
 // (width, height); 1 for alpha and fill. Times ascend within a track.
 #include "platform/anim/animation.h"
+#include "platform/core/json_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,10 +128,9 @@ std::shared_ptr<AnimationClip> ParseAnimationClip(const std::string& jsonText, c
                                                   std::string& error) {
   using nlohmann::json;
   json doc;
-  try {
-    doc = json::parse(jsonText);
-  } catch (const json::parse_error& e) {
-    error = source + ": not valid JSON: " + e.what();
+  std::string parseError;
+  if (!ParseJsonText(jsonText, doc, parseError)) {
+    error = source + ": not valid JSON: " + parseError;
     return nullptr;
   }
   auto fail = [&](const std::string& why) -> std::shared_ptr<AnimationClip> {
