@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
 
-  auto* validate = app.add_subcommand("validate", "Check scene files and folders; one line per problem, exit 1 if any");
+  auto* validate = app.add_subcommand("validate",
+                                      "Check scene files and folders; one line per problem, exit 1 if any. A scene "
+                                      "file holds at most 64 MB, 64 levels of nesting and 256 levels of parents; "
+                                      "its numbers are finite and within -1e6..1e6");
   std::vector<std::string> paths;
   validate->add_option("PATH", paths, "Scene files or folders (default: the game's own scenes)");
 

@@ -62,6 +62,8 @@ struct Settings {
 constexpr int kMaxLayer = 31;
 // Far deeper than any course needs; transform walks up and down the tree recurse this far.
 constexpr int kMaxHierarchyDepth = 256;
+// Templates naming templates naming templates...: their release recurses this far.
+constexpr int kMaxTemplateDepth = 64;
 
 // One file being built, either outside any world (world_ null: a dry run, and templates)
 // or into a live world.
@@ -599,9 +601,12 @@ void Builder::RunChecks(Group& g) {
 
 void Builder::FindTemplateCycles() {
   // Templates naming each other in a ring would keep each other alive forever and copy
-  // without end. Depth first with a stack of our own: a chain of templates in a file may
-  // be as long as the file allows.
-  std::map<std::string, int> state;  // 1 on the path, 2 done
+  // without end; a chain of them nested deeper than kMaxTemplateDepth would overflow the
+  // stack when its last holder lets go (each template frees the next). Depth first with a
+  // stack of our own: a chain in a file may be as long as the file allows.
+  std::map<std::string, int> state;   // 1 on the path, 2 done
+  std::map<std::string, int> height;  // templates in the longest chain from here, itself included
+  bool ring = false;
   for (auto& [root, _] : templates_) {
     if (state[root] != 0) continue;
     using Links = std::set<std::string>;
@@ -614,24 +619,35 @@ void Builder::FindTemplateCycles() {
     while (!path.empty()) {
       auto& [t, next] = path.back();
       if (next == templateLinks_[t].cend()) {
+        int h = 1;
+        for (auto& n : templateLinks_[t]) h = std::max(h, height[n] + 1);
+        height[t] = h;
         state[t] = 2;
         path.pop_back();
         continue;
       }
       std::string n = *next++;
       if (state[n] == 1) {
-        std::string ring;
+        std::string text;
         auto start = std::find_if(path.begin(), path.end(), [&](auto& e) { return e.first == n; });
-        for (auto i = start; i != path.end(); ++i) ring += "#" + i->first + " -> ";
-        Problem("template " + Quote(n), "templates refer to each other in a ring: " + ring + "#" + n);
+        for (auto i = start; i != path.end(); ++i) text += "#" + i->first + " -> ";
+        Problem("template " + Quote(n), "templates refer to each other in a ring: " + text + "#" + n);
+        ring = true;
         path.clear();
         continue;
       }
       if (state[n] == 0) enter(n);
     }
   }
+  if (ring) return;
+  auto deepest = std::max_element(height.begin(), height.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  if (deepest != height.end() && deepest->second > kMaxTemplateDepth)
+    Problem("template " + Quote(deepest->first), "templates name templates " + std::to_string(deepest->second) +
+                                                   " deep from here; at most " + std::to_string(kMaxTemplateDepth));
 }
 
+// Every way the text can fail (unreadable, too large, malformed, too deep, a number out of
+// range) becomes one problem naming the file and the position.
 bool ParseFile(const std::string& path, json& doc, std::vector<std::string>& problems) {
   std::string error;
   if (ReadJsonFile(path, doc, error)) return true;

@@ -118,10 +118,13 @@ TEST_P(HostileScene, IsRefusedInLinesThatNameTheFileAndKeepToOneLine) {
 INSTANTIATE_TEST_SUITE_P(Cases, HostileScene, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HostileFile, LongChainsWithinTheLimitsLoad) {
-  // 30 000 templates each naming the next, and a parent chain as deep as allowed: the checks
-  // walk them without recursion.
-  EXPECT_EQ(ValidateSceneFile(Write("templates.json", TemplateChain(30000, -1))), std::vector<std::string>{});
+TEST_F(HostileFile, LongChainsOfTemplatesAreRefusedAndChainsWithinTheLimitsLoad) {
+  // 30 000 templates each naming the next: walked without recursion, and refused, as the
+  // last one's holder would free the chain one inside the other.
+  std::string path = Write("templates.json", TemplateChain(30000, -1));
+  EXPECT_EQ(ValidateSceneFile(path),
+            std::vector<std::string>{path + ": template \"t0\": templates name templates 30000 deep from here; at most 64"});
+  EXPECT_EQ(ValidateSceneFile(Write("templates64.json", TemplateChain(64, -1))), std::vector<std::string>{});
   World world;
   std::vector<std::string> problems;
   EXPECT_TRUE(LoadSceneFile(world, Write("chain.json", ParentChain(257)), problems)) << ::testing::PrintToString(problems);
