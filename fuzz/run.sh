@@ -3,13 +3,14 @@
 # from the shipped files. Fails on the first crash, leak or sanitizer report.
 #   fuzz/run.sh                 about a minute in all (what CI runs)
 #   fuzz/run.sh 1200 4          twenty minutes per target on four cores
+# JOBS sets the build jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-15}"
 jobs="${2:-1}"
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)"
+cmake --build --preset fuzz -j"${JOBS:-$(nproc)}"
 
 out=build/fuzz/fuzz
 work="$out/corpus"
