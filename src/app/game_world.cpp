@@ -62,6 +62,7 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
     world->SetPrefs(std::shared_ptr<Prefs>(OpenSqlitePrefs((fs::path(dir) / "prefs.db").string())));
     world->SetAnalytics(std::shared_ptr<Analytics>(OpenSqliteAnalytics((fs::path(dir) / "analytics.db").string())));
   }
+  WatchPrefsSaving(*world);
 
   // A headless run opens nothing outside itself: links are recorded, not opened.
   std::shared_ptr<AppServices> app;

@@ -1,7 +1,9 @@
 // The command line: the game in a window, a headless run, a screenshot, or scene checks.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/app.h"
@@ -25,6 +27,20 @@ struct SecondsValidator : public CLI::Validator {
     };
   }
 };
+
+// A whole number from 0 to 2^64-1 as written: CLI11 would wrap "-1" and numbers past 2^64.
+struct SeedValidator : public CLI::Validator {
+  SeedValidator() {
+    name_ = "SEED";
+    func_ = [](std::string& text) -> std::string {
+      uint64_t v = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return "\"" + text + "\" is not a seed (a whole number from 0 to 18446744073709551615)";
+      return {};
+    };
+  }
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,7 +56,8 @@ int main(int argc, char** argv) {
                      "Stop after this many unscaled seconds (simulated in headless and screenshot runs, "
                      "wall-clock in a window; pauses and time scale 0 count too); above 0, at most 1e6")
           ->check(SecondsValidator());
-  app.add_option("--seed", opt.seed, "Seed of the game's random generator");
+  app.add_option("--seed", opt.seed, "Seed of the game's random generator, 0 to 18446744073709551615")
+      ->check(SeedValidator());
   app.add_flag("--offline", opt.offline, "Report no network to the game");
   app.add_option("--data-dir", opt.dataDir, "Folder of the preference store (default: $XDG_DATA_HOME/shardrun)");
   app.add_option("--screenshot", opt.screenshot, "Render, save a PNG picture to this file and exit");
@@ -50,7 +67,14 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
 
   app.add_option("--fps", opt.fps, "Frames per second of headless and screenshot runs (default 60)")
-      ->check(CLI::Range(1.f, 1000.f));
+      ->check([](const std::string& text) -> std::string {
+        // CLI11's Range lets NaN through (every comparison with it is false).
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(v >= 1.0 && v <= 1000.0))
+          return "\"" + text + "\" is not a frame rate from 1 to 1000";
+        return {};
+      });
   app.add_option("--log", opt.logFile, "Write every log line, all levels, to this file");
   app.add_option("--press", opt.presses,
                  "NAME@S: press the button on the object with that id or name at S unscaled seconds; "
@@ -62,7 +86,10 @@ int main(int argc, char** argv) {
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
 
-  auto* validate = app.add_subcommand("validate", "Check scene files and folders; one line per problem, exit 1 if any");
+  auto* validate = app.add_subcommand("validate",
+                                      "Check scene files and folders; one line per problem, exit 1 if any. A scene "
+                                      "file holds at most 64 MB, 64 levels of nesting and 256 levels of parents; "
+                                      "its numbers are finite and within -1e6..1e6");
   std::vector<std::string> paths;
   validate->add_option("PATH", paths, "Scene files or folders (default: the game's own scenes)");
 

@@ -4,6 +4,7 @@
 // the game is frozen (time scale 0: no steps run) are handed over at the next frame instead.
 //
 // File: a header line "shardrun-replay 1", then one "STEP X Y" line per tap.
+#include <charconv>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "platform/core/quote.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 
@@ -68,11 +70,19 @@ bool InstallReplay(World& world, const std::string& path, std::string& error) {
     ++lineNo;
     if (line.empty()) continue;
     std::istringstream fields(line);
-    unsigned long long step = 0;
+    std::string stepText;
     float x = 0.f, y = 0.f;
     std::string rest;
-    if (!(fields >> step >> x >> y) || (fields >> rest)) {
+    if (!(fields >> stepText >> x >> y) || (fields >> rest)) {
       error = "replay file \"" + path + "\": line " + std::to_string(lineNo) + ": expected STEP X Y";
+      return false;
+    }
+    // Read by hand: a stream takes "-5" for an unsigned number and wraps it.
+    uint64_t step = 0;
+    auto [end, ec] = std::from_chars(stepText.data(), stepText.data() + stepText.size(), step);
+    if (ec != std::errc() || end != stepText.data() + stepText.size()) {
+      error = "replay file \"" + path + "\": line " + std::to_string(lineNo) + ": step " + QuoteName(stepText) +
+              " is not a step count (a whole number from 0 to 18446744073709551615)";
       return false;
     }
     if (!(x >= 0.f && x <= 1.f && y >= 0.f && y <= 1.f)) {

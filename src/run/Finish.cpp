@@ -51,6 +51,8 @@ void Finish::OnTriggerEnter(GameObject& other) {
   if (prefs.GetInt("AssembleL", 0) < NewAssembleL) prefs.SetInt("AssembleL", NewAssembleL);
   storedDistance_ = Truncate(CamObject->transform().position().z + ResetFloatAdd);
   prefs.SetInt(AssembleName, storedDistance_);
+  // A finished level must survive a power cut as well as a crash.
+  prefs.Checkpoint();
 
   if (AudioSource* music = AudioOf(Music)) DeltaVolume = 1.f - music->volume;
 }

@@ -31,7 +31,10 @@ void Stars::FinishCall() {
   finishCalled_ = true;
   Hits = StarsFor(Hits);
   // Compared with the best read at start, not a fresh read.
-  if (GetHits < Hits) world().prefs().SetInt(ReitStars, Hits);
+  if (GetHits < Hits) {
+    world().prefs().SetInt(ReitStars, Hits);
+    world().prefs().Checkpoint();  // stars earned survive a power cut too
+  }
   const std::shared_ptr<Picture>* pics[4] = {&Stars0, &Stars1, &Stars2, &Stars3};
   Med->sprite = *pics[Hits];
   PuskProcess = 1;

@@ -99,7 +99,9 @@ TEST_F(Cli, WrongFlagsGetAMessageAndExitTwo) {
       {"--replay", "/no/such/replay"}, {"validate", "--strict"}, {"--scene"},
       {"--seconds", "nan"}, {"--seconds", "inf"}, {"--seconds", "1e20"}, {"--fps", "0"}, {"--fps", "many"},
       {"--press", "pause"}, {"--press", "pause@soon"}, {"--press", "pause@-1"}, {"--headless", "--seconds", "1", "--log", "/dev/null/log.txt"},
-      {"--ads", "/no/such/ads.json"}};
+      {"--ads", "/no/such/ads.json"},
+      // Wrapped or truncated silently before: a negative seed, one past 2^64, a NaN frame rate.
+      {"--seed", "-1"}, {"--seed", "18446744073709551616"}, {"--seed", "1.5"}, {"--fps", "nan"}};
   for (auto& args : cases) {
     Result r = Shardrun(args);
     EXPECT_EQ(r.code, 2) << args[0];

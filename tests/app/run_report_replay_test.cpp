@@ -249,7 +249,11 @@ TEST(Replay, BadFilesAreRefusedWithFileAndLine) {
   };
   for (Case c : {Case{"", "line 1"}, Case{"other 1\n", "line 1"}, Case{"shardrun-replay 1\n12 0.5\n", "line 2"},
                  Case{"shardrun-replay 1\n12 0.5 1.5\n", "outside the screen"},
-                 Case{"shardrun-replay 1\n12 0.5 0.5\n3 0.5 0.5\n", "line 3"}}) {
+                 Case{"shardrun-replay 1\n12 0.5 0.5\n3 0.5 0.5\n", "line 3"},
+                 // A stream reads "-5" into an unsigned step as 2^64 - 5.
+                 Case{"shardrun-replay 1\n-5 0.5 0.5\n", "line 2: step \"-5\" is not a step count"},
+                 Case{"shardrun-replay 1\n18446744073709551616 0.5 0.5\n", "line 2: step"},
+                 Case{"shardrun-replay 1\n+3 0.5 0.5\n", "line 2: step"}}) {
     std::string path = TempFile("sr_badreplay_");
     std::ofstream(path) << c.text;
     World world;

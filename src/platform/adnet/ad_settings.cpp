@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "platform/adnet/local_network.h"
+#include "platform/core/json_text.h"
+#include "platform/core/quote.h"
 
 namespace sr::adnet {
 
@@ -52,7 +54,9 @@ void ReadFloat(const json& v, const std::string& field, float lo, float hi, floa
 
 void ReadInt(const json& v, const std::string& field, int lo, int& out) {
   if (!v.is_number_integer()) throw Refusal{field, "expected an integer, got " + TypeName(v)};
-  auto i = v.get<int64_t>();
+  // An unsigned value past INT64_MAX would wrap to a negative one.
+  bool tooLarge = v.is_number_unsigned() && v.get<uint64_t>() > 1000000000u;
+  auto i = tooLarge ? int64_t{1000000001} : v.get<int64_t>();
   if (i < lo || i > 1000000000) throw Refusal{field, "must be between " + std::to_string(lo) + " and 1000000000"};
   out = int(i);
 }
@@ -82,7 +86,7 @@ void ReadError(const json& v, const std::string& field, AdError& out, float* wei
     } else if (weight && it.key() == "weight") {
       ReadFloat(*it, sub, 0.f, kUnbounded, *weight);
     } else {
-      throw Refusal{sub, "unknown field"};
+      throw Refusal{field + "." + BareName(it.key()), "unknown field"};
     }
   }
   if (!haveCode) throw Refusal{field + ".code", "missing"};
@@ -183,24 +187,13 @@ void ReadNetwork(const std::string& network, const json& v, NetworkSettings& s) 
       continue;
     }
     auto f = Fields().find(key);
-    if (f == Fields().end()) throw Refusal{key, "unknown field"};
+    if (f == Fields().end()) throw Refusal{BareName(key), "unknown field"};
     f->second(*it, key, s);
   }
   if (s.refillMax < s.refillStart)
     throw Refusal{"refillMax", "must be at least refillStart (" + Num(s.refillStart) + "), got " + Num(s.refillMax)};
 }
 
-// "line 3, column 6: malformed JSON: ..." out of the parser's message.
-std::string ParseErrorText(const json::parse_error& e) {
-  std::string w = e.what();
-  auto at = w.find("parse error at ");
-  if (at != std::string::npos) {
-    std::string rest = w.substr(at + 15);
-    auto colon = rest.find(": ");
-    if (colon != std::string::npos) return rest.substr(0, colon) + ": malformed JSON: " + rest.substr(colon + 2);
-  }
-  return "byte " + std::to_string(e.byte) + ": malformed JSON: " + w;
-}
 }  // namespace
 
 NetworkSettings AdSettings::For(const std::string& network) const {
@@ -222,18 +215,8 @@ AdSettings DefaultAdSettings() {
 }
 
 bool ReadAdSettings(const std::string& path, AdSettings& settings, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read the file";
-    return false;
-  }
   json root;
-  try {
-    root = json::parse(in);
-  } catch (const json::parse_error& e) {
-    error = path + ": " + ParseErrorText(e);
-    return false;
-  }
+  if (!ReadJsonFile(path, root, error)) return false;
   if (!root.is_object()) {
     error = path + ": expected an object with one entry per network, got " + TypeName(root);
     return false;
@@ -243,13 +226,13 @@ bool ReadAdSettings(const std::string& path, AdSettings& settings, std::string& 
     const std::string& network = it.key();
     auto slot = result.networks.find(network);
     if (slot == result.networks.end()) {
-      error = path + ": network \"" + network + "\": unknown network (Admob, Vistro, Facebook, AdColony, Chartboost)";
+      error = path + ": network " + QuoteName(network) + ": unknown network (Admob, Vistro, Facebook, AdColony, Chartboost)";
       return false;
     }
     try {
       ReadNetwork(network, *it, slot->second);
     } catch (const Refusal& r) {
-      error = path + ": network \"" + network + "\": " + (r.field.empty() ? "" : r.field + ": ") + r.message;
+      error = path + ": network " + QuoteName(network) + ": " + (r.field.empty() ? "" : r.field + ": ") + r.message;
       return false;
     }
   }

@@ -16,6 +16,9 @@
 // rotation (euler degrees) and scale; 4 for color; 2 for anchoredPosition and size
 // (width, height); 1 for alpha and fill. Times ascend within a track.
 #include "platform/anim/animation.h"
+#include "platform/core/field_codec.h"
+#include "platform/core/json_text.h"
+#include "platform/core/quote.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,10 +130,9 @@ std::shared_ptr<AnimationClip> ParseAnimationClip(const std::string& jsonText, c
                                                   std::string& error) {
   using nlohmann::json;
   json doc;
-  try {
-    doc = json::parse(jsonText);
-  } catch (const json::parse_error& e) {
-    error = source + ": not valid JSON: " + e.what();
+  std::string parseError;
+  if (!ParseJsonText(jsonText, doc, parseError)) {
+    error = source + ": not valid JSON: " + parseError;
     return nullptr;
   }
   auto fail = [&](const std::string& why) -> std::shared_ptr<AnimationClip> {
@@ -177,7 +179,7 @@ std::shared_ptr<AnimationClip> ParseAnimationClip(const std::string& jsonText, c
       for (auto& p : kProperties) names += std::string(names.empty() ? "" : ", ") + p.name;
       return fail(where + ": property: unknown property \"" + track.property + "\" (" + names + ")");
     }
-    where += " (\"" + track.property + "\")";
+    where += " (" + QuoteName(track.property) + ")";
     if (!jt.contains("keys") || !jt["keys"].is_array() || jt["keys"].empty())
       return fail(where + ": keys: expected a non-empty array of keys");
     const json& keys = jt["keys"];
@@ -189,8 +191,10 @@ std::shared_ptr<AnimationClip> ParseAnimationClip(const std::string& jsonText, c
       float vals[5] = {0, 0, 0, 0, 0};
       for (size_t i = 0; i < k.size(); ++i) {
         if (!k[i].is_number()) return fail(kw + ": expected numbers " + std::string(info->form));
-        vals[i] = k[i].get<float>();
-        if (!std::isfinite(vals[i])) return fail(kw + ": not a finite number");
+        // Bounded as every number of a scene is: a double past a float's range has no float.
+        double d = k[i].get<double>();
+        if (!(std::fabs(d) <= kMaxSceneNumber)) return fail(kw + ": " + k[i].dump() + " is beyond -1e6..1e6");
+        vals[i] = static_cast<float>(d);
       }
       if (vals[0] < 0.f) return fail(kw + ": time must not be negative");
       if (!track.times.empty() && vals[0] <= track.times.back())

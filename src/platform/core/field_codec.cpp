@@ -2,19 +2,28 @@
 // carries it over.
 #include "platform/core/field_codec.h"
 
+#include <cmath>
 #include <limits>
 #include <set>
+
+#include "platform/core/quote.h"
 
 namespace sr {
 namespace {
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string Quote(const std::string& s) { return QuoteName(s); }
+
+// A number of the file within the bound every float of a scene keeps to.
+bool InBound(const SceneJson& e) { return e.is_number() && std::fabs(e.get<double>()) <= kMaxSceneNumber; }
+bool AllInBound(const SceneJson& v) {
+  for (auto& e : v)
+    if (!InBound(e)) return false;
+  return true;
+}
 
 std::optional<Color> JsonColor(const SceneJson& v) {
   // [r, g, b, a]; [r, g, b] is opaque.
-  if (!v.is_array() || (v.size() != 4 && v.size() != 3)) return std::nullopt;
-  for (auto& e : v)
-    if (!e.is_number()) return std::nullopt;
+  if (!v.is_array() || (v.size() != 4 && v.size() != 3) || !AllInBound(v)) return std::nullopt;
   return Color(v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.f);
 }
 
@@ -37,6 +46,10 @@ std::optional<AnimationCurve> JsonCurve(const SceneJson& v, std::string& why) {
       for (auto& e : k) ok = ok && e.is_number();
     if (!ok) {
       why = "curve key " + std::to_string(i) + " must be [time, value] or [time, value, inTangent, outTangent]";
+      return std::nullopt;
+    }
+    if (!AllInBound(k)) {
+      why = "curve key " + std::to_string(i) + ": " + DescribeJson(k);
       return std::nullopt;
     }
     CurveKey c;
@@ -361,9 +374,15 @@ void CopyField(const FieldInfo& f, void* dst, void* src, const FieldCopier& m) {
   for (size_t i = 0; i < n; ++i) CopyElement(f, f.element(dst, i), f.element(src, i), m);
 }
 
+std::string BoundText() { return "-1e6..1e6"; }
+
 std::string DescribeJson(const SceneJson& v) {
-  if (v.is_number_integer()) return "int " + v.dump();
-  if (v.is_number_float()) return "float " + v.dump();
+  std::string beyond = v.is_number() && !InBound(v) ? ", beyond the " + BoundText() + " a scene number may take" : "";
+  if (v.is_number_integer()) return "int " + v.dump() + beyond;
+  if (v.is_number_float()) return "float " + v.dump() + beyond;
+  if (v.is_array())
+    for (auto& e : v)
+      if (e.is_number() && !InBound(e)) return "array holding " + DescribeJson(e);
   if (v.is_string()) {
     std::string s = v.get<std::string>();
     if (s.size() > 40) s = s.substr(0, 40) + "...";
@@ -373,8 +392,8 @@ std::string DescribeJson(const SceneJson& v) {
 }
 
 std::optional<float> JsonFloat(const SceneJson& v) {
-  if (!v.is_number()) return std::nullopt;
-  return v.get<float>();
+  if (!InBound(v)) return std::nullopt;
+  return static_cast<float>(v.get<double>());
 }
 
 std::optional<int> JsonInt(const SceneJson& v) {
@@ -392,9 +411,7 @@ std::optional<int> JsonInt(const SceneJson& v) {
 }
 
 std::optional<Vec3> JsonVec3(const SceneJson& v) {
-  if (!v.is_array() || v.size() != 3) return std::nullopt;
-  for (auto& e : v)
-    if (!e.is_number()) return std::nullopt;
+  if (!v.is_array() || v.size() != 3 || !AllInBound(v)) return std::nullopt;
   return Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
 }
 

@@ -38,6 +38,11 @@ void ReadField(const FieldInfo& f, void* at, const SceneJson& v, const std::stri
 // Copies the field at `src` to `dst`, references into the template redirected by `m`.
 void CopyField(const FieldInfo& f, void* dst, void* src, const FieldCopier& m);
 
+// Every float of a scene (transforms, fields, curve keys, settings) lies within this bound,
+// so that sums and products over a course stay finite and casts to int stay defined.
+constexpr double kMaxSceneNumber = 1e6;
+std::string BoundText();
+
 // Values the loader also reads outside fields (transforms, settings).
 std::string DescribeJson(const SceneJson& v);
 std::optional<float> JsonFloat(const SceneJson& v);

@@ -16,6 +16,8 @@
 #include <sstream>
 
 #include "platform/core/field_codec.h"
+#include "platform/core/json_text.h"
+#include "platform/core/quote.h"
 #include "platform/core/registry.h"
 #include "platform/services/log.h"
 
@@ -34,33 +36,20 @@ LayerCollisionHook& LayerHook() {
   return h;
 }
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string Quote(const std::string& s) { return QuoteName(s); }
 
 std::string Describe(const json& v) { return DescribeJson(v); }
+// A value as the file wrote it, quoted and escaped; lists and objects by their kind only, so
+// nothing deep is turned back into text.
+std::string Shown(const json& v) {
+  if (v.is_string()) return Quote(v.get<std::string>());
+  if (v.is_structured()) return v.type_name();
+  return v.dump();
+}
 std::optional<float> AsFloat(const json& v) { return JsonFloat(v); }
 std::optional<int> AsInt(const json& v) { return JsonInt(v); }
 std::optional<Vec3> AsVec3(const json& v) { return JsonVec3(v); }
 
-bool ReadText(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
-  return !in.bad();
-}
-
-// "line 3, column 6: syntax error ..." out of nlohmann's message.
-std::string ParseErrorText(const nlohmann::json::parse_error& e) {
-  std::string w = e.what();
-  auto at = w.find("parse error at ");
-  if (at != std::string::npos) {
-    std::string rest = w.substr(at + 15);
-    auto colon = rest.find(": ");
-    if (colon != std::string::npos) return rest.substr(0, colon) + ": malformed JSON: " + rest.substr(colon + 2);
-  }
-  return "byte " + std::to_string(e.byte) + ": malformed JSON: " + w;
-}
 
 struct Settings {
   std::optional<float> fixedDeltaTime;
@@ -131,6 +120,10 @@ std::string CanonicalPath(const std::string& path) {
   fs::path c = fs::weakly_canonical(path, ec);
   return ec ? path : c.string();
 }
+// Far deeper than any course needs; transform walks up and down the tree recurse this far.
+constexpr int kMaxHierarchyDepth = 256;
+// Templates naming templates naming templates...: their release recurses this far.
+constexpr int kMaxTemplateDepth = 64;
 
 // One file being built, either outside any world (world_ null: a dry run, and templates)
 // or into a live world.
@@ -235,6 +228,7 @@ class Builder {
   void AddInstance(Group& g, const json& entry, const std::string& where, const Scope& scope, bool live, int depth);
   void ReadObjectKeys(Group& g, size_t oi);
   void LinkParents(Group& g);
+  void CheckParentChains(Group& g);
   void BuildComponents(Group& g, size_t oi);
   void SetAsset(Group& g, const Scope& scope, const FieldInfo& f, void* elem, const std::string& name,
                 const std::string& where);
@@ -719,22 +713,7 @@ void Builder::LinkParents(Group& g) {
     }
     o.parent = static_cast<int>(it->second);
   }
-  // A parent chain that comes back to where it started would hang every walk of the tree.
-  std::vector<bool> onRing(g.objs.size(), false);
-  for (size_t i = 0; i < g.objs.size(); ++i) {
-    int at = g.objs[i].parent;
-    for (size_t n = 0; at >= 0 && n <= g.objs.size(); ++n) {
-      if (at == static_cast<int>(i)) {
-        onRing[i] = true;
-        break;
-      }
-      at = g.objs[at].parent;
-    }
-  }
-  for (size_t i = 0; i < g.objs.size(); ++i)
-    if (onRing[i]) Problem(ObjWhere(g.objs[i].label) + ": parent", "parent chain loops back to " + Quote(g.objs[i].id));
-  for (size_t i = 0; i < g.objs.size(); ++i)
-    if (onRing[i]) g.objs[i].parent = -1;
+  CheckParentChains(g);
   // Roots must come first in a template so objects[0] is the root.
   if (!g.templateId.empty() && !g.objs.empty() && g.objs[0].parent >= 0)
     Problem(ObjWhere(g.objs[0].label) + ": parent", "the first object of a template is its root and has no parent");
@@ -744,6 +723,46 @@ void Builder::LinkParents(Group& g) {
         Problem(ObjWhere(g.objs[i].label), "objects of a template after the first need a parent inside the template");
   for (auto& o : g.objs)
     if (o.parent >= 0) o.obj->transform().SetParent(&g.objs[o.parent].obj->transform(), false);
+}
+
+// One walk over every parent chain, each object seen once: a chain that comes back to where
+// it started would hang every walk of the tree, and one nested past kMaxHierarchyDepth would
+// overflow the recursive ones. Objects on a ring, or too deep, are left without a parent.
+void Builder::CheckParentChains(Group& g) {
+  const size_t n = g.objs.size();
+  enum : char { kUnseen, kOnPath, kDone };
+  std::vector<char> state(n, kUnseen);
+  std::vector<bool> onRing(n, false);
+  std::vector<int> depth(n, 0);  // a root is at 0
+  std::vector<int> path;
+  for (size_t s = 0; s < n; ++s) {
+    if (state[s] != kUnseen) continue;
+    path.clear();
+    int at = static_cast<int>(s);
+    while (at >= 0 && state[at] == kUnseen) {
+      state[at] = kOnPath;
+      path.push_back(at);
+      at = g.objs[at].parent;
+    }
+    if (at >= 0 && state[at] == kOnPath)
+      for (auto i = std::find(path.begin(), path.end(), at); i != path.end(); ++i) onRing[*i] = true;
+    // Top down: each parent is done before its child.
+    for (auto i = path.rbegin(); i != path.rend(); ++i) {
+      int p = g.objs[*i].parent;
+      depth[*i] = onRing[*i] || p < 0 ? 0 : depth[p] + 1;
+      state[*i] = kDone;
+    }
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (onRing[i]) Problem(ObjWhere(g.objs[i].label) + ": parent", "parent chain loops back to " + Quote(g.objs[i].id));
+  size_t tooDeep = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (depth[i] > kMaxHierarchyDepth && tooDeep++ == 0)
+      Problem(ObjWhere(g.objs[i].label) + ": parent",
+              "nested deeper than " + std::to_string(kMaxHierarchyDepth) + " parents");
+  if (tooDeep > 1) Problem("objects", std::to_string(tooDeep - 1) + " more objects nested too deep");
+  for (size_t i = 0; i < n; ++i)
+    if (onRing[i] || depth[i] > kMaxHierarchyDepth) g.objs[i].parent = -1;
 }
 
 void Builder::BuildComponents(Group& g, size_t oi) {
@@ -767,7 +786,7 @@ void Builder::BuildComponents(Group& g, size_t oi) {
     std::string type = cj["type"].get<std::string>();
     const ComponentKind* kind = Registry::Get().Find(type);
     if (!kind) {
-      Problem(where + ": " + type, "unknown component kind");
+      Problem(where + ": " + BareName(type), "unknown component kind");
       continue;
     }
     Component* c = o.obj->AttachComponent(kind->create());
@@ -806,7 +825,7 @@ void Builder::BuildComponents(Group& g, size_t oi) {
       }
       const FieldInfo* f = kind->Find(k);
       if (!f) {
-        Problem(where + ": " + type + ": " + k, "unknown field");
+        Problem(where + ": " + type + ": " + BareName(k), "unknown field");
         continue;
       }
       given.insert(k);
@@ -916,31 +935,49 @@ void Builder::RunChecks(Group& g) {
 
 void Builder::FindTemplateCycles() {
   // Templates naming each other in a ring would keep each other alive forever and copy
-  // without end.
-  std::map<std::string, int> state;  // 1 on the path, 2 done
-  std::function<bool(const std::string&, std::vector<std::string>&)> visit =
-      [&](const std::string& t, std::vector<std::string>& path) {
-        state[t] = 1;
-        path.push_back(t);
-        for (auto& n : templateLinks_[t]) {
-          if (state[n] == 1) {
-            std::string ring;
-            auto start = std::find(path.begin(), path.end(), n);
-            for (auto i = start; i != path.end(); ++i) ring += "#" + *i + " -> ";
-            Problem("template " + Quote(n), "templates refer to each other in a ring: " + ring + "#" + n);
-            return true;
-          }
-          if (state[n] == 0 && visit(n, path)) return true;
-        }
-        path.pop_back();
+  // without end; a chain of them nested deeper than kMaxTemplateDepth would overflow the
+  // stack when its last holder lets go (each template frees the next). Depth first with a
+  // stack of our own: a chain in a file may be as long as the file allows.
+  std::map<std::string, int> state;   // 1 on the path, 2 done
+  std::map<std::string, int> height;  // templates in the longest chain from here, itself included
+  bool ring = false;
+  for (auto& [root, _] : templates_) {
+    if (state[root] != 0) continue;
+    using Links = std::set<std::string>;
+    std::vector<std::pair<std::string, Links::const_iterator>> path;
+    auto enter = [&](const std::string& t) {
+      state[t] = 1;
+      path.emplace_back(t, templateLinks_[t].cbegin());
+    };
+    enter(root);
+    while (!path.empty()) {
+      auto& [t, next] = path.back();
+      if (next == templateLinks_[t].cend()) {
+        int h = 1;
+        for (auto& n : templateLinks_[t]) h = std::max(h, height[n] + 1);
+        height[t] = h;
         state[t] = 2;
-        return false;
-      };
-  for (auto& [t, _] : templates_)
-    if (state[t] == 0) {
-      std::vector<std::string> path;
-      visit(t, path);
+        path.pop_back();
+        continue;
+      }
+      std::string n = *next++;
+      if (state[n] == 1) {
+        std::string text;
+        auto start = std::find_if(path.begin(), path.end(), [&](auto& e) { return e.first == n; });
+        for (auto i = start; i != path.end(); ++i) text += "#" + i->first + " -> ";
+        Problem("template " + Quote(n), "templates refer to each other in a ring: " + text + "#" + n);
+        ring = true;
+        path.clear();
+        continue;
+      }
+      if (state[n] == 0) enter(n);
     }
+  }
+  if (ring) return;
+  auto deepest = std::max_element(height.begin(), height.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  if (deepest != height.end() && deepest->second > kMaxTemplateDepth)
+    Problem("template " + Quote(deepest->first), "templates name templates " + std::to_string(deepest->second) +
+                                                   " deep from here; at most " + std::to_string(kMaxTemplateDepth));
 }
 
 bool ParseFile(const std::string& path, json& doc, std::vector<std::string>& problems);
@@ -991,19 +1028,13 @@ std::shared_ptr<const Piece> GetPiece(const std::string& path, const std::string
   return piece;
 }
 
+// Every way the text can fail (unreadable, too large, malformed, too deep, a number out of
+// range) becomes one problem naming the file and the position.
 bool ParseFile(const std::string& path, json& doc, std::vector<std::string>& problems) {
-  std::string text;
-  if (!ReadText(path, text)) {
-    problems.push_back(path + ": cannot read the file");
-    return false;
-  }
-  try {
-    doc = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const nlohmann::json::parse_error& e) {
-    problems.push_back(path + ": " + ParseErrorText(e));
-    return false;
-  }
-  return true;
+  std::string error;
+  if (ReadJsonFile(path, doc, error)) return true;
+  problems.push_back(error);
+  return false;
 }
 
 }  // namespace
@@ -1041,10 +1072,9 @@ std::vector<std::string> ValidateSceneFile(const std::string& path) {
 }
 
 bool LooksLikeSceneFile(const std::string& path) {
-  std::string text;
-  if (!ReadText(path, text)) return true;
-  json doc = json::parse(text, nullptr, false, true);
-  if (doc.is_discarded()) return true;
+  json doc;
+  std::string error;
+  if (!ReadJsonFile(path, doc, error)) return true;
   return doc.is_object() && (doc.contains("objects") || doc.contains("templates") || doc.contains("uses"));
 }
 
@@ -1068,18 +1098,8 @@ bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std
 }
 
 bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std::string& start, std::string& error) {
-  std::string text;
-  if (!ReadText(path, text)) {
-    error = path + ": cannot read the file";
-    return false;
-  }
   json doc;
-  try {
-    doc = json::parse(text, nullptr, true, true);
-  } catch (const nlohmann::json::parse_error& e) {
-    error = path + ": " + ParseErrorText(e);
-    return false;
-  }
+  if (!ReadJsonFile(path, doc, error)) return false;
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
     error = path + ": expected {\"scenes\": [\"name\", ...], \"start\": \"name\"}";
     return false;
@@ -1093,11 +1113,11 @@ bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std
   std::set<std::string> seen;
   for (auto& s : doc["scenes"]) {
     if (!s.is_string() || !IsValidSceneName(s.get<std::string>())) {
-      error = path + ": scenes: " + s.dump() + " is not a scene name (letters, digits, '_' and '-')";
+      error = path + ": scenes: " + Shown(s) + " is not a scene name (letters, digits, '_' and '-')";
       return false;
     }
     if (!seen.insert(s.get<std::string>()).second) {
-      error = path + ": scenes: " + s.dump() + " is listed twice";
+      error = path + ": scenes: " + Quote(s.get<std::string>()) + " is listed twice";
       return false;
     }
     names.push_back(s.get<std::string>());
@@ -1106,7 +1126,7 @@ bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std
   if (doc.contains("start")) {
     const json& st = doc["start"];
     if (!st.is_string() || !seen.count(st.get<std::string>())) {
-      error = path + ": start: " + st.dump() + " is not one of the scenes listed";
+      error = path + ": start: " + Shown(st) + " is not one of the scenes listed";
       return false;
     }
     start = st.get<std::string>();

@@ -1,5 +1,6 @@
 // The preference store: typed int, float and string keys. A missing key reads as the caller's
-// default. Every set is written through before it returns.
+// default. Every set is written through before it returns, or, when the disk will not take it
+// (full, locked by another program, read-only), held in memory and written at the next chance.
 #pragma once
 #include <map>
 #include <memory>
@@ -26,8 +27,15 @@ class PrefsBatch {
     ops_.push_back({key, 0, true});
     return *this;
   }
+  // Written with a full sync, so it survives a power cut too (a finished level, a purchase);
+  // it costs a flush of the disk.
+  PrefsBatch& Durable() {
+    durable_ = true;
+    return *this;
+  }
   const std::vector<Op>& ops() const { return ops_; }
   bool empty() const { return ops_.empty(); }
+  bool durable() const { return durable_; }
 
  private:
   PrefsBatch& Put(const std::string& key, Value v) {
@@ -35,7 +43,10 @@ class PrefsBatch {
     return *this;
   }
   std::vector<Op> ops_;
+  bool durable_ = false;
 };
+
+class World;
 
 class Prefs {
  public:
@@ -52,7 +63,18 @@ class Prefs {
   // Applies the batch's operations in order as one unit: after a crash either all of them or
   // none are in the store. False (and nothing changed) when the store could not write it.
   virtual bool Commit(const PrefsBatch& batch) = 0;
+  // Makes every set so far survive a power cut (a finished level, its stars): a full sync of
+  // the store, so it costs a flush of the disk. Sets still held in memory follow later.
+  virtual void Checkpoint() {}
+  // False while the last write did not reach the disk; reads still see every value set.
+  virtual bool saving() const { return true; }
+  // Tries again to write the values held in memory; true when none is left unwritten.
+  virtual bool SavePending() { return true; }
 };
+
+// Tells the player once, in a dialog, when progress cannot be saved right now, and keeps
+// trying to write the held values every few seconds until it can again.
+void WatchPrefsSaving(World& world);
 
 // In memory: tests and --headless runs without a data folder.
 class MemoryPrefs : public Prefs {
@@ -74,8 +96,10 @@ class MemoryPrefs : public Prefs {
   std::map<std::string, Value> values_;
 };
 
-// SQLite-backed store at `path` (WAL, one upsert per set). A file that cannot be opened or is
-// not ours is moved aside to `path.broken-N`, logged, and a fresh store starts.
+// SQLite-backed store at `path` (WAL, one upsert per set). A file that is not a database, not
+// ours, or fails its integrity check is moved aside to `path.broken-N`, logged, and a fresh
+// store starts. One that is only unavailable (a full disk, a lock held past the busy timeout,
+// a read-only file) is kept: its values are read when they can be, and sets wait in memory.
 std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& path);
 // $XDG_DATA_HOME/shardrun, else ~/.local/share/shardrun.
 std::string DefaultDataDir();

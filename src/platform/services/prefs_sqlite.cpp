@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <variant>
 
 #ifdef __EMSCRIPTEN__
@@ -92,21 +93,38 @@ bool QueryText(sqlite3* db, const char* sql, std::string& out, std::string& why)
   return false;
 }
 
+// Why a store could not be used: the file is not ours (moved aside), or it is ours but
+// cannot be written right now (kept, and tried again later).
+enum class Fault { None, Foreign, Unavailable };
+
+Fault Classify(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Fault::Foreign : Fault::Unavailable;
+}
+
 class SqlitePrefs : public Prefs {
  public:
   using Value = std::variant<int, float, std::string>;
 
-  // Null with `why` when the file is not a store of ours or cannot be used.
-  static std::unique_ptr<SqlitePrefs> Open(const std::string& path, std::string& why) {
-    std::unique_ptr<SqlitePrefs> p(new SqlitePrefs(path));
-    if (!p->Init(why)) return nullptr;
-    return p;
+  explicit SqlitePrefs(std::string path) : path_(std::move(path)) {}
+  ~SqlitePrefs() override { Close(); }
+
+  // Opens the file for writing and reads every value (the held ones win). On a fault the
+  // store stays closed and `why` says what went wrong.
+  Fault Connect(std::string& why) {
+    Fault f = Init(why);
+    if (f != Fault::None) Close();
+    return f;
   }
 
-  ~SqlitePrefs() override {
-    upsert_ = Statement();
-    delete_ = Statement();
-    sqlite3_close(db_);
+  // Best effort for a store that cannot be written: read what is in it.
+  void ReadOnly() {
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(db_, 200);
+      std::string ignored;
+      LoadAll(ignored);
+    }
+    Close();
   }
 
   int GetInt(const std::string& key, int def) override { return Get<int>(key, def); }
@@ -117,43 +135,40 @@ class SqlitePrefs : public Prefs {
   void SetString(const std::string& key, const std::string& v) override { Set(key, v); }
   bool HasKey(const std::string& key) override { return cache_.count(key) != 0; }
   void DeleteKey(const std::string& key) override {
-    sqlite3_stmt* s = delete_.get();
-    sqlite3_reset(s);
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(s) != SQLITE_DONE)
-      Log::Error("preference store " + path_ + ": cannot delete \"" + key + "\": " + sqlite3_errmsg(db_));
-    else
-      Persisted();
-    sqlite3_reset(s);
     cache_.erase(key);
+    pending_[key] = std::nullopt;
+    Retry();
   }
   void DeleteAll() override {
-    std::string why;
-    if (!Exec(db_, "DELETE FROM prefs", why))
-      Log::Error("preference store " + path_ + ": cannot delete all keys: " + why);
-    else
-      Persisted();
     cache_.clear();
+    pending_.clear();
+    pendingClear_ = true;
+    Retry();
   }
   bool Commit(const PrefsBatch& batch) override {
     if (batch.empty()) return true;
-    std::string why;
-    if (!Exec(db_, "BEGIN IMMEDIATE", why)) {
-      Log::Error("preference store " + path_ + ": cannot begin a batch: " + why);
+    // Held values go first: a batch must not land on top of older sets still missing.
+    if (!SavePending()) {
+      Log::Error("preference store " + path_ + ": batch not saved: the store cannot be written");
       return false;
     }
-    bool ok = true;
+    std::string why;
+    if (batch.durable() && !Exec(db_, "PRAGMA synchronous = FULL", why)) return Failed("batch not saved", why);
+    bool ok = Exec(db_, "BEGIN IMMEDIATE", why);
     for (const auto& op : batch.ops()) {
-      ok = op.erase ? Erase(op.key, why) : Write(op.key, op.value, why);
       if (!ok) break;
+      ok = op.erase ? Erase(op.key, why) : Write(op.key, op.value, why);
     }
-    if (ok && !Exec(db_, "COMMIT", why)) ok = false;
+    if (ok) ok = Exec(db_, "COMMIT", why);
     if (!ok) {
       std::string ignored;
       Exec(db_, "ROLLBACK", ignored);
-      Log::Error("preference store " + path_ + ": batch not saved: " + why);
-      return false;
     }
+    if (batch.durable()) {
+      std::string ignored;
+      Exec(db_, "PRAGMA synchronous = NORMAL", ignored);
+    }
+    if (!ok) return Failed("batch not saved", why);
     Persisted();
     // The cache follows only once the whole batch is in the file.
     for (const auto& op : batch.ops()) {
@@ -162,12 +177,52 @@ class SqlitePrefs : public Prefs {
       else
         cache_[op.key] = op.value;
     }
+    Saved();
+    return true;
+  }
+  void Checkpoint() override {
+    if (!db_ || !saving_) return;
+    // With synchronous = NORMAL a commit reaches the log but not the disk; a checkpoint syncs
+    // the log, copies it into the file and syncs that.
+    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+      Log::Warn("preference store " + path_ + ": checkpoint failed: " + sqlite3_errmsg(db_));
+  }
+  bool saving() const override { return saving_; }
+  bool SavePending() override {
+    std::string why;
+    if (!db_) {
+      Fault f = Connect(why);
+      if (f != Fault::None) return Failed("cannot open the store", why);
+    }
+    if (pending_.empty() && !pendingClear_) return true;
+    bool ok = Exec(db_, "BEGIN IMMEDIATE", why);
+    if (ok && pendingClear_) ok = Exec(db_, "DELETE FROM prefs", why);
+    for (const auto& [key, value] : pending_) {
+      if (!ok) break;
+      ok = value ? Write(key, *value, why) : Erase(key, why);
+    }
+    if (ok) ok = Exec(db_, "COMMIT", why);
+    if (!ok) {
+      std::string ignored;
+      Exec(db_, "ROLLBACK", ignored);
+      return Failed("cannot save " + std::to_string(pending_.size()) + " values", why);
+    }
+    pending_.clear();
+    pendingClear_ = false;
+    Persisted();
+    Saved();
     return true;
   }
 
- private:
-  explicit SqlitePrefs(std::string path) : path_(std::move(path)) {}
+  // Opened, or held in memory since `why`.
+  void Hold(const std::string& why) {
+    saving_ = false;
+    Log::Error("preference store " + path_ + " cannot be written (" + why +
+               "); it is kept as it is, and the values set now wait in memory until it can be");
+  }
 
+ private:
   template <class T>
   T Get(const std::string& key, const T& def) const {
     auto it = cache_.find(key);
@@ -175,6 +230,38 @@ class SqlitePrefs : public Prefs {
     // A key stored with another type reads as the default, as in the memory store.
     if (auto* v = std::get_if<T>(&it->second)) return *v;
     return def;
+  }
+
+  void Set(const std::string& key, const Value& v) {
+    cache_[key] = v;
+    pending_[key] = v;
+    Retry();
+  }
+
+  // A set goes through at once while the store takes writes. Once it has failed, sets only
+  // join the held ones: a lock would otherwise cost the busy timeout on every set, and
+  // SavePending (every few seconds, and before each batch) tries again.
+  void Retry() {
+    if (saving_) SavePending();
+  }
+
+  bool Failed(const std::string& what, const std::string& why) {
+    if (saving_)
+      Log::Error("preference store " + path_ + ": " + what + " (" + why +
+                 "); the values stay in memory and are written when the store can take them");
+    saving_ = false;
+    return false;
+  }
+  void Saved() {
+    if (!saving_) Log::Info("preference store " + path_ + ": saving again; the held values are written");
+    saving_ = true;
+  }
+
+  void Close() {
+    upsert_ = Statement();
+    delete_ = Statement();
+    sqlite3_close(db_);
+    db_ = nullptr;
   }
 
   bool Erase(const std::string& key, std::string& why) {
@@ -208,88 +295,79 @@ class SqlitePrefs : public Prefs {
     return ok;
   }
 
-  void Set(const std::string& key, const Value& v) {
-    std::string why;
-    if (!Write(key, v, why))
-      Log::Error("preference store " + path_ + ": cannot save \"" + key + "\": " + why);
-    else
-      Persisted();
-    cache_[key] = v;
+  // The fault of the last call on the connection.
+  Fault Here(std::string& why) {
+    why = sqlite3_errmsg(db_);
+    return Classify(sqlite3_extended_errcode(db_));
+  }
+  Fault Unavailable(std::string& why, const std::string& what) {
+    why = what;
+    return Fault::Unavailable;
   }
 
-  bool Init(std::string& why) {
+  Fault Init(std::string& why) {
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-      return false;
+      return Classify(rc);
     }
     sqlite3_busy_timeout(db_, 2000);
-    if (sqlite3_db_readonly(db_, "main") == 1) {
-      why = "the file is read-only";
-      return false;
-    }
+    if (sqlite3_db_readonly(db_, "main") == 1) return Unavailable(why, "the file is read-only");
     // Reading the table list is the first touch of the file: garbage fails here.
     std::string tables;
     {
       Statement st(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-      if (!st) {
-        why = sqlite3_errmsg(db_);
-        return false;
-      }
+      if (!st) return Here(why);
       int r;
       while ((r = sqlite3_step(st.get())) == SQLITE_ROW)
         tables += std::string(tables.empty() ? "" : ", ") + reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
-      if (r != SQLITE_DONE) {
-        why = sqlite3_errmsg(db_);
-        return false;
-      }
+      if (r != SQLITE_DONE) return Here(why);
     }
     // Nothing is written before the file is known to be ours (or empty).
     if (tables.empty()) {
       std::string appId;
-      if (!QueryText(db_, "PRAGMA application_id", appId, why)) return false;
+      if (!QueryText(db_, "PRAGMA application_id", appId, why)) return Here(why);
       if (appId != "0" && appId != std::to_string(kApplicationId)) {
         why = "an empty database of another program (application id " + appId + ")";
-        return false;
+        return Fault::Foreign;
       }
     } else {
       std::string format, version;
       bool hasMeta = tables.find("shardrun_meta") != std::string::npos;
       if (hasMeta && !QueryText(db_, "SELECT value FROM shardrun_meta WHERE key = 'format'", format, why)) {
-        why = "damaged: " + why;
-        return false;
+        Fault f = Here(why);
+        why = (f == Fault::Foreign ? "damaged: " : "") + why;
+        return f;
       }
       if (format != kFormat) {
         why = "not a shardrun preference store (tables: " + tables + ")";
-        return false;
+        return Fault::Foreign;
       }
-      if (!QueryText(db_, "SELECT value FROM shardrun_meta WHERE key = 'version'", version, why) || version != kVersion) {
+      if (!QueryText(db_, "SELECT value FROM shardrun_meta WHERE key = 'version'", version, why)) return Here(why);
+      if (version != kVersion) {
         why = "preference store of unknown version \"" + version + "\"";
-        return false;
+        return Fault::Foreign;
       }
       std::string check;
-      if (!QueryText(db_, "PRAGMA quick_check", check, why)) return false;
+      if (!QueryText(db_, "PRAGMA quick_check", check, why)) return Here(why);
       if (check != "ok") {
         why = "damaged: " + check;
-        return false;
+        return Fault::Foreign;
       }
     }
     std::string mode;
-    if (!QueryText(db_, (std::string("PRAGMA journal_mode = ") + kJournalMode).c_str(), mode, why)) return false;
+    if (!QueryText(db_, (std::string("PRAGMA journal_mode = ") + kJournalMode).c_str(), mode, why)) return Here(why);
     if (mode != kJournalMode)
       Log::Warn("preference store " + path_ + ": journal mode is " + mode + ", not " + kJournalMode);
-    if (!Exec(db_, "PRAGMA synchronous = NORMAL", why)) return false;
-    if (tables.empty() && !CreateSchema(why)) return false;
-    if (!LoadAll(why)) return false;
+    if (!Exec(db_, "PRAGMA synchronous = NORMAL", why)) return Here(why);
+    if (tables.empty() && !CreateSchema(why)) return Classify(sqlite3_extended_errcode(db_)) == Fault::Foreign ? Fault::Foreign : Fault::Unavailable;
+    if (!LoadAll(why)) return Here(why);
     upsert_ = Statement(db_,
                         "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
                         "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
     delete_ = Statement(db_, "DELETE FROM prefs WHERE key = ?1");
-    if (!upsert_ || !delete_) {
-      why = sqlite3_errmsg(db_);
-      return false;
-    }
-    return true;
+    if (!upsert_ || !delete_) return Here(why);
+    return Fault::None;
   }
 
   bool CreateSchema(std::string& why) {
@@ -310,38 +388,52 @@ class SqlitePrefs : public Prefs {
     return true;
   }
 
+  // Every value of the file, with the held ones laid over them.
   bool LoadAll(std::string& why) {
     Statement st(db_, "SELECT key, type, value FROM prefs");
     if (!st) {
       why = sqlite3_errmsg(db_);
       return false;
     }
+    std::map<std::string, Value> values;
     int r;
     while ((r = sqlite3_step(st.get())) == SQLITE_ROW) {
       sqlite3_stmt* s = st.get();
       std::string key(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0));
       std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
       if (type == "int") {
-        cache_[key] = static_cast<int>(sqlite3_column_int64(s, 2));
+        values[key] = static_cast<int>(sqlite3_column_int64(s, 2));
       } else if (type == "float") {
-        cache_[key] = static_cast<float>(sqlite3_column_double(s, 2));
+        values[key] = static_cast<float>(sqlite3_column_double(s, 2));
       } else {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-        cache_[key] = std::string(t ? t : "", sqlite3_column_bytes(s, 2));
+        values[key] = std::string(t ? t : "", sqlite3_column_bytes(s, 2));
       }
     }
     if (r != SQLITE_DONE) {
       why = sqlite3_errmsg(db_);
       return false;
     }
+    if (pendingClear_) values.clear();
+    for (const auto& [key, value] : pending_) {
+      if (value)
+        values[key] = *value;
+      else
+        values.erase(key);
+    }
+    cache_ = std::move(values);
     return true;
   }
 
   std::string path_;
   sqlite3* db_ = nullptr;
   Statement upsert_, delete_;
-  // Every value is also kept here: reads never touch the disk, writes go through at once.
+  // Every value is also kept here: reads never touch the disk.
   std::map<std::string, Value> cache_;
+  // Sets (a value) and deletions (none) not yet in the file, and a DeleteAll before them.
+  std::map<std::string, std::optional<Value>> pending_;
+  bool pendingClear_ = false;
+  bool saving_ = true;
 };
 
 // path -> path.broken-N (N the first free number), with the files SQLite keeps beside it,
@@ -374,11 +466,16 @@ std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& path) {
   if (!parent.empty()) fs::create_directories(parent, ec);
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string why;
-    if (auto p = SqlitePrefs::Open(path, why)) return p;
+    auto p = std::make_unique<SqlitePrefs>(path);
+    Fault f = p->Connect(why);
+    if (f == Fault::None) return p;
     std::error_code e2;
-    if (!fs::exists(path, e2)) {
-      Log::Error("preference store " + path + " cannot be created (" + why + "); preferences last only until the game quits");
-      return std::make_unique<MemoryPrefs>();
+    if (f == Fault::Unavailable || !fs::exists(path, e2)) {
+      // Ours, or nothing there yet: a full disk, a lock or a read-only file takes no
+      // progress away. Read what can be read and keep trying to write.
+      p->ReadOnly();
+      p->Hold(why);
+      return p;
     }
     std::string moveWhy;
     std::string aside = MoveAside(path, moveWhy);

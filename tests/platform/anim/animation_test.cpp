@@ -226,6 +226,11 @@ TEST(AnimClipFileTest, RefusesBadClipsNamingTheTrackAndKey) {
       {"{\"tracks\": [{\"property\": \"fill\", \"keys\": [[0, \"x\"]]}]}", "keys[0]: expected numbers"},
       {"{\"length\": -1, \"tracks\": []}", "length: expected a number of seconds"},
       {"{\"tracks\": [", "not valid JSON"},
+      // Past a float, past a double, nested past the stack.
+      {"{\"tracks\": [{\"property\": \"fill\", \"keys\": [[0, 1e300]]}]}", "keys[0]: 1e+300 is beyond -1e6..1e6"},
+      {"{\"tracks\": [{\"property\": \"fill\", \"keys\": [[0, 1e999]]}]}", "number overflow parsing '1e999'"},
+      {"{\"x\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+       "nested deeper than 64"},
   };
   for (const Case& c : cases) {
     std::string err;

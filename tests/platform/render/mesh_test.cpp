@@ -59,10 +59,15 @@ class ObjFile : public ::testing::Test {
     // CTest runs each case in a process of its own, side by side: the pid keeps them apart.
     path = ::testing::TempDir() + "mesh_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + ".obj";
     std::ofstream(path) << text;
+    written.push_back(path);
     return path;
   }
-  void TearDown() override { std::remove(path.c_str()); }
+  // Every file a case wrote, not only its last.
+  void TearDown() override {
+    for (const auto& p : written) std::remove(p.c_str());
+  }
   std::string path;
+  std::vector<std::string> written;
   static inline int counter = 0;
 };
 

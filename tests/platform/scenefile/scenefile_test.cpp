@@ -369,7 +369,7 @@ TEST_P(BadSceneFile, IsRefusedWithOneLinePerProblemAndLeavesTheWorldAlone) {
   ASSERT_EQ(world.objectCount(), 1u);
   EXPECT_EQ(world.objects()[0].get(), &before);
   EXPECT_TRUE(events.empty()) << "no hook ran for a refused file";
-  fs::remove(path);
+  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadSceneFile, ::testing::ValuesIn(kBad),
