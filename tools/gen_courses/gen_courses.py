@@ -517,6 +517,8 @@ def start_panel(name):
 
 
 def finish_room(c, k, max_distance):
+    # Finishing course_NN sets the level progress to NN, as course_01 and course_02 do: the
+    # next course opens.
     rid = "room%d" % k
     look = c["palette"]
     h = c["shape"]["height"]
@@ -525,7 +527,7 @@ def finish_room(c, k, max_distance):
         {"type": "Finish", "CamObject": "@rig", "EndFon": "@gameover_ui/go_back", "PauseButton": "@hud/hud_pause",
          "Fon1": "@hud/hud_bar", "Fon2": "@hud/hud_percent_group", "ReserveDist": max_distance + 12.0,
          "Table": "@finish_ui/fin_table_image", "TableAll": "@finish_ui/fin_table", "Salut": "@%s_salut" % rid,
-         "Music": "@music", "NewAssembleL": int(c["name"].split("_")[1]) + 1, "AssembleName": c["name"] + "_best"}]),
+         "Music": "@music", "NewAssembleL": int(c["name"].split("_")[1]), "AssembleName": c["name"] + "_best"}]),
         obj(rid + "_finish_line", "FinishLine", rid, [0, 0.02, -3.0], [c["shape"]["width"] - 0.4, 0.03, 0.8],
             [box([1, 1, 1], [1, 1, 1, 0.6])]),
         obj(rid + "_end_wall", "EndWall", rid, [0, h / 2, 14.5], [c["shape"]["width"], h, 0.3],
