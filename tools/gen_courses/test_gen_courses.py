@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Course generator checks: a broken description names its file, item and field; things on
+beats stand where the camera is when the beat sounds."""
+import contextlib
+import copy
+import io
+import json
+import os
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True  # no cache folder left beside the generator
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_courses as G  # noqa: E402
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def shipped(name):
+    with open(os.path.join(ROOT, "assets", "courses", name + ".json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+class BrokenDescriptions(unittest.TestCase):
+    def run_on(self, course):
+        with tempfile.TemporaryDirectory() as tmp:
+            src = os.path.join(tmp, "in")
+            os.mkdir(src)
+            with open(os.path.join(src, course.get("name", "course_99") + ".json"), "w") as f:
+                json.dump(course, f)
+            err = io.StringIO()
+            with contextlib.redirect_stderr(err):
+                rc = G.main(["--courses", src, "--out", os.path.join(tmp, "out")])
+            return rc, err.getvalue()
+
+    def test_each_fault_is_named(self):
+        base = shipped("course_04")
+        cases = [
+            ("missing palette colour", lambda c: c["palette"].pop("glass"), "palette: missing colour 'glass'"),
+            ("unknown kind", lambda c: c["rooms"][2]["items"].append({"kind": "laser", "z": 0}),
+             "room 3, item 3: kind: 'laser'"),
+            ("item outside its room", lambda c: c["rooms"][1]["items"][0].update(z=20), "room 2, item 1: stands at 20.00"),
+            ("field left out", lambda c: c["rooms"][1]["items"].append({"kind": "bonus", "z": 0}),
+             "room 2, item 4: missing field 'x'"),
+            ("beat without a tempo", lambda c: c.update(on_beats=[{"kind": "pane", "beat": 8}]),
+             "on_beats, item 1: beat: the course has no bpm"),
+            ("bad frame", lambda c: c["shape"].update(frame="dome"), "shape.frame: unknown frame 'dome'"),
+            ("falling speed curve", lambda c: c.update(curve=[[0, 0], [0.5, 0.1], [0.4, 0.2]]),
+             "speed curve: point 2: times must rise"),
+        ]
+        for label, breaks, expected in cases:
+            with self.subTest(label):
+                c = copy.deepcopy(base)
+                breaks(c)
+                rc, err = self.run_on(c)
+                self.assertEqual(rc, 1)
+                self.assertIn("course_04.json: " + expected, err)
+
+    def test_not_json(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, "course_98.json"), "w") as f:
+                f.write("{ rooms: ")
+            err = io.StringIO()
+            with contextlib.redirect_stderr(err):
+                rc = G.main(["--courses", tmp, "--out", os.path.join(tmp, "out")])
+            self.assertEqual(rc, 1)
+            self.assertIn("course_98.json: not valid JSON", err.getvalue())
+
+
+class Beats(unittest.TestCase):
+    def test_a_thing_on_a_beat_stands_where_the_camera_is_then(self):
+        c = shipped("course_05")
+        scene = G.build(copy.deepcopy(c), "course_05.json")
+        keys = G.curve_keys(c["curve"])
+        rooms = {o["id"]: o["position"][2] for o in scene["objects"] if o.get("parent") == "rooms" and o["name"].startswith("Room")}
+        track = G.travel(c["speed"], keys, 15.0 + 30.0 * (len(c["rooms"]) - 1) - 3.0, c["speed"])
+        panes = [o for o in scene["objects"] if o.get("name") == "Pane" and o["id"].split("_")[1].startswith("pane")]
+        self.assertTrue(panes)
+        beat_panes = [it for it in c["on_beats"] if it["kind"] == "pane"]
+        # Every pane on a beat: its world z is the rig's z at that beat's second.
+        wanted = sorted(G.z_at_time(track, it["beat"] * 60.0 / c["bpm"]) for it in beat_panes)
+        got = sorted(rooms[o["parent"]] + o["position"][2] for o in panes)
+        self.assertEqual(len(got), len(wanted))
+        for g, w in zip(got, wanted):
+            self.assertAlmostEqual(g, w, places=2)
+
+    def test_travel_matches_the_camera_over_a_curve(self):
+        # Two segments of the curve, hand-summed: 0.1 per step plus the curve's extra.
+        keys = G.curve_keys([[0, 0.0], [0.5, 0.1], [1, 0.1]])
+        track = G.travel(0.1, keys, 10.0, 0.1)
+        z, adv = 0.0, 0.1
+        for step in range(1, 50):
+            z += adv
+            f = z / 10.0
+            extra = 0.0 if not 0 < f < 1 else (0.2 * f if f < 0.5 else 0.1)
+            adv = 0.1 + extra
+            self.assertAlmostEqual(track[step], z, places=4)
+
+
+if __name__ == "__main__":
+    unittest.main()
