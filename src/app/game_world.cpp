@@ -11,6 +11,7 @@
 #include "platform/anim/animation.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
+#include "platform/fx/fx.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
 #include "platform/scenefile/scenefile.h"
@@ -81,6 +82,12 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
     std::string dir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
     world->SetPrefs(std::shared_ptr<Prefs>(OpenSqlitePrefs((fs::path(dir) / "prefs.db").string())));
   }
+
+  // The stored graphics choice holds in every scene from the first frame, whether or not the
+  // scene has a graphics button; without one (or with a value the game never writes) the
+  // platform's start-up level stands.
+  int graphics = world->prefs().GetInt("GraphicsSave", 0);
+  Quality::SetLevel(graphics >= 1 && graphics <= 3 ? graphics : 2);
 
   // A headless run opens nothing outside itself: links are recorded, not opened.
   std::shared_ptr<AppServices> app;

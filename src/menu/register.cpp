@@ -1,7 +1,26 @@
 #include "menu/register.h"
 
+#include "menu/Base.h"
+#include "menu/BaseOpen.h"
+#include "menu/BasisWay.h"
+#include "menu/DownInterface.h"
+#include "menu/LinkButton.h"
+#include "menu/RecordUse.h"
+#include "menu/Settings.h"
 #include "platform/core/registry.h"
 
 namespace sr {
-void RegisterMenuComponents() {}
+void RegisterMenuComponents() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Registry& r = Registry::Get();
+  r.Register<Base>();
+  r.Register<BasisWay>();
+  r.Register<BaseOpen>();
+  r.Register<RecordUse>();
+  r.Register<LinkButton>();
+  r.Register<Settings>();
+  r.Register<DownInterface>();
+}
 }  // namespace sr
