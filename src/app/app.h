@@ -23,7 +23,15 @@ struct Options {
   std::string replay;           // --replay FILE
   std::string assetDir;         // where assets/ lives; empty: next to the binary or the source tree
   bool memoryPrefs = false;     // tests: keep preferences in memory
+  float fps = 60.f;             // frames per second of headless and screenshot runs
+  std::string logFile;          // --log FILE: every log line, all levels
+  std::vector<std::string> presses;  // --press NAME@S
+  std::string answer;           // --answer LABEL|dismiss
+  std::string adsFile;          // --ads FILE: settings of the local ad networks
 };
+
+// The game's version, as --version prints it.
+const char* GameVersion();
 
 // Registers every component kind (platform and game) once.
 void RegisterAllComponents();
@@ -44,6 +52,10 @@ void InstallAutopilot(World& world);
 // Records every tap (physics step, normalised point) to a file; replays them.
 void InstallRecorder(World& world, const std::string& path);
 bool InstallReplay(World& world, const std::string& path, std::string& error);
+
+// What every kind of run adds to a fresh game world: the autopilot, replay and recorder,
+// the scripted presses and answers, and the sound output following the world's pause.
+bool PrepareRun(World& world, const Options& opt, std::string& error);
 
 int RunHeadless(const Options& opt);
 int RunWindow(const Options& opt);

@@ -30,14 +30,14 @@ constexpr float kRetryAfter = 0.4f;  // seconds
 constexpr int kMaxTries = 3;
 
 struct Tapped {
-  double at = 0.0;  // unscaled seconds of the last tap
+  double at = 0.0;  // step-clock seconds of the last tap
   Vec3 where{0.f};  // where the thing stood then
   int tries = 0;
 };
 
 struct Autopilot {
   std::map<uint64_t, Tapped> tapped;  // what it already tapped, by object
-  double nextTapAt = 0.0;             // unscaled seconds
+  double nextTapAt = 0.0;             // step-clock seconds
   std::function<void(World&)> chained;
 };
 
@@ -59,7 +59,9 @@ int TapClass(const MeshRenderer& m, const Transform& t) {
 }
 
 void ChooseAndTap(World& world, Autopilot& a) {
-  const double now = world.time().unscaledTime;
+  // It looks and taps just before physics steps, on the step clock, so its taps land on the
+  // same steps at any frame rate.
+  const double now = double(world.time().fixedStepCount) * double(world.time().fixedDeltaTime);
   if (now < a.nextTapAt) return;
   Camera* cam = Camera::Main(world);
   if (!cam) return;
@@ -105,8 +107,8 @@ void ChooseAndTap(World& world, Autopilot& a) {
 
 void InstallAutopilot(World& world) {
   auto state = std::make_shared<Autopilot>();
-  state->chained = world.onInput;
-  world.onInput = [state](World& w) {
+  state->chained = world.onBeforeFixedStep;
+  world.onBeforeFixedStep = [state](World& w) {
     if (state->chained) state->chained(w);
     ChooseAndTap(w, *state);
   };

@@ -7,6 +7,8 @@
 #include "ads/register.h"
 #include "app/app.h"
 #include "app/demo_driver.h"
+#include "app/frame_loop.h"
+#include "platform/audio/audio.h"
 #include "menu/register.h"
 #include "platform/anim/animation.h"
 #include "platform/core/registry.h"
@@ -74,7 +76,7 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
 
   auto world = std::make_unique<World>();
   world->random().Seed(opt.seed);
-  world->headlessFps = 60.f;
+  world->headlessFps = opt.fps > 0.f ? opt.fps : 60.f;
 
   if (opt.memoryPrefs) {
     world->SetPrefs(std::make_shared<MemoryPrefs>());
@@ -121,6 +123,25 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   }
   if (!world->scenes().LoadSceneNow(start, error)) return nullptr;
   return world;
+}
+
+const char* GameVersion() { return "0.1.0"; }
+
+bool PrepareRun(World& world, const Options& opt, std::string& error) {
+  if (opt.autopilot) InstallAutopilot(world);
+  if (!opt.replay.empty() && !InstallReplay(world, opt.replay, error)) return false;
+  if (!opt.record.empty()) InstallRecorder(world, opt.record);
+  std::vector<ScriptedPress> presses;
+  for (const auto& p : opt.presses) {
+    ScriptedPress sp;
+    if (!ParsePress(p, sp, error)) return false;
+    presses.push_back(sp);
+  }
+  InstallScriptedInput(world, std::move(presses), opt.answer);
+  // An ad or a dialog over the game holds its sound; the sound button's own listener pause
+  // is a separate switch and stays as the player left it.
+  world.onPausedChanged = [](bool paused) { AudioSystem::Suspend(paused); };
+  return true;
 }
 
 }  // namespace sr

@@ -1,7 +1,31 @@
 // The command line: the game in a window, a headless run, a screenshot, or scene checks.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <cstdio>
+
 #include "app/app.h"
+#include "app/frame_loop.h"
+#include "platform/services/log.h"
+
+namespace {
+// Long enough for any run, short enough that the frame count stays exact.
+constexpr double kMaxSeconds = 1e6;
+
+// Finite, above 0 and at most kMaxSeconds; CLI11's PositiveNumber lets NaN through.
+struct SecondsValidator : public CLI::Validator {
+  SecondsValidator() {
+    name_ = "SECONDS";
+    func_ = [](std::string& text) -> std::string {
+      char* end = nullptr;
+      double v = std::strtod(text.c_str(), &end);
+      if (text.empty() || !end || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > kMaxSeconds)
+        return "\"" + text + "\" is not a number of seconds above 0 and at most 1e6";
+      return {};
+    };
+  }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   sr::Options opt;
@@ -11,8 +35,11 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", opt.headless, "No window, no sound; print one JSON line with the run's result at the end");
   app.add_flag("--autopilot", opt.autopilot, "The game plays itself by tapping screen points");
   float seconds = 0.f;
-  auto* secondsOpt = app.add_option("--seconds", seconds, "Stop after this many seconds of game time")
-                         ->check(CLI::PositiveNumber);
+  auto* secondsOpt =
+      app.add_option("--seconds", seconds,
+                     "Stop after this many unscaled seconds (simulated in headless and screenshot runs, "
+                     "wall-clock in a window; pauses and time scale 0 count too); above 0, at most 1e6")
+          ->check(SecondsValidator());
   app.add_option("--seed", opt.seed, "Seed of the game's random generator");
   app.add_flag("--offline", opt.offline, "Report no network to the game");
   app.add_option("--data-dir", opt.dataDir, "Folder of the preference store (default: $XDG_DATA_HOME/shardrun)");
@@ -21,6 +48,19 @@ int main(int argc, char** argv) {
   app.add_option("--replay", opt.replay, "Replay the taps recorded in this file")->check(CLI::ExistingFile);
   app.add_option("--asset-dir", opt.assetDir, "Folder holding the game's assets (default: found by itself)")
       ->check(CLI::ExistingDirectory);
+
+  app.add_option("--fps", opt.fps, "Frames per second of headless and screenshot runs (default 60)")
+      ->check(CLI::Range(1.f, 1000.f));
+  app.add_option("--log", opt.logFile, "Write every log line, all levels, to this file");
+  app.add_option("--press", opt.presses,
+                 "NAME@S: press the button on the object with that id or name at S unscaled seconds; "
+                 "back@S presses the back key; repeatable");
+  app.add_option("--answer", opt.answer,
+                 "Answer every dialog that opens by pressing the button with this label, or 'dismiss'");
+  app.add_option("--ads", opt.adsFile, "Settings of the local ad networks (default: assets/ads/networks.json)")
+      ->check(CLI::ExistingFile);
+  bool version = false;
+  app.add_flag("--version", version, "Print the version and exit");
 
   auto* validate = app.add_subcommand("validate", "Check scene files and folders; one line per problem, exit 1 if any");
   std::vector<std::string> paths;
@@ -34,6 +74,25 @@ int main(int argc, char** argv) {
     return rc == 0 ? 0 : 2;
   }
   if (secondsOpt->count() > 0) opt.seconds = seconds;
+  if (version) {
+    std::printf("shardrun %s\n", sr::GameVersion());
+    return 0;
+  }
+  for (const auto& p : opt.presses) {
+    sr::ScriptedPress sp;
+    std::string error;
+    if (!sr::ParsePress(p, sp, error)) {
+      std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  if (!opt.logFile.empty()) {
+    std::string error;
+    if (!sr::Log::ToFile(opt.logFile, error)) {
+      std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+      return 2;
+    }
+  }
 
   if (validate->parsed()) return sr::RunValidate(paths);
   if (!opt.screenshot.empty()) return sr::RunScreenshot(opt);

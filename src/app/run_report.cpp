@@ -67,31 +67,26 @@ struct Latch {
 std::string Report(World& world);
 bool OverNow(World& world);
 
-std::map<const World*, std::weak_ptr<Latch>>& Latches() {
-  static std::map<const World*, std::weak_ptr<Latch>> latches;
-  return latches;
-}
+// The world's latch, a per-world extension: installed on first use as a hook after every
+// physics step, gone with the world.
+struct LatchHook {
+  explicit LatchHook(World& world) {
+    auto previous = world.onFixedStep;
+    Latch* l = &latch;
+    world.onFixedStep = [l, previous](World& w) {
+      if (previous) previous(w);
+      if (l->over && l->scene != w.scenes().loadCount()) l->over = false;
+      if (!l->over && OverNow(w)) {
+        l->over = true;
+        l->line = Report(w);
+        l->scene = w.scenes().loadCount();
+      }
+    };
+  }
+  Latch latch;
+};
 
-// The world's latch, installed on first use: a hook after every physics step.
-std::shared_ptr<Latch> LatchOf(World& world) {
-  auto& all = Latches();
-  if (auto it = all.find(&world); it != all.end())
-    if (auto l = it->second.lock()) return l;
-  auto latch = std::make_shared<Latch>();
-  all[&world] = latch;
-  auto previous = world.onFixedStep;
-  // The hook owns the latch, so it lives exactly as long as the world's hook.
-  world.onFixedStep = [latch, previous](World& w) {
-    if (previous) previous(w);
-    if (latch->over && latch->scene != w.scenes().loadCount()) latch->over = false;
-    if (!latch->over && OverNow(w)) {
-      latch->over = true;
-      latch->line = Report(w);
-      latch->scene = w.scenes().loadCount();
-    }
-  };
-  return latch;
-}
+Latch* LatchOf(World& world) { return &world.Extension<LatchHook>().latch; }
 
 }  // namespace
 
@@ -110,7 +105,7 @@ bool Latched(World& world, const Latch& latch) {
 bool RunIsOver(World& world) { return Latched(world, *LatchOf(world)) || OverNow(world); }
 
 std::string RunReportJson(World& world) {
-  auto latch = LatchOf(world);
+  Latch* latch = LatchOf(world);
   return Latched(world, *latch) ? latch->line : Report(world);
 }
 
@@ -126,6 +121,13 @@ bool OverNow(World& world) {
 std::string Report(World& world) {
   auto* run = world.FindComponent<SystemKilling>();
   std::string outcome = RunOutcome(world);
+  // The score the player is shown and that was stored: taken when the run ended, not where
+  // the braking rig stands now.
+  int distance = run ? TruncateDistance(run->CourseDistance()) : 0;
+  if (outcome == "game_over" && run && run->cycleGameOver() > 0) distance = run->scoreNaw();
+  if (outcome == "finished")
+    for (Finish* f : world.FindComponents<Finish>())
+      if (f->storedDistance() >= 0) distance = f->storedDistance();
 
   std::string stars = "null";
   if (outcome == "finished" && run) {
@@ -139,7 +141,7 @@ std::string Report(World& world) {
 
   std::string out = "{\"scene\":" + JsonString(world.scenes().activeSceneName());
   out += ",\"outcome\":" + JsonString(outcome);
-  out += ",\"distance\":" + std::to_string(run ? TruncateDistance(run->CourseDistance()) : 0);
+  out += ",\"distance\":" + std::to_string(distance);
   out += ",\"stars\":" + stars;
   out += ",\"hits\":" + std::to_string(run ? run->countedHits() : 0);
   out += ",\"reserve\":" + (run ? JsonFloat(run->reserveFloat()) : std::string("null"));

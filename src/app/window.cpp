@@ -1,11 +1,13 @@
 // The windowed main loop and the screenshot command.
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <thread>
 
 #include "app/app.h"
+#include "app/frame_loop.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
@@ -16,13 +18,6 @@ namespace sr {
 namespace {
 // A long stall (a drag of the window, a breakpoint) must not turn into a burst of steps.
 constexpr float kMaxFrameSeconds = 0.1f;
-
-bool PrepareWorld(World& world, const Options& opt, std::string& error) {
-  if (!opt.record.empty()) InstallRecorder(world, opt.record);
-  if (opt.autopilot) InstallAutopilot(world);
-  if (!opt.replay.empty() && !InstallReplay(world, opt.replay, error)) return false;
-  return true;
-}
 
 // Sound for the window's lifetime; falls back to silence (one log line) without a device.
 struct AudioScope {
@@ -42,7 +37,7 @@ bool OpenGame(const Options& opt, Window::Options wo, AudioBackend sound, std::u
   auto load = [&] {
     audio = std::make_unique<AudioScope>(sound);
     world = MakeGameWorld(opt, loadError);
-    if (world && !PrepareWorld(*world, opt, loadError)) world.reset();
+    if (world && !PrepareRun(*world, opt, loadError)) world.reset();
   };
   wo.driverLoaded = [&] {
     try {
@@ -63,6 +58,69 @@ bool OpenGame(const Options& opt, Window::Options wo, AudioBackend sound, std::u
 }
 }  // namespace
 
+// The wall clock and the window's events. Minimised or unfocused the world is paused
+// ("window") and no frame runs; on return the clock restarts, so the time away is not game time.
+class WindowClock : public FrameClock {
+ public:
+  WindowClock(Window& window, Renderer& renderer) : window_(window), renderer_(renderer), last_(Clock::now()) {}
+
+  bool Begin(World& world, float& seconds) override {
+    for (;;) {
+      WindowEvent e;
+      while (window_.Poll(e)) {
+        switch (e.type) {
+          case WindowEvent::Type::Quit:
+            return false;
+          case WindowEvent::Type::Tap:
+            if (!suspended_) world.TapScreen(e.point);
+            break;
+          case WindowEvent::Type::Back:
+            if (!suspended_) {
+              world.PressBack();
+              world.SetBackHeld(true);
+            }
+            break;
+          case WindowEvent::Type::BackUp:
+            world.SetBackHeld(false);
+            break;
+          case WindowEvent::Type::Resized:
+            world.input().screenSize = e.size;
+            break;
+          case WindowEvent::Type::Suspend:
+            if (!suspended_) world.Pause("window");
+            suspended_ = true;
+            break;
+          case WindowEvent::Type::Resume:
+            if (suspended_) world.Resume("window");
+            suspended_ = false;
+            last_ = Clock::now();
+            break;
+        }
+      }
+      if (!suspended_) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    auto now = Clock::now();
+    // A long stall (a drag of the window, a breakpoint) must not turn into a burst of steps.
+    seconds = std::clamp(std::chrono::duration<float>(now - last_).count(), 0.f, kMaxFrameSeconds);
+    last_ = now;
+    return true;
+  }
+
+  void End(World& world) override {
+    Vec2 size = window_.drawableSize();
+    renderer_.Render(world, int(size.x), int(size.y));
+    window_.Swap();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Window& window_;
+  Renderer& renderer_;
+  Clock::time_point last_;
+  bool suspended_ = false;
+};
+
 int RunWindow(const Options& opt) {
   std::string error;
   // Declared in this order so that the world (and its sound players) goes first.
@@ -75,56 +133,10 @@ int RunWindow(const Options& opt) {
     return 1;
   }
   world->input().screenSize = window->drawableSize();
-
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  double elapsed = 0.0;
-  bool running = true, suspended = false;
-  while (running) {
-    WindowEvent e;
-    while (window->Poll(e)) {
-      switch (e.type) {
-        case WindowEvent::Type::Quit:
-          running = false;
-          break;
-        case WindowEvent::Type::Tap:
-          if (!suspended) world->TapScreen(e.point);
-          break;
-        case WindowEvent::Type::Back:
-          if (!suspended) world->PressBack();
-          break;
-        case WindowEvent::Type::Resized:
-          world->input().screenSize = e.size;
-          break;
-        case WindowEvent::Type::Suspend:
-          suspended = true;
-          // The output stops; the game's own listener pause (the sound button) stays as it is.
-          AudioSystem::Suspend(true);
-          break;
-        case WindowEvent::Type::Resume:
-          suspended = false;
-          AudioSystem::Suspend(false);
-          // The time away is not game time: start the clock afresh.
-          last = Clock::now();
-          break;
-      }
-    }
-    if (!running) break;
-    if (suspended) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      continue;
-    }
-    auto now = Clock::now();
-    float dt = std::chrono::duration<float>(now - last).count();
-    last = now;
-    elapsed += dt;
-    world->Frame(std::clamp(dt, 0.f, kMaxFrameSeconds));
-    Vec2 size = window->drawableSize();
-    renderer->Render(*world, int(size.x), int(size.y));
-    window->Swap();
-    if (world->app().quitRequested) break;
-    if (opt.seconds && elapsed >= double(*opt.seconds)) break;
-  }
+  WindowClock clock(*window, *renderer);
+  LoopStop stop;
+  if (opt.seconds) stop.afterSeconds = double(*opt.seconds);
+  RunFrames(*world, clock, stop);
   world->Quit();
   return 0;
 }
@@ -147,7 +159,13 @@ int RunScreenshot(const Options& opt) {
     return 1;
   }
   world->input().screenSize = Vec2(float(kWidth), float(kHeight));
-  world->Advance(opt.seconds.value_or(0.f));
+  // Whole frames of the simulated clock up to --seconds, counted as World::Advance counts them.
+  int64_t frameUs = std::llround(1e6 / double(opt.fps));
+  int64_t totalUs = std::llround(double(opt.seconds.value_or(0.f)) * 1e6);
+  int64_t frames = 0;
+  for (int64_t t = 0; t + frameUs / 2 < totalUs; t += frameUs) ++frames;
+  FixedClock clock(opt.fps, frames);
+  RunFrames(*world, clock, LoopStop{});
   renderer->Render(*world, kWidth, kHeight);
   std::vector<uint8_t> rgba;
   if (!renderer->ReadPixels(kWidth, kHeight, rgba) || !SavePng(opt.screenshot, kWidth, kHeight, rgba, error)) {

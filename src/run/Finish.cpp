@@ -49,7 +49,8 @@ void Finish::OnTriggerEnter(GameObject& other) {
   Prefs& prefs = world().prefs();
   // Progress only ever rises; the distance is replaced on every finish.
   if (prefs.GetInt("AssembleL", 0) < NewAssembleL) prefs.SetInt("AssembleL", NewAssembleL);
-  prefs.SetInt(AssembleName, Truncate(CamObject->transform().position().z + ResetFloatAdd));
+  storedDistance_ = Truncate(CamObject->transform().position().z + ResetFloatAdd);
+  prefs.SetInt(AssembleName, storedDistance_);
 
   if (AudioSource* music = AudioOf(Music)) DeltaVolume = 1.f - music->volume;
 }

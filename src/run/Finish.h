@@ -37,6 +37,8 @@ class Finish : public Component {
 
  public:
   int Process() const { return process; }
+  // The distance written at the finish (-1 before): what the player is shown as the score.
+  int storedDistance() const { return storedDistance_; }
   float speed() const { return Speed; }
   float dist() const { return Dist; }
 
@@ -44,6 +46,8 @@ class Finish : public Component {
   void Start() override;
   void OnTriggerEnter(GameObject& other) override;
   void FixedUpdate() override;
+ private:
+  int storedDistance_ = -1;
 };
 
 }  // namespace sr

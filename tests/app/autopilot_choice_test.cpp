@@ -64,10 +64,12 @@ TEST_F(AutopilotChoice, NearestAheadOnScreenAndInReachOnly) {
   crate.AddComponent<MeshRenderer>().shape = "box";
 
   std::map<GameObject*, int> count;
+  bool first = true;
   for (int f = 0; f < 180; ++f) {
     world.Frame(1.f / 60.f);
     for (Vec2 p : taps) ++count[Aimed(p)];
-    if (f == 0) {
+    if (first && !taps.empty()) {
+      first = false;
       ASSERT_EQ(taps.size(), 1u);
       EXPECT_EQ(Aimed(taps[0]), &near);
     }

@@ -61,12 +61,16 @@ TEST(RunReport, HasEveryFieldOfTheLine) {
 // course or anything that moves it changes: check the new run, then replace the value.
 TEST(RunReport, UntouchedCourseGivesTheGoldenLine) {
   const std::string kGolden =
-      R"({"scene":"course_01","outcome":"game_over","distance":51,"stars":null,"hits":2,"reserve":-1.0962354,"steps":288,"hash":"490f620073e852ef"})";
+      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.0962354,"steps":288,"hash":"490f620073e852ef"})";
   auto world = Course();
   ASSERT_TRUE(world);
   std::string line = Play(*world, 60.f);
   EXPECT_TRUE(RunIsOver(*world)) << line;
   EXPECT_EQ(line, kGolden) << "the new line, if the change is meant:\n" << line;
+  // The reported distance is the score that was shown and stored, not where the slowing
+  // rig came to rest.
+  EXPECT_NE(line.find("\"distance\":" + std::to_string(world->prefs().GetInt("course_01_best")) + ","), std::string::npos)
+      << line;
 }
 
 // The untouched run hits obstacles and shakes the camera on its way to the game over: the

@@ -1,6 +1,7 @@
 // The debug log: spdlog to stderr, plus any live LogCapture (tests read component log lines).
 #include "platform/services/log.h"
 
+#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -19,11 +20,20 @@ std::vector<LogCapture*>& Captures() {
   static std::vector<LogCapture*> c;
   return c;
 }
+// The console speaks at its own level; a log file, when one is set, takes every line.
+std::shared_ptr<spdlog::sinks::stderr_color_sink_mt>& Console() {
+  static auto c = [] {
+    auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    sink->set_level(spdlog::level::info);
+    return sink;
+  }();
+  return c;
+}
 std::shared_ptr<spdlog::logger>& Logger() {
   static std::shared_ptr<spdlog::logger> l = [] {
-    auto lg = spdlog::stderr_color_mt("shardrun");
+    auto lg = std::make_shared<spdlog::logger>("shardrun", Console());
     lg->set_pattern("[%l] %v");
-    lg->set_level(spdlog::level::info);
+    lg->set_level(spdlog::level::debug);
     return lg;
   }();
   return l;
@@ -51,7 +61,22 @@ void Write(LogLevel level, const std::string& line) {
   Logger()->log(ToSpd(level), "{}", line);
 }
 void SetLevel(LogLevel min) { MinLevel() = min; }
-void SetConsoleLevel(LogLevel min) { Logger()->set_level(ToSpd(min)); }
+void SetConsoleLevel(LogLevel min) { Console()->set_level(ToSpd(min)); }
+bool ToFile(const std::string& path, std::string& error) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  try {
+    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
+    sink->set_level(spdlog::level::debug);
+    sink->set_pattern("[%l] %v");
+    Logger()->sinks().push_back(sink);
+    // Every line reaches the file at once: a run that is killed keeps what it logged.
+    Logger()->flush_on(spdlog::level::debug);
+    return true;
+  } catch (const spdlog::spdlog_ex& e) {
+    error = "cannot write the log file " + path + ": " + e.what();
+    return false;
+  }
+}
 }  // namespace Log
 
 LogCapture::LogCapture() {

@@ -67,6 +67,10 @@ class GameObject {
 
   const std::string& name() const { return name_; }
   void SetName(std::string n) { name_ = std::move(n); }
+  // The object's id in its scene file (empty for objects made in code); template copies
+  // keep their template object's id.
+  const std::string& sceneId() const { return sceneId_; }
+  void SetSceneId(std::string id) { sceneId_ = std::move(id); }
   const std::string& tag() const { return tag_; }
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(std::string_view t) const { return tag_ == t; }
@@ -116,6 +120,7 @@ class GameObject {
 
   World* world_;
   std::string name_;
+  std::string sceneId_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;

@@ -216,6 +216,7 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
     auto obj = std::make_shared<GameObject>(this, src->name_);
     obj->id_ = nextId_++;
     obj->tag_ = src->tag_;
+    obj->sceneId_ = src->sceneId_;
     obj->layer_ = src->layer_;
     obj->activeSelf_ = src->activeSelf_;
     obj->activeInHierarchy_ = src->activeSelf_;

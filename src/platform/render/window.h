@@ -12,7 +12,8 @@ namespace sr {
 struct WindowEvent {
   enum class Type {
     Tap,          // mouse click or touch; point is normalised (0..1, y down)
-    Back,         // Escape / Android back
+    Back,         // Escape / Android back pressed
+    BackUp,       // ... and let go
     Quit,         // window closed
     Resized,      // size is the new drawable size in pixels
     Suspend,      // minimised or focus lost: stop stepping and mute

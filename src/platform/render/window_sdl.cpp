@@ -109,6 +109,9 @@ bool Window::Poll(WindowEvent& out) {
       case SDL_FINGERDOWN:
         push(WindowEvent::Type::Tap, Vec2(e.tfinger.x, e.tfinger.y));
         break;
+      case SDL_KEYUP:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) push(WindowEvent::Type::BackUp);
+        break;
       case SDL_KEYDOWN: {
         SDL_Keycode k = e.key.keysym.sym;
         if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {

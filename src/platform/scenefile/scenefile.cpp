@@ -419,6 +419,7 @@ void Builder::BuildGroup(Group& g, const json& objects, bool live) {
       g.owned.push_back(std::make_unique<GameObject>(nullptr, name));
       o.obj = g.owned.back().get();
     }
+    o.obj->SetSceneId(o.id);
     g.byId[o.id] = g.objs.size();
     g.objs.push_back(std::move(o));
   }

@@ -16,6 +16,9 @@ inline void Error(const std::string& l) { Write(LogLevel::Error, l); }
 void SetLevel(LogLevel min);
 // Quiet: only warnings and errors reach the console (headless runs print one JSON line).
 void SetConsoleLevel(LogLevel min);
+// Also writes every line, all levels, to this file (replaced). False with `error` when the
+// file cannot be opened.
+bool ToFile(const std::string& path, std::string& error);
 }  // namespace Log
 
 // While alive, every line written is also kept here (all levels).

@@ -179,18 +179,16 @@ void WalkChildren(GameObject& obj, const std::function<void(GameObject&, RectTra
   }
 }
 
-// Taps go to what is seen: a faded-out or empty image lets them through.
+// A raycast target catches taps whatever its alpha or fill: a fully faded blocker still
+// blocks. Only inactive objects and disabled components let taps through.
 bool TakesTaps(GameObject& obj) {
-  bool visibleTarget = false;
-  if (auto* im = obj.GetComponent<Image>(); im && im->enabled() && im->raycastTarget)
-    visibleTarget = im->color.a > 0.001f && (!im->filled || im->fillAmount > 0.f);
-  if (auto* t = obj.GetComponent<Text>(); t && t->enabled() && t->raycastTarget)
-    visibleTarget = visibleTarget || t->color.a > 0.001f;
+  if (auto* im = obj.GetComponent<Image>(); im && im->enabled() && im->raycastTarget) return true;
+  if (auto* t = obj.GetComponent<Text>(); t && t->enabled() && t->raycastTarget) return true;
   if (auto* b = obj.GetComponent<Button>(); b && b->enabled()) {
     // A button with no graphic of its own is an invisible hot area.
-    if (!obj.GetComponent<Image>() && !obj.GetComponent<Text>()) visibleTarget = true;
+    if (!obj.GetComponent<Image>() && !obj.GetComponent<Text>()) return true;
   }
-  return visibleTarget;
+  return false;
 }
 }  // namespace
 
@@ -235,26 +233,12 @@ bool UiSystem::HandleTap(World&, Vec2 p) {
   return true;
 }
 
-namespace {
-std::map<World*, std::unique_ptr<UiSystem>>& Systems() {
-  static std::map<World*, std::unique_ptr<UiSystem>> systems;
-  return systems;
-}
-}  // namespace
+UiSystem& UiOf(World& world) { return world.Extension<UiSystem>(); }
 
-UiSystem& UiOf(World& world) {
-  auto& s = Systems()[&world];
-  if (!s) s = std::make_unique<UiSystem>(world);
-  return *s;
-}
-
-// A world allocated where an earlier one lived gets a fresh system: nothing of the old
-// world's is kept in it, since canvases are found anew at every walk.
 void InstallUi(World& world) {
-  auto& s = Systems()[&world];
-  if (s) world.RemoveTapHandler(s.get());
-  s = std::make_unique<UiSystem>(world);
-  world.AddTapHandler(s.get());
+  UiSystem& ui = world.Extension<UiSystem>();
+  world.RemoveTapHandler(&ui);
+  world.AddTapHandler(&ui);
 }
 
 }  // namespace sr

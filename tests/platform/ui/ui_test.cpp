@@ -146,7 +146,7 @@ TEST_F(UiTest, ATapOverAButtonCallsItsOperationAndIsTaken) {
   EXPECT_EQ(counter.bumps, 3);
 }
 
-TEST_F(UiTest, WhatIsNotSeenTakesNoTaps) {
+TEST_F(UiTest, OnlyInactiveObjectsAndDisabledComponentsLetTapsThrough) {
   GameObject& cover = Element("cover", {0.5f, 0.5f, 0}, {0, 0, 0}, 1280, 720);
   auto& image = cover.AddComponent<Image>();
   UiSystem& ui = UiOf(world);
@@ -158,9 +158,7 @@ TEST_F(UiTest, WhatIsNotSeenTakesNoTaps) {
   };
   std::vector<Case> cases = {
       {"inactive object", [&] { cover.SetActive(false); }, [&] { cover.SetActive(true); }},
-      {"faded out", [&] { image.color.a = 0.f; }, [&] { image.color.a = 1.f; }},
       {"not a raycast target", [&] { image.raycastTarget = false; }, [&] { image.raycastTarget = true; }},
-      {"empty fill", [&] { image.filled = true; image.fillAmount = 0.f; }, [&] { image.filled = false; }},
       {"image disabled", [&] { image.SetEnabled(false); }, [&] { image.SetEnabled(true); }},
       {"canvas disabled", [&] { canvas->SetEnabled(false); }, [&] { canvas->SetEnabled(true); }},
   };
@@ -169,6 +167,17 @@ TEST_F(UiTest, WhatIsNotSeenTakesNoTaps) {
     EXPECT_FALSE(ui.HandleTap(world, Vec2(0.3f, 0.3f))) << c.what;
     c.undo();
     EXPECT_TRUE(ui.HandleTap(world, Vec2(0.3f, 0.3f))) << c.what << " undone";
+  }
+  // A blocker faded to nothing, or an empty fill, still catches the tap: a transparent
+  // game-over blocker must keep taps off the course behind it.
+  std::vector<Case> blocking = {
+      {"faded out", [&] { image.color.a = 0.f; }, [&] { image.color.a = 1.f; }},
+      {"empty fill", [&] { image.filled = true; image.fillAmount = 0.f; }, [&] { image.filled = false; }},
+  };
+  for (auto& c : blocking) {
+    c.make();
+    EXPECT_TRUE(ui.HandleTap(world, Vec2(0.3f, 0.3f))) << c.what;
+    c.undo();
   }
 }
 

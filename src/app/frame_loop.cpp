@@ -1,0 +1,135 @@
+// The frame loop shared by every kind of run, and the command line's scripted input.
+#include "app/frame_loop.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/app.h"
+#include "platform/core/world.h"
+#include "platform/services/dialog.h"
+#include "platform/services/log.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_system.h"
+
+namespace sr {
+
+bool FixedClock::Begin(World&, float& seconds) {
+  if (done_ >= frames_) return false;
+  ++done_;
+  seconds = 1.f / fps_;
+  return true;
+}
+
+void RunFrames(World& world, FrameClock& clock, const LoopStop& stop) {
+  double elapsed = 0.0;
+  float dt = 0.f;
+  while (clock.Begin(world, dt)) {
+    world.Frame(dt);
+    clock.End(world);
+    elapsed += double(dt);
+    if (world.app().quitRequested) break;
+    if (stop.whenRunIsOver && RunIsOver(world)) break;
+    if (stop.afterSeconds && elapsed >= *stop.afterSeconds) break;
+  }
+}
+
+bool ParsePress(const std::string& text, ScriptedPress& out, std::string& error) {
+  auto at = text.rfind('@');
+  if (at == std::string::npos || at == 0 || at + 1 == text.size()) {
+    error = "--press " + text + ": expected NAME@SECONDS";
+    return false;
+  }
+  std::string num = text.substr(at + 1);
+  char* end = nullptr;
+  double s = std::strtod(num.c_str(), &end);
+  if (!end || *end != '\0' || !std::isfinite(s) || s < 0.0) {
+    error = "--press " + text + ": \"" + num + "\" is not a number of seconds (finite, 0 or more)";
+    return false;
+  }
+  out.target = text.substr(0, at);
+  out.seconds = s;
+  return true;
+}
+
+namespace {
+
+GameObject* FindButton(World& world, const std::string& target) {
+  GameObject* byName = nullptr;
+  for (const auto& o : world.objects()) {
+    if (o->destroyed() || !o->activeInHierarchy()) continue;
+    auto* b = o->GetComponent<Button>();
+    if (!b || !b->enabled()) continue;
+    if (o->sceneId() == target) return o.get();
+    if (!byName && o->name() == target) byName = o.get();
+  }
+  return byName;
+}
+
+// The button's centre as a normalised screen point, through its canvas's scaling.
+bool CentreOf(World& world, GameObject& obj, Vec2& point) {
+  auto* rt = obj.GetComponent<RectTransform>();
+  Canvas* canvas = UiSystem::CanvasOf(obj);
+  if (!rt || !canvas) return false;
+  Vec2 screen = world.input().screenSize;
+  Vec2 size = UiSystem::CanvasSize(*canvas, screen);
+  Vec4 r = rt->ScreenRect(size);
+  if (size.x <= 0.f || size.y <= 0.f) return false;
+  point = Vec2((r.x + r.z * 0.5f) / size.x, (r.y + r.w * 0.5f) / size.y);
+  return true;
+}
+
+struct Script {
+  std::vector<ScriptedPress> presses;
+  std::vector<bool> done;
+  std::string answer;
+  std::string warnedFor;  // the dialog last warned about, so a dialog left open warns once
+};
+
+void Tick(World& world, Script& s) {
+  double now = world.time().unscaledTime;
+  for (size_t i = 0; i < s.presses.size(); ++i) {
+    if (s.done[i] || now + 1e-9 < s.presses[i].seconds) continue;
+    s.done[i] = true;
+    const std::string& target = s.presses[i].target;
+    if (target == "back") {
+      world.PressBack();
+      Log::Info("--press back at " + std::to_string(now) + " s");
+      continue;
+    }
+    GameObject* obj = FindButton(world, target);
+    Vec2 point;
+    if (!obj || !CentreOf(world, *obj, point)) {
+      Log::Warn("--press " + target + ": no active button with that id or name at " + std::to_string(now) + " s");
+      continue;
+    }
+    world.TapScreen(point);
+    Log::Info("--press " + target + " at " + std::to_string(now) + " s");
+  }
+  Dialogs& d = world.dialogs();
+  if (!d.open() || s.answer.empty()) return;
+  if (s.answer == "dismiss") {
+    d.Dismiss(world);
+    return;
+  }
+  if (d.Press(world, s.answer)) {
+    s.warnedFor.clear();
+    return;
+  }
+  std::string key = d.top()->title + '\n' + d.top()->message;
+  if (key != s.warnedFor) {
+    s.warnedFor = key;
+    Log::Warn("--answer " + s.answer + ": the dialog \"" + d.top()->title + "\" has no such button; left open");
+  }
+}
+
+}  // namespace
+
+void InstallScriptedInput(World& world, std::vector<ScriptedPress> presses, std::string answer) {
+  auto script = std::make_shared<Script>();
+  script->done.assign(presses.size(), false);
+  script->presses = std::move(presses);
+  script->answer = std::move(answer);
+  world.AddTicker([script](World& w, float) { Tick(w, *script); });
+}
+
+}  // namespace sr

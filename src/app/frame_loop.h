@@ -1,0 +1,60 @@
+// One frame loop for the window, headless and screenshot runs. Each run brings its clock
+// (a fixed simulated frame, or the wall clock with window events); pause, dialogs, ads and
+// the scripted inputs of the command line are wired here once.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sr {
+
+class World;
+
+// Where the next frame's time comes from, and what happens around each frame.
+class FrameClock {
+ public:
+  virtual ~FrameClock() = default;
+  // Before a frame: gathers input into the world and gives the frame's unscaled seconds.
+  // False ends the loop.
+  virtual bool Begin(World& world, float& seconds) = 0;
+  // After a frame (render and present in a window).
+  virtual void End(World& /*world*/) {}
+};
+
+// Fixed frames of 1/fps seconds, `frames` of them: headless and screenshot runs.
+class FixedClock : public FrameClock {
+ public:
+  FixedClock(float fps, int64_t frames) : fps_(fps), frames_(frames) {}
+  bool Begin(World& world, float& seconds) override;
+
+ private:
+  float fps_;
+  int64_t frames_;
+  int64_t done_ = 0;
+};
+
+struct LoopStop {
+  bool whenRunIsOver = false;         // headless: the run's end ends the loop
+  std::optional<double> afterSeconds; // unscaled seconds of frames
+};
+
+// Runs frames until the clock ends them, the game asks to quit, or a stop holds.
+void RunFrames(World& world, FrameClock& clock, const LoopStop& stop);
+
+// A press of the command line: the Button on the object with this scene id or name ("back":
+// the back key) at this many unscaled seconds.
+struct ScriptedPress {
+  std::string target;
+  double seconds = 0.0;
+};
+// "NAME@S"; false with `error` for a malformed one (S must be a finite number >= 0).
+bool ParsePress(const std::string& text, ScriptedPress& out, std::string& error);
+
+// --press and --answer: presses happen at the start of the first frame whose unscaled time
+// has reached them, as a tap on the button's centre would (so what covers the button takes
+// it); every dialog is answered by pressing `answer` ("dismiss" dismisses) as soon as it is
+// up. An empty answer leaves dialogs open (they are logged, never block the run).
+void InstallScriptedInput(World& world, std::vector<ScriptedPress> presses, std::string answer);
+
+}  // namespace sr
