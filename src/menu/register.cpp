@@ -5,6 +5,7 @@
 #include "menu/BasisWay.h"
 #include "menu/DownInterface.h"
 #include "menu/LinkButton.h"
+#include "menu/PageRecord.h"
 #include "menu/RecordUse.h"
 #include "menu/Settings.h"
 #include "platform/core/registry.h"
@@ -22,5 +23,6 @@ void RegisterMenuComponents() {
   r.Register<LinkButton>();
   r.Register<Settings>();
   r.Register<DownInterface>();
+  r.Register<PageRecord>();
 }
 }  // namespace sr
