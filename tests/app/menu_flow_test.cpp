@@ -1,0 +1,56 @@
+// The whole game from a fresh store: it starts in the menu, level 0 opens, finishing it with
+// the autopilot opens level 1, which was locked before.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "course_world.h"
+#include "platform/core/world.h"
+#include "platform/ui/ui.h"
+
+namespace sr {
+namespace {
+
+bool PressButtonOn(World& w, const char* name) {
+  GameObject* o = w.Find(name);
+  Button* b = o ? o->GetComponent<Button>() : nullptr;
+  return b && b->Press();
+}
+
+void RunFrames(World& w, float seconds) {
+  for (int i = 0; i < int(seconds * 60.f); ++i) w.Frame(1.f / 60.f);
+}
+
+TEST(MenuFlow, FreshStoreStartsInTheMenuAndFinishingTheTutorialOpensLevelOne) {
+  auto world = HeadlessCourse("");
+  ASSERT_TRUE(world);
+  EXPECT_EQ(world->scenes().activeSceneName(), "menu");
+  RunFrames(*world, 0.5f);
+  EXPECT_EQ(world->prefs().GetInt("AssembleL", -1), 0);
+  EXPECT_EQ(world->prefs().GetInt("GraphicsSave"), 2);
+  EXPECT_EQ(world->prefs().GetInt("SoundActive"), 1);
+
+  // Level 1 is locked on a fresh store: its button does nothing.
+  ASSERT_TRUE(PressButtonOn(*world, "Level1"));
+  RunFrames(*world, 2.f);
+  EXPECT_EQ(world->scenes().activeSceneName(), "menu");
+
+  ASSERT_TRUE(PressButtonOn(*world, "Level0"));
+  RunFrames(*world, 2.f);
+  ASSERT_EQ(world->scenes().activeSceneName(), "course_tutorial");
+
+  InstallAutopilot(*world);
+  for (int frame = 0; frame < 60 * 300 && !RunIsOver(*world); ++frame) world->Frame(1.f / 60.f);
+  ASSERT_EQ(RunOutcome(*world), "finished") << RunReportJson(*world);
+  EXPECT_EQ(world->prefs().GetInt("AssembleL"), 1);
+  world->onBeforeFixedStep = nullptr;  // the autopilot stays in the course
+
+  world->scenes().LoadScene("menu");
+  RunFrames(*world, 0.5f);
+  ASSERT_EQ(world->scenes().activeSceneName(), "menu");
+  ASSERT_TRUE(PressButtonOn(*world, "Level1"));
+  RunFrames(*world, 2.f);
+  EXPECT_EQ(world->scenes().activeSceneName(), "course_01");
+}
+
+}  // namespace
+}  // namespace sr
