@@ -1,5 +1,6 @@
 #include "menu/register.h"
 
+#include "menu/BackKey.h"
 #include "menu/Base.h"
 #include "menu/BaseOpen.h"
 #include "menu/BasisWay.h"
@@ -24,5 +25,6 @@ void RegisterMenuComponents() {
   r.Register<Settings>();
   r.Register<DownInterface>();
   r.Register<PageRecord>();
+  r.Register<BackKey>();
 }
 }  // namespace sr

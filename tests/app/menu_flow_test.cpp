@@ -16,6 +16,13 @@ bool PressButtonOn(World& w, const char* name) {
   return b && b->Press();
 }
 
+// Inactive objects too (Find sees active ones only).
+GameObject* ByName(World& w, const std::string& name) {
+  for (auto& o : w.objects())
+    if (o->name() == name) return o.get();
+  return nullptr;
+}
+
 void RunFrames(World& w, float seconds) {
   for (int i = 0; i < int(seconds * 60.f); ++i) w.Frame(1.f / 60.f);
 }
@@ -50,6 +57,49 @@ TEST(MenuFlow, FreshStoreStartsInTheMenuAndFinishingTheTutorialOpensLevelOne) {
   ASSERT_TRUE(PressButtonOn(*world, "Level1"));
   RunFrames(*world, 2.f);
   EXPECT_EQ(world->scenes().activeSceneName(), "course_01");
+}
+
+}  // namespace
+}  // namespace sr
+
+namespace sr {
+namespace {
+
+TEST(BackKeyFlow, EscapePausesTheCourseAndEscapeAgainContinues) {
+  auto world = HeadlessCourse("course_01");
+  ASSERT_TRUE(world);
+  GameObject* table = ByName(*world, "PauseTable");
+  ASSERT_NE(table, nullptr);
+  RunFrames(*world, 1.f);
+  world->PressBack();
+  RunFrames(*world, 1.f);
+  EXPECT_TRUE(table->activeSelf());
+  EXPECT_EQ(world->time().timeScale, 0.f);
+  world->PressBack();
+  RunFrames(*world, 1.f);
+  EXPECT_EQ(world->time().timeScale, 1.f);
+  EXPECT_FALSE(table->activeSelf());
+}
+
+TEST(BackKeyFlow, LosingTheWindowsFocusOpensThePauseTable) {
+  auto world = HeadlessCourse("course_01");
+  ASSERT_TRUE(world);
+  RunFrames(*world, 1.f);
+  world->Pause("window");
+  RunFrames(*world, 0.5f);
+  world->Resume("window");
+  RunFrames(*world, 1.f);
+  EXPECT_TRUE(ByName(*world, "PauseTable")->activeSelf());
+  EXPECT_EQ(world->time().timeScale, 0.f);
+}
+
+TEST(BackKeyFlow, EscapeInTheMenuQuits) {
+  auto world = HeadlessCourse("menu");
+  ASSERT_TRUE(world);
+  RunFrames(*world, 0.2f);
+  world->PressBack();
+  RunFrames(*world, 0.1f);
+  EXPECT_TRUE(world->app().quitRequested);
 }
 
 }  // namespace
