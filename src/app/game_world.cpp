@@ -121,6 +121,12 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
     }
     start = world->scenes().buildList().front();
   }
+  if (!opt.scene.empty() && (!IsValidSceneName(start) || FindSceneFile(start).empty())) {
+    // A mistyped name is the likely cause: say which names there are.
+    error = "no scene \"" + start + "\"; the scenes are:";
+    for (const auto& name : world->scenes().buildList()) error += " " + name;
+    return nullptr;
+  }
   if (!world->scenes().LoadSceneNow(start, error)) return nullptr;
   return world;
 }
