@@ -9,6 +9,7 @@
 #include "app/demo_driver.h"
 #include "app/frame_loop.h"
 #include "platform/audio/audio.h"
+#include "menu/ComfortSetting.h"
 #include "menu/register.h"
 #include "platform/anim/animation.h"
 #include "platform/core/registry.h"
@@ -90,6 +91,7 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   // platform's start-up level stands.
   int graphics = world->prefs().GetInt("GraphicsSave", 0);
   Quality::SetLevel(graphics >= 1 && graphics <= 3 ? graphics : 2);
+  ApplyStoredVolume(world->prefs());
 
   // A headless run opens nothing outside itself: links are recorded, not opened.
   std::shared_ptr<AppServices> app;

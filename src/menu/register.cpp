@@ -4,6 +4,7 @@
 #include "menu/Base.h"
 #include "menu/BaseOpen.h"
 #include "menu/BasisWay.h"
+#include "menu/ComfortSetting.h"
 #include "menu/DownInterface.h"
 #include "menu/LinkButton.h"
 #include "menu/PageRecord.h"
@@ -26,5 +27,6 @@ void RegisterMenuComponents() {
   r.Register<DownInterface>();
   r.Register<PageRecord>();
   r.Register<BackKey>();
+  r.Register<ComfortSetting>();
 }
 }  // namespace sr

@@ -7,6 +7,7 @@
 #include "platform/anim/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/core/registry.h"
+#include "platform/core/world.h"
 #include "platform/ui/ui.h"
 
 namespace sr::run {
@@ -17,9 +18,16 @@ inline AudioSource* AudioOf(const Ref<GameObject>& o) { return o ? o->GetCompone
 inline void SetActive(const Ref<GameObject>& o, bool on) {
   if (o) o->SetActive(on);
 }
-// Plays a one-shot on the object's own audio player, if it has one.
+// The player's effects volume ("SFXVol", 0..1, set in the menu's comfort settings).
+inline float EffectsVolume(GameObject& obj) {
+  World* w = obj.world();
+  if (!w) return 1.f;
+  float v = w->prefs().GetFloat("SFXVol", 1.f);
+  return v >= 0.f && v <= 1.f ? v : 1.f;
+}
+// Plays a one-shot on the object's own audio player, if it has one, at the effects volume.
 inline void PlayOnce(GameObject& obj, const std::shared_ptr<AudioClip>& clip) {
-  if (auto* a = obj.GetComponent<AudioSource>(); a && clip) a->PlayOneShot(clip);
+  if (auto* a = obj.GetComponent<AudioSource>(); a && clip) a->PlayOneShot(clip, EffectsVolume(obj));
 }
 
 // Plays a clip by its name on the object's animation player. A player that does not list the
