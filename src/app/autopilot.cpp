@@ -5,6 +5,8 @@
 // props (boxes and balls between a third of a unit and three units on every side), glowing
 // ones first, then the nearest. Floors, walls, lamps and trims are too large or too flat; broken
 // glass is drawn from shard meshes and left alone. Its memory of what it tapped is its own.
+// It looks and taps just before physics steps and keeps time on the step clock, so its taps
+// land on the same steps at any frame rate (a frozen world gets no taps from it).
 #include <cmath>
 #include <functional>
 #include <map>
@@ -20,13 +22,13 @@ namespace {
 
 constexpr float kReach = 16.f;         // world units ahead of the camera
 constexpr float kNear = 0.6f;          // closer than this it is already passing by
-constexpr float kTapInterval = 0.12f;  // seconds between two taps: a quick thumb, not a machine
+constexpr float kTapInterval = 0.12f;  // scaled seconds between two taps: a quick thumb, not a machine
 // The middle of the screen: the corners hold the pause button and the counters.
 constexpr float kMinX = 0.06f, kMaxX = 0.94f, kMinY = 0.14f, kMaxY = 0.94f;
 
 // A tap can fall on a cover that is still fading or on something that moved into the way;
 // like a player, it tries again when the thing it tapped still looks the same a moment later.
-constexpr float kRetryAfter = 0.4f;  // seconds
+constexpr float kRetryAfter = 0.4f;  // scaled seconds
 constexpr int kMaxTries = 3;
 
 struct Tapped {
@@ -59,9 +61,7 @@ int TapClass(const MeshRenderer& m, const Transform& t) {
 }
 
 void ChooseAndTap(World& world, Autopilot& a) {
-  // It looks and taps just before physics steps, on the step clock, so its taps land on the
-  // same steps at any frame rate.
-  const double now = double(world.time().fixedStepCount) * double(world.time().fixedDeltaTime);
+  const double now = double(world.time().stepMicros) / 1e6;
   if (now < a.nextTapAt) return;
   Camera* cam = Camera::Main(world);
   if (!cam) return;

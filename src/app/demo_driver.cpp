@@ -78,6 +78,7 @@ void DemoDriver::FixedUpdate() {
   for (auto& p : Panes)
     if (GameObject* pane = p.get())
       if (pane->transform().position().z - transform().position().z < ShatterDistance) Burst(*pane);
+  MoveShardsAndRope(dt);
 
   float left = 1.f - std::clamp(travelled / CourseLength, 0.f, 1.f);
   if (Image* bar = ReserveBar.get()) {
@@ -93,8 +94,9 @@ void DemoDriver::FixedUpdate() {
   }
 }
 
-void DemoDriver::Update() {
-  float dt = world().time().deltaTime;
+// Shards and the rope move on physics steps: their poses are part of the world's state, which
+// must not follow the frame rate. Only the flare's glow goes by rendered frames.
+void DemoDriver::MoveShardsAndRope(float dt) {
   swingTime_ += dt;
   for (size_t i = 0; i < shards_.size();) {
     Shard& s = shards_[i];
@@ -130,6 +132,9 @@ void DemoDriver::Update() {
     if (GameObject* w = RopeWeight.get()) w->transform().SetPosition(pts.back());
     rope->SetPositions(std::move(pts));
   }
+}
+
+void DemoDriver::Update() {
   if (LensFlare* f = Flare.get()) f->brightness = 0.8f + 0.35f * std::sin(swingTime_ * 3.1f);
 }
 

@@ -46,6 +46,7 @@ class DemoDriver : public Component {
     float age;
   };
   void Restart();
+  void MoveShardsAndRope(float dt);
   Vec3 start_{0.f};
   std::vector<Shard> shards_;
   float swingTime_ = 0.f;

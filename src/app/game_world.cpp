@@ -6,6 +6,7 @@
 
 #include "ads/register.h"
 #include "app/app.h"
+#include "app/asset_roots.h"
 #include "app/demo_driver.h"
 #include "app/frame_loop.h"
 #include "platform/audio/audio.h"
@@ -45,35 +46,9 @@ void RegisterAllComponents() {
   SetLayerCollisionHook([](World& w, int a, int b, bool collide) { SetLayerCollision(w, a, b, collide); });
 }
 
-namespace {
-
-// The asset folders: --asset-dir when given; else those of the build tree; else assets/
-// beside the executable or in ../share/shardrun (an installed copy).
-void SetUpAssetRoots(const Options& opt) {
-  AssetStore& store = AssetStore::Get();
-  if (!opt.assetDir.empty()) {
-    store.SetRoot(opt.assetDir);
-    return;
-  }
-  std::error_code ec;
-  for (const auto& r : store.roots())
-    if (fs::is_directory(fs::path(r) / "scenes", ec)) return;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return;
-  for (fs::path dir : {exe.parent_path() / "assets", exe.parent_path().parent_path() / "share" / "shardrun" / "assets"})
-    if (fs::is_directory(dir / "scenes", ec)) {
-      store.SetRoot(dir.string());
-      fs::path generated = exe.parent_path() / "generated-assets";
-      if (fs::is_directory(generated, ec)) store.AddRoot(generated.string());
-      return;
-    }
-}
-
-}  // namespace
-
 std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   RegisterAllComponents();
-  SetUpAssetRoots(opt);
+  SetUpAssetRoots(opt.assetDir);
 
   auto world = std::make_unique<World>();
   world->random().Seed(opt.seed);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/app.h"
+#include "app/asset_roots.h"
 #include "platform/core/asset.h"
 #include "platform/scenefile/scenefile.h"
 #include "platform/services/log.h"
@@ -53,6 +54,8 @@ void CheckFolder(const fs::path& dir, std::vector<std::string>& problems, int& f
 int RunValidate(const std::vector<std::string>& paths) {
   Log::SetConsoleLevel(LogLevel::Error);
   RegisterAllComponents();
+  // Asset names in the scenes resolve against the game's own folders, wherever it runs from.
+  SetUpAssetRoots("");
   std::vector<std::string> targets = paths;
   if (targets.empty())
     for (const auto& root : AssetStore::Get().roots())

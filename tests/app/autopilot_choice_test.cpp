@@ -64,14 +64,14 @@ TEST_F(AutopilotChoice, NearestAheadOnScreenAndInReachOnly) {
   crate.AddComponent<MeshRenderer>().shape = "box";
 
   std::map<GameObject*, int> count;
-  bool first = true;
   for (int f = 0; f < 180; ++f) {
+    bool first = count.empty();
     world.Frame(1.f / 60.f);
     for (Vec2 p : taps) ++count[Aimed(p)];
     if (first && !taps.empty()) {
-      first = false;
       ASSERT_EQ(taps.size(), 1u);
       EXPECT_EQ(Aimed(taps[0]), &near);
+      EXPECT_EQ(world.time().fixedStepCount, 1u) << "on the first physics step";
     }
     taps.clear();
   }

@@ -88,19 +88,72 @@ TEST_F(Cli, HelpNamesTheCommandsAndExitsZero) {
   Result r = Shardrun({"--help"});
   EXPECT_EQ(r.code, 0);
   for (const char* word : {"--scene", "--headless", "--autopilot", "--seconds", "--seed", "--offline", "--data-dir",
-                           "--screenshot", "--record", "--replay", "validate"})
+                           "--screenshot", "--record", "--replay", "validate", "--fps", "--log", "--press",
+                           "--answer", "--ads", "--version", "unscaled"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
 TEST_F(Cli, WrongFlagsGetAMessageAndExitTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"}, {"--seconds", "-1"}, {"--seconds", "soon"}, {"--seed", "abc"},
-      {"--replay", "/no/such/replay"}, {"validate", "--strict"}, {"--scene"}};
+      {"--replay", "/no/such/replay"}, {"validate", "--strict"}, {"--scene"},
+      {"--seconds", "nan"}, {"--seconds", "inf"}, {"--seconds", "1e20"}, {"--fps", "0"}, {"--fps", "many"},
+      {"--press", "pause"}, {"--press", "pause@soon"}, {"--press", "pause@-1"}, {"--headless", "--seconds", "1", "--log", "/dev/null/log.txt"},
+      {"--ads", "/no/such/ads.json"}};
   for (auto& args : cases) {
     Result r = Shardrun(args);
     EXPECT_EQ(r.code, 2) << args[0];
     EXPECT_FALSE(r.err.empty()) << args[0] << ": CLI11 says what is wrong";
   }
+}
+
+TEST_F(Cli, VersionPrintsTheVersion) {
+  Result r = Shardrun({"--version"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "shardrun 0.1.0\n");
+}
+
+// The shipped course, as a player meets it.
+std::vector<std::string> Course(const fs::path& data, std::vector<std::string> extra) {
+  std::vector<std::string> a = {"--headless", "--scene", "course_01", "--data-dir", data.string()};
+  a.insert(a.end(), extra.begin(), extra.end());
+  return a;
+}
+
+TEST_F(Cli, TheSameCourseLineAtAnyFrameRateUntouchedAndWithTheAutopilot) {
+  for (std::vector<std::string> how : {std::vector<std::string>{}, std::vector<std::string>{"--autopilot"}}) {
+    std::string first;
+    for (const char* fps : {"30", "60", "144"}) {
+      fs::remove_all(data_);
+      auto args = how;
+      args.insert(args.end(), {"--fps", fps});
+      Result r = Shardrun(Course(data_, args));
+      ASSERT_EQ(r.code, 0) << r.err;
+      if (first.empty()) first = r.out;
+      EXPECT_EQ(r.out, first) << "at " << fps << " fps" << (how.empty() ? "" : " with the autopilot");
+    }
+  }
+}
+
+TEST_F(Cli, APressIsATapOnTheButtonAndTheLogKeepsIt) {
+  fs::path log = data_.string() + "_log.txt", taps = data_.string() + "_taps.txt";
+  Result pressed = Shardrun(Course(data_, {"--press", "hud_pause@2", "--seconds", "6", "--log", log.string(),
+                                           "--record", taps.string()}));
+  ASSERT_EQ(pressed.code, 0) << pressed.err;
+  auto j = nlohmann::json::parse(pressed.out);
+  EXPECT_EQ(j["outcome"], "running") << "paused before the first obstacle";
+  EXPECT_LT(j["steps"].get<int>(), 6 * 50) << "the run froze when the pause opened";
+
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("--press hud_pause at 2"), std::string::npos) << text.str();
+
+  fs::remove_all(data_);
+  Result replayed = Shardrun(Course(data_, {"--replay", taps.string(), "--seconds", "6"}));
+  EXPECT_EQ(replayed.out, pressed.out) << "the press was recorded as an ordinary tap, and replays the same";
+  fs::remove(log);
+  fs::remove(taps);
 }
 
 TEST_F(Cli, ValidateExitsOneWithOneLinePerProblem) {

@@ -1,5 +1,7 @@
-// Paints the game's UI pictures (medals, level tiles, buttons, icons, HUD marks) as PNGs.
+// Paints the game's UI pictures (medals, level tiles, buttons, icons, HUD marks) as PNGs,
+// and the application icon for the desktop at any size.
 //   gen_pictures OUTPUT_DIR
+//   gen_pictures --app-icon SIZE FILE
 // Shapes are signed distance functions in pixel units; coverage comes from the distance, so
 // every edge is anti-aliased without supersampling.
 #include <stb_image_write.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -329,6 +332,45 @@ Canvas QualityIcon(int level) {
   return c;
 }
 
+// The desktop icon: a pane of glass cracking in a blue room, shards flying off it. Drawn
+// in a 256-unit square scaled to the size, so every size is painted, not resampled.
+Canvas AppIcon(int size) {
+  Canvas c(size, size);
+  float k = float(size) / 256.f;
+  auto at = [k](float x, float y) { return V2{x * k, y * k}; };
+  auto scaled = [k](std::vector<V2> v) {
+    for (auto& p : v) p = p * k;
+    return v;
+  };
+  Sdf back = RoundRect(at(128, 128), at(116, 116), 44 * k);
+  c.Fill(back, Vertical(Hex(0x3A8DF0), Hex(0x14286E), 12 * k, 244 * k));
+  // Room edges run to the far end, so the square reads as a corridor.
+  Rgba edge{1, 1, 1, 0.16f};
+  for (V2 corner : {V2{40, 40}, V2{216, 40}, V2{40, 216}, V2{216, 216}})
+    c.Fill(Capsule(at(corner.x, corner.y), at(128 + (corner.x - 128) * 0.3f, 128 + (corner.y - 128) * 0.3f), 2.5f * k), edge);
+  // The pane, a little turned, with a crack star where the tap landed.
+  std::vector<V2> pane = scaled({{70, 62}, {184, 54}, {192, 190}, {78, 198}});
+  c.Shadow(Polygon(pane, 4 * k), at(0, 6), 8 * k, 0.35f);
+  c.Fill(Polygon(pane, 4 * k), Vertical(Hex(0xD8F6FF, 0.85f), Hex(0x7FD0F0, 0.7f), 54 * k, 198 * k));
+  c.Fill(Shell(Polygon(pane, 4 * k), 2.5f * k), Rgba{1, 1, 1, 0.9f});
+  V2 hit = at(138, 118);
+  const float rays[] = {0.2f, 1.1f, 1.9f, 2.8f, 3.6f, 4.5f, 5.4f};
+  for (float a : rays) {
+    V2 end = hit + V2{std::cos(a), std::sin(a)} * (58 * k);
+    c.Fill(Capsule(hit, end, std::max(1.2f * k, 0.6f)), Hex(0x1C5C9A, 0.8f));
+  }
+  c.Fill(Shell(Circle(hit, 22 * k), std::max(1.2f * k, 0.6f)), Hex(0x1C5C9A, 0.6f));
+  // Shards leaving the pane towards the viewer.
+  const std::vector<std::vector<V2>> shards = {
+      {{196, 62}, {226, 44}, {218, 84}}, {{206, 122}, {240, 112}, {222, 148}}, {{40, 150}, {62, 132}, {64, 170}}};
+  for (const auto& s : shards) {
+    Sdf shard = Polygon(scaled(s), 1.5f * k);
+    c.Shadow(shard, at(0, 4), 4 * k, 0.3f);
+    c.Fill(shard, Vertical(Hex(0xFFFFFF), Hex(0x9FE4FF), s[0].y * k, s[2].y * k));
+  }
+  return c;
+}
+
 // A rounded panel for bars and tables, tinted by the UI.
 Canvas Panel() {
   Canvas c(256, 128);
@@ -340,8 +382,20 @@ Canvas Panel() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--app-icon") {
+    int size = std::atoi(argv[2]);
+    if (size < 16 || size > 1024) {
+      std::fprintf(stderr, "gen_pictures: icon size %s is not between 16 and 1024\n", argv[2]);
+      return 2;
+    }
+    if (!AppIcon(size).Save(argv[3])) {
+      std::fprintf(stderr, "gen_pictures: cannot write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: gen_pictures OUTPUT_DIR\n");
+    std::fprintf(stderr, "usage: gen_pictures OUTPUT_DIR | gen_pictures --app-icon SIZE FILE\n");
     return 2;
   }
   std::string dir = argv[1];

@@ -25,6 +25,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/world.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/ui/ui.h"
 
 namespace sr {
@@ -219,7 +220,10 @@ void Animation::Describe(Fields<Animation>& f) {
   f.Add("defaultClip", &Animation::defaultClip);
   f.Add("playAutomatically", &Animation::playAutomatically);
   f.Add("speed", &Animation::speed);
+  f.Add("updateMode", &Animation::updateMode);
   f.Check([](Animation& a, std::vector<std::string>& problems) {
+    if (a.updateMode != "auto" && a.updateMode != "animatePhysics" && a.updateMode != "normal")
+      problems.push_back("updateMode: \"" + a.updateMode + "\" is not one of auto, animatePhysics, normal");
     if (!a.defaultClip.empty() && !a.Clip(a.defaultClip))
       problems.push_back("defaultClip: no clip named \"" + a.defaultClip + "\" in clips");
     if (!std::isfinite(a.speed) || a.speed < 0.f) problems.push_back("speed: must be 0 or more");
@@ -244,6 +248,7 @@ bool Animation::Play(const std::string& clipName) {
     if (!c || c->name != clipName) continue;
     playing_ = c;
     t_ = 0.f;
+    ResolveMode();
     if (isActiveAndEnabled()) Apply(gameObject(), *c, 0.f);
     return true;
   }
@@ -267,15 +272,45 @@ void Animation::Apply(GameObject& root, const AnimationClip& c, float t) {
   }
 }
 
+namespace {
+bool CarriesCollider(const GameObject& obj) {
+  for (auto& c : obj.components())
+    if (dynamic_cast<const BoxCollider*>(c.get()) || dynamic_cast<const ConvexCollider*>(c.get())) return true;
+  for (const GameObject* child : obj.transform().children())
+    if (CarriesCollider(*child)) return true;
+  return false;
+}
+}  // namespace
+
+// Resolved when a clip starts rather than every frame: the subtree walk is not free, and a
+// collider added while a clip plays is picked up by the next Play.
+void Animation::ResolveMode() {
+  if (updateMode == "animatePhysics")
+    onSteps_ = true;
+  else if (updateMode == "normal")
+    onSteps_ = false;
+  else
+    onSteps_ = CarriesCollider(gameObject());
+}
+
 void Animation::Start() {
+  ResolveMode();
   if (playAutomatically && !defaultClip.empty()) Play(defaultClip);
 }
 
+void Animation::FixedUpdate() {
+  if (onSteps_) Advance(world().time().fixedDeltaTime);
+}
+
 void Animation::Update() {
+  if (!onSteps_) Advance(world().time().deltaTime);
+}
+
+void Animation::Advance(float seconds) {
   if (!playing_) return;
   // Keep the clip alive through Apply even if game code swaps the clip list meanwhile.
   std::shared_ptr<const AnimationClip> clip = playing_;
-  float step = world().time().deltaTime * (std::isfinite(speed) ? std::max(speed, 0.f) : 0.f);
+  float step = seconds * (std::isfinite(speed) ? std::max(speed, 0.f) : 0.f);
   t_ += step;
   float len = clip->length;
   if (clip->loop && len > 0.f) {

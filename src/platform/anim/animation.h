@@ -46,6 +46,10 @@ class Animation : public Component {
   std::string defaultClip;      // played at start when playAutomatically; "" plays nothing
   bool playAutomatically = true;
   float speed = 1.f;            // playback rate; scaled game time, so time scale 0 holds it
+  // When the clip advances: "animatePhysics" on physics steps (FixedUpdate, the fixed step),
+  // "normal" on rendered frames, "auto" (default) on physics steps when the object or one of
+  // its descendants carries a collider, so what a tap or a body meets never follows the frame rate.
+  std::string updateMode = "auto";
 
   // Restarts the named clip from its first frame. False when no such clip.
   bool Play(const std::string& clipName);
@@ -59,17 +63,23 @@ class Animation : public Component {
   float ClipLength(const std::string& clipName) const;
   const AnimationClip* Clip(const std::string& clipName) const;
   float time() const { return t_; }  // seconds into the playing clip
+  // Whether the playing (or next) clip advances on physics steps, as updateMode resolves.
+  bool animatesPhysics() const { return onSteps_; }
 
   // Samples a clip at time t onto an object and its descendants (tools, tests).
   static void Apply(GameObject& root, const AnimationClip& c, float t);
 
  protected:
   void Start() override;
+  void FixedUpdate() override;
   void Update() override;
 
  private:
+  void ResolveMode();
+  void Advance(float seconds);
   std::shared_ptr<const AnimationClip> playing_;
   float t_ = 0.f;
+  bool onSteps_ = false;
 };
 
 // Moves an object to a world position over `seconds` of scaled time (ease in-out).

@@ -17,6 +17,9 @@ struct BareBody {
   float mass = 0.f;  // 0: static
   float angularDrag = 0.05f;
   int layer = 0;
+  Vec3 velocity{0.f};      // dynamic bodies: at the start
+  bool kinematic = false;  // massless, moved by Move, stays awake as the game's kinematic bodies do
+  bool trigger = false;    // static and without contact response, filtered as the game's triggers
 };
 
 class BareWorld {
@@ -29,6 +32,8 @@ class BareWorld {
   void Add(const BareBody& body);
   void SetLayerCollision(int layerA, int layerB, bool collide);
   void Step(float dt);  // one stepSimulation of dt
+  // Sets the pose of the index-th body added (a kinematic one), as a game moves it before a step.
+  void Move(size_t index, Vec3 position);
   int AwakeCount() const;
   uint64_t StateHash() const;  // positions only, in insertion order
   Vec3 Position(size_t index) const;  // of the index-th body added

@@ -1262,14 +1262,27 @@ void BareWorld::Add(const BareBody& desc) {
   t.setIdentity();
   t.setOrigin(ToBt(desc.position));
   t.setRotation(ToBt(desc.rotation));
-  bool dynamic = desc.mass > 0.f;
+  bool dynamic = desc.mass > 0.f && !desc.kinematic && !desc.trigger;
   btVector3 inertia(0, 0, 0);
   if (dynamic) shape->calculateLocalInertia(desc.mass, inertia);
   auto state = std::make_unique<btDefaultMotionState>(t);
   btRigidBody::btRigidBodyConstructionInfo info(dynamic ? desc.mass : 0.f, state.get(), shape.get(), inertia);
   auto body = std::make_unique<btRigidBody>(info);
-  if (dynamic) ConfigureDynamic(*body, minExtent, false, 0.f, desc.angularDrag);
-  int group = GroupOf(dynamic ? kDynamic : kStatic, desc.layer);
+  if (dynamic) {
+    ConfigureDynamic(*body, minExtent, false, 0.f, desc.angularDrag);
+    body->setLinearVelocity(ToBt(desc.velocity));
+  }
+  int kind = dynamic ? kDynamic : kStatic;
+  if (desc.kinematic) {
+    kind = kKinematic;
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body->setActivationState(DISABLE_DEACTIVATION);
+  }
+  if (desc.trigger) {
+    kind = kStatic | kTrigger;
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  }
+  int group = GroupOf(kind, desc.layer);
   impl_->core.world.addRigidBody(body.get(), group, -1);
   impl_->shapes.push_back(std::move(shape));
   impl_->states.push_back(std::move(state));
@@ -1288,6 +1301,13 @@ void BareWorld::SetLayerCollision(int a, int b, bool collide) {
 }
 
 void BareWorld::Step(float dt) { impl_->core.Step(dt); }
+
+void BareWorld::Move(size_t index, Vec3 position) {
+  if (index >= impl_->bodies.size()) return;
+  btTransform t = impl_->bodies[index]->getWorldTransform();
+  t.setOrigin(ToBt(position));
+  impl_->states[index]->setWorldTransform(t);
+}
 
 int BareWorld::AwakeCount() const {
   int n = 0;

@@ -1,6 +1,7 @@
 // What one frame draws, gathered from the world without any GL: shared by the GL and the
 // null renderer, so headless runs walk the same lists.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,43 @@ struct MeshItem {
   Color emission;
   float depth;  // squared distance to the eye
   bool glass;
+  uint32_t group;    // the mesh's group in its list, numbered by first appearance this frame
+  float groupDepth;  // transparent: depth of the farthest item sharing the mesh
+  uint64_t key;      // the renderer's object id and component slot: ascends in world order
+};
+
+// Per-mesh facts of one frame (bounding radius, group in each list) in an open-addressing
+// table that keeps its storage: a new frame bumps a stamp instead of clearing, so collecting
+// allocates nothing once the table has grown to the scene.
+class MeshTable {
+ public:
+  struct Entry {
+    const Mesh* mesh = nullptr;
+    uint32_t stamp = 0;  // the frame the entry belongs to; older ones are free
+    float radius = 0.f;
+    uint32_t opaqueGroup = kNone, transparentGroup = kNone;
+  };
+  static constexpr uint32_t kNone = ~0u;
+  void NewFrame();
+  // This frame's entry for the mesh; a fresh one has its radius measured.
+  Entry& At(const Mesh& mesh);
+
+ private:
+  void Grow();
+  std::vector<Entry> slots_;  // a power of two in size, at most half full
+  uint32_t stamp_ = 0;
+  size_t used_ = 0;
+};
+
+// What the collection keeps between frames: the table, scratch lists, and the last frame's
+// transparent order, which seeds this frame's sort (the camera moves little between frames,
+// so an insertion sort has little to do).
+struct DrawListStorage {
+  MeshTable meshes;
+  std::vector<MeshItem> opaqueInWorldOrder, transparentInWorldOrder, transparentNext;
+  std::vector<uint32_t> groupCount;       // opaque items per group, then each group's next slot
+  std::vector<float> groupFarthest;       // transparent groups
+  std::vector<uint8_t> taken;             // transparent items already placed this frame
 };
 
 struct FrameScene {
@@ -29,14 +67,17 @@ struct FrameScene {
   float fogStart = 25.f, fogEnd = 90.f;
   Vec3 toLight{0.3f, 1.f, -0.4f};  // normalised, towards the light
   Vec3 lightColor{1.f, 0.97f, 0.9f};
-  // Opaque items grouped by mesh; transparent items grouped by mesh, groups and the items in
-  // each group back to front (see the GL renderer on why groups and not single items).
+  // Opaque items grouped by mesh (groups in order of first appearance in the world); transparent
+  // items grouped by mesh, groups and the items in each group back to front (see the GL
+  // renderer on why groups and not single items).
   std::vector<MeshItem> opaque, transparent;
   std::vector<const ParticleSystem*> particles;
   std::vector<const LineRenderer*> lines;
   std::vector<const LensFlare*> flares;
+  DrawListStorage storage;
 };
 
+// Fills `out` with the frame's lists, reusing its storage: keep one FrameScene per renderer.
 void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stats);
 
 }  // namespace sr

@@ -287,6 +287,7 @@ class GlRenderer : public Renderer {
   void DrawFlares(int w, int h);
   bool Occluded(Vec3 target) const;
   void DrawUi(World& world, int w, int h);
+  void DrawOverlays(World& world, int w, int h);
   void DrawQuad(Program& p, Vec4 rect);
   GLuint PictureTexture(const std::shared_ptr<Picture>& pic);
   TextEntry* TextTexture(const std::string& text, int pixelSize, int alignment);
@@ -304,6 +305,7 @@ class GlRenderer : public Renderer {
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const Picture*, PictureTex> pictures_;
   std::unordered_map<std::string, TextEntry> texts_;
+  OverlayDraw overlayDraw_;  // reused every frame
   TTF_Font* font_ = nullptr;  // one face, resized per text size
   bool ttfReady_ = false;
   bool fontMissingLogged_ = false;
@@ -869,7 +871,54 @@ void GlRenderer::Render(World& world, int w, int h) {
   }
   glViewport(0, 0, w, h);
   DrawUi(world, w, h);
+  DrawOverlays(world, w, h);
   glBindVertexArray(0);
+}
+
+// Dialogs, the ad screen and the rate box, lowest layer first, over everything else. Same
+// program and quads as the UI; pictures come from the asset store by path.
+void GlRenderer::DrawOverlays(World& world, int w, int h) {
+  Vec2 screen{float(w), float(h)};
+  bool any = false;
+  for (Overlay* o : world.overlays()) {
+    if (!o->visible()) continue;
+    if (!any) {
+      any = true;
+      glUseProgram(ui_.id);
+      glBindVertexArray(quadVao_);
+      glUniform2f(ui_.U("uScreen"), screen.x, screen.y);
+      glUniform1i(ui_.U("uTex"), 0);
+      glUniform1i(ui_.U("uMode"), 0);
+      glUniform1i(ui_.U("uFillMethod"), 0);
+      glUniform1f(ui_.U("uFill"), 1.f);
+      glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
+      glActiveTexture(GL_TEXTURE0);
+    }
+    overlayDraw_.Clear();
+    o->Draw(overlayDraw_, screen);
+    for (const OverlayItem& it : overlayDraw_.items) {
+      if (it.color.a <= 0.f) continue;
+      ++stats_.uiElements;
+      if (it.kind == OverlayItem::Kind::Quad) {
+        GLuint tex = 0;
+        if (!it.picture.empty())
+          if (auto pic = AssetStore::Get().Load<Picture>("picture", it.picture)) tex = PictureTexture(pic);
+        glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
+        glUniform4fv(ui_.U("uColor"), 1, &it.color[0]);
+        DrawQuad(ui_, it.rect);
+      } else if (!it.text.empty()) {
+        if (TextEntry* e = TextTexture(it.text, std::max(1, it.pixelSize), it.alignment)) {
+          float x = it.rect.x;
+          if (it.alignment == 1) x = it.rect.x + (it.rect.z - float(e->w)) * 0.5f;
+          if (it.alignment == 2) x = it.rect.x + it.rect.z - float(e->w);
+          float y = it.rect.y + (it.rect.w - float(e->h)) * 0.5f;
+          glBindTexture(GL_TEXTURE_2D, e->tex);
+          glUniform4fv(ui_.U("uColor"), 1, &it.color[0]);
+          DrawQuad(ui_, Vec4(std::round(x), std::round(y), float(e->w), float(e->h)));
+        }
+      }
+    }
+  }
 }
 
 bool GlRenderer::ReadPixels(int w, int h, std::vector<uint8_t>& rgba) {

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/anim/animation.h"
+#include "platform/core/registry.h"
 #include "platform/core/world.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/ui/ui.h"
 
 namespace sr {
@@ -117,6 +119,51 @@ TEST_F(AnimationTest, PlaysItsDefaultClipAtStart) {
   world.Frame(0.1f);  // Start plays, this frame's Update advances
   EXPECT_TRUE(a.IsPlaying("rise"));
   EXPECT_NEAR(other.transform().localPosition().y, 0.2f, 1e-4f);
+}
+
+// A player that moves a collider advances on physics steps, so a body or a tap meets the
+// same pose at any frame rate; one that moves only pictures keeps to the rendered frames.
+TEST_F(AnimationTest, UpdateModeChoosesStepsOrFramesAndAutoFollowsColliders) {
+  struct Case {
+    const char* mode;
+    const char* colliderOn;  // "", "door" or "Arm"
+    bool onSteps;
+  };
+  const Case cases[] = {
+      {"auto", "", false},           {"auto", "door", true},          {"auto", "Arm", true},
+      {"normal", "door", false},     {"animatePhysics", "", true},
+  };
+  for (const Case& c : cases) {
+    World w;
+    GameObject& door = w.CreateObject("door");
+    GameObject& armObj = w.CreateObject("Arm", &door);
+    if (std::string(c.colliderOn) == "door") door.AddComponent<BoxCollider>();
+    if (std::string(c.colliderOn) == "Arm") armObj.AddComponent<BoxCollider>();
+    auto& a = door.AddComponent<Animation>();
+    a.updateMode = c.mode;
+    a.clips = {ClipFrom(kRise)};
+    a.defaultClip = "rise";
+    std::string where = std::string(c.mode) + ", collider on \"" + c.colliderOn + "\"";
+    w.Frame(0.01f);  // half a step: no physics step yet
+    EXPECT_EQ(a.animatesPhysics(), c.onSteps) << where;
+    EXPECT_NEAR(door.transform().localPosition().y, c.onSteps ? 0.f : 0.02f, 1e-5f) << where;
+    w.Frame(0.01f);  // the first step: both have advanced by 0.02 s
+    EXPECT_NEAR(door.transform().localPosition().y, 0.04f, 1e-5f) << where;
+  }
+}
+
+TEST(AnimationFieldsTest, AnUnknownUpdateModeIsRefused) {
+  RegisterAnimComponents();
+  const ComponentKind* kind = Registry::Get().Find("Animation");
+  ASSERT_TRUE(kind);
+  World w;
+  auto& a = w.CreateObject("x").AddComponent<Animation>();
+  a.updateMode = "physics";
+  std::vector<std::string> problems;
+  for (auto& check : kind->checks) check(a, problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("updateMode: \"physics\" is not one of auto, animatePhysics, normal"), std::string::npos)
+      << problems[0];
 }
 
 TEST(AnimationUiTest, ColourAlphaFillAndRectTracksReachTheUi) {

@@ -280,3 +280,34 @@ TEST_F(PictureTest, LowerQualityRendersAVisiblyCoarserPicture) {
 
 }  // namespace
 }  // namespace sr
+
+namespace sr {
+namespace {
+
+// An overlay of a single coloured quad, drawn over a bright world.
+class SolidOverlay : public Overlay {
+ public:
+  int layer() const override { return kLayerDialog; }
+  bool visible() const override { return shown; }
+  void Draw(OverlayDraw& out, Vec2 screen) const override {
+    out.Quad(Vec4(0, 0, screen.x * 0.5f, screen.y), Color(0.f, 0.f, 1.f, 1.f));
+  }
+  bool shown = true;
+};
+
+TEST_F(PictureTest, OverlaysAreDrawnOverTheWorldAndTheUiOnlyWhileVisible) {
+  camera->background = Color(1.f, 1.f, 1.f, 1.f);
+  SolidOverlay overlay;
+  world.AddOverlay(&overlay);
+  Render();
+  EXPECT_LT(Pixel(kW / 4, kH / 2).r, 0.05f) << "the left half is the overlay's blue";
+  EXPECT_GT(Pixel(kW / 4, kH / 2).b, 0.95f);
+  EXPECT_GT(Pixel(3 * kW / 4, kH / 2).r, 0.95f) << "the right half still shows the world";
+  overlay.shown = false;
+  Render();
+  EXPECT_GT(Pixel(kW / 4, kH / 2).r, 0.95f) << "a hidden overlay draws nothing";
+  world.RemoveOverlay(&overlay);
+}
+
+}  // namespace
+}  // namespace sr

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, moves the installed tree to a second prefix and
+# plays it from / : the game must read its assets from beside its executable, not from the
+# source or build tree compiled into it.
+#   install_test.sh BUILD_DIR APP_ID
+set -euo pipefail
+build="$1"
+app_id="$2"
+
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/sr_install_test_XXXXXX")"
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+cmake --install "$build" --prefix "$tmp/first" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "cmake --install"; }
+cp -a "$tmp/first" "$tmp/moved"
+rm -rf "$tmp/first"
+prefix="$tmp/moved"
+export XDG_DATA_HOME="$tmp/xdg"
+
+for f in bin/shardrun share/shardrun/scenes/build.json share/shardrun/scenes/course_01.json \
+  share/shardrun/anim/bob.json share/shardrun/sounds/glass_1.wav share/shardrun/pictures/medal_3.png \
+  "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" share/man/man6/shardrun.6.gz \
+  share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/"$app_id.png"; do
+  [ -s "$prefix/$f" ] || fail "not installed: $f"
+done
+[ ! -e "$prefix/share/shardrun/README.md" ] || fail "the assets' developer notes were installed"
+[ ! -e "$prefix/share/shardrun/assets" ] || fail "assets installed one folder too deep"
+gzip -dc "$prefix/share/man/man6/shardrun.6.gz" | grep -q -- 'headless' || fail "the man page lacks the options"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate-tree --no-net "$prefix" >"$tmp/appstream.log" 2>&1 || { cat "$tmp/appstream.log"; fail "appstreamcli validate-tree"; }
+fi
+
+# A scene that only the installed copy has: it plays only if the installed tree is the one read.
+scenes="$prefix/share/shardrun/scenes"
+sed 's/"name": "course_01"/"name": "installed_only"/' "$scenes/course_01.json" >"$scenes/installed_only.json"
+cd /
+out="$("$prefix/bin/shardrun" --headless --scene installed_only --autopilot --data-dir "$tmp/data")" ||
+  fail "headless run from / exited $?"
+case "$out" in
+  *'"scene":"installed_only"'*'"outcome":"finished"'*) ;;
+  *) fail "headless run from /: $out" ;;
+esac
+
+"$prefix/bin/shardrun" validate "$scenes" >"$tmp/validate.log" 2>&1 || { cat "$tmp/validate.log"; fail "validate $scenes"; }
+
+# Bare `validate` checks the installed scenes: a broken one there must be reported by its path.
+echo '{"name": "broken", "objects": [{"id": "x", "components": [{"type": "NoSuchKind"}]}]}' >"$scenes/broken.json"
+if "$prefix/bin/shardrun" validate >"$tmp/validate.log" 2>&1; then
+  fail "validate passed over a broken installed scene"
+fi
+grep -q "^$scenes/broken.json: " "$tmp/validate.log" || { cat "$tmp/validate.log"; fail "bare validate did not check $scenes"; }
+echo "installed game ran from $prefix"

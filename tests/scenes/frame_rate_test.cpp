@@ -1,0 +1,77 @@
+// Every shipped scene plays to the same report line, hash included, at 30, 60 and 144 frames
+// per second, left alone and with the autopilot tapping: what a tap or a body meets never
+// depends on how often the screen is drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/course_world.h"
+#include "platform/core/world.h"
+#include "platform/scenefile/scenefile.h"
+
+namespace sr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run that does not end by itself (the demo) is compared at this physics step.
+constexpr uint64_t kCapSteps = 3000;  // 60 s at the default step
+
+std::vector<std::string> ShippedScenes() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(fs::path(SR_ASSET_DIR) / "scenes", ec))
+    if (e.path().extension() == ".json" && e.path().filename() != "build.json" && LooksLikeSceneFile(e.path().string()))
+      names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The report line of the step on which the run ended, or of step kCapSteps. Both are taken
+// on a physics step, never at a frame's end, since frames of different lengths end at
+// different moments.
+std::string PlayAt(const std::string& scene, float fps, bool autopilot) {
+  auto world = HeadlessCourse(scene);
+  if (!world) return "no world";
+  world->headlessFps = fps;
+  if (autopilot) InstallAutopilot(*world);
+  RunIsOver(*world);  // installs the run's own end-of-run hook before ours chains it
+  auto capped = std::make_shared<std::string>();
+  auto previous = world->onFixedStep;
+  world->onFixedStep = [capped, previous](World& w) {
+    if (previous) previous(w);
+    if (w.time().fixedStepCount == kCapSteps) *capped = RunReportJson(w);
+  };
+  while (!RunIsOver(*world) && capped->empty()) world->Advance(1.f);
+  return RunIsOver(*world) ? RunReportJson(*world) : *capped;
+}
+
+struct Mode {
+  const char* name;
+  bool autopilot;
+};
+
+class FrameRate : public ::testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() { RegisterAllComponents(); }
+};
+
+TEST_P(FrameRate, GivesTheSameLineAt30And60And144FramesPerSecond) {
+  for (Mode mode : {Mode{"untouched", false}, Mode{"autopilot", true}}) {
+    std::string at60 = PlayAt(GetParam(), 60.f, mode.autopilot);
+    for (float fps : {30.f, 144.f})
+      EXPECT_EQ(PlayAt(GetParam(), fps, mode.autopilot), at60) << mode.name << " at " << fps << " frames per second";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, FrameRate, ::testing::ValuesIn(ShippedScenes()),
+                         [](const auto& info) { return info.param; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FrameRate);
+
+}  // namespace
+}  // namespace sr
