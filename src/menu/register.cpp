@@ -9,6 +9,7 @@
 #include "menu/LinkButton.h"
 #include "menu/PageRecord.h"
 #include "menu/RecordUse.h"
+#include "menu/RunBest.h"
 #include "menu/Settings.h"
 #include "platform/core/registry.h"
 
@@ -28,5 +29,6 @@ void RegisterMenuComponents() {
   r.Register<PageRecord>();
   r.Register<BackKey>();
   r.Register<ComfortSetting>();
+  r.Register<RunBest>();
 }
 }  // namespace sr
