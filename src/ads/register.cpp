@@ -1,6 +1,7 @@
 #include "ads/register.h"
 
 #include "ads/AdsManagerHandler.h"
+#include "ads/DemoScript.h"
 #include "platform/core/registry.h"
 
 namespace sr {
@@ -9,5 +10,6 @@ void RegisterAdsComponents() {
   if (done) return;
   done = true;
   Registry::Get().Register<AdsManagerHandler>();
+  Registry::Get().Register<DemoScript>();
 }
 }  // namespace sr

@@ -12,6 +12,7 @@
 #include "platform/audio/audio.h"
 #include "menu/ComfortSetting.h"
 #include "menu/register.h"
+#include "platform/adnet/install.h"
 #include "platform/anim/animation.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
@@ -19,6 +20,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
 #include "platform/scenefile/scenefile.h"
+#include "platform/services/analytics.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
 #include "run/register.h"
@@ -59,6 +61,7 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   } else {
     std::string dir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
     world->SetPrefs(std::shared_ptr<Prefs>(OpenSqlitePrefs((fs::path(dir) / "prefs.db").string())));
+    world->SetAnalytics(std::shared_ptr<Analytics>(OpenSqliteAnalytics((fs::path(dir) / "analytics.db").string())));
   }
 
   // The stored graphics choice holds in every scene from the first frame, whether or not the
@@ -89,14 +92,21 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   });
   InstallUi(*world);
 
+  // The local stand-in ad networks, from --ads or the shipped settings; a bad file is refused
+  // like a bad scene, before anything runs.
+  adnet::AdSettings ads = adnet::DefaultAdSettings();
+  std::string adsPath = opt.adsFile.empty() ? AssetStore::Get().Resolve("ads/networks.json") : opt.adsFile;
+  if (!adsPath.empty() && !adnet::ReadAdSettings(adsPath, ads, error)) return nullptr;
+  adnet::InstallLocalAdNetworks(*world, ads, opt.seed);
+
   if (!InstallSceneFiles(*world, error)) return nullptr;
   std::string start = opt.scene;
   if (start.empty()) {
-    if (world->scenes().buildList().empty()) {
+    if (world->scenes().startScene().empty()) {
       error = "no start scene: give --scene NAME (no build list in scenes/build.json)";
       return nullptr;
     }
-    start = world->scenes().buildList().front();
+    start = world->scenes().startScene();
   }
   if (!opt.scene.empty() && (!IsValidSceneName(start) || FindSceneFile(start).empty())) {
     // A mistyped name is the likely cause: say which names there are.

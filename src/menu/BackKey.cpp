@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ads/AdsManagerHandler.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
 #include "run/scene_bits.h"
@@ -50,7 +51,10 @@ void BackKey::Update() {
   bool focus = focusLost_;
   focusLost_ = false;
   if (QuitMenu) {
-    if (back) app().Quit();
+    if (!back) return;
+    // The manager asks first ("Exit Game"); a menu started without one quits at once.
+    if (AdsManagerHandler::adsManager) AdsManagerHandler::adsManager->showExitMenu();
+    else app().Quit();
     return;
   }
   bool tableUp = PauseTable && PauseTable->activeInHierarchy();

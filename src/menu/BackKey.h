@@ -1,5 +1,5 @@
 // The back key (Escape) and the window's focus: in a course they pause and continue through
-// the pause controls' own buttons; in the menu the back key quits.
+// the pause controls' own buttons; in the menu the back key asks to quit.
 #pragma once
 #include "platform/core/registry.h"
 
@@ -13,7 +13,7 @@ class BackKey : public Component {
   Ref<GameObject> PauseButton;     // course: the pause button, pressed by the back key
   Ref<GameObject> ContinueButton;  // course: the pause table's continue button
   Ref<GameObject> PauseTable;      // course: the pause table; while it is up the key continues
-  bool QuitMenu = false;           // menu: the back key quits the game
+  bool QuitMenu = false;           // menu: the back key asks the ads manager's exit dialog, or quits
 
   bool focusWasLost() const { return focusLost_; }
 

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "course_world.h"
 #include "platform/core/world.h"
+#include "platform/services/dialog.h"
 #include "platform/ui/ui.h"
 
 namespace sr {
@@ -31,6 +32,9 @@ TEST(MenuFlow, FreshStoreStartsInTheMenuAndFinishingTheTutorialOpensLevelOne) {
   auto world = HeadlessCourse("");
   ASSERT_TRUE(world);
   EXPECT_EQ(world->scenes().activeSceneName(), "menu");
+  RunFrames(*world, 0.1f);
+  // A fresh store: the ads manager asks for consent first, and the menu waits behind it.
+  ASSERT_TRUE(world->dialogs().Press(*world, "Ok"));
   RunFrames(*world, 0.5f);
   EXPECT_EQ(world->prefs().GetInt("AssembleL", -1), 0);
   EXPECT_EQ(world->prefs().GetInt("GraphicsSave"), 2);
@@ -93,11 +97,17 @@ TEST(BackKeyFlow, LosingTheWindowsFocusOpensThePauseTable) {
   EXPECT_EQ(world->time().timeScale, 0.f);
 }
 
-TEST(BackKeyFlow, EscapeInTheMenuQuits) {
+TEST(BackKeyFlow, EscapeInTheMenuAsksBeforeQuitting) {
   auto world = HeadlessCourse("menu");
   ASSERT_TRUE(world);
+  RunFrames(*world, 0.1f);
+  ASSERT_TRUE(world->dialogs().Press(*world, "Ok"));  // consent on a fresh store
   RunFrames(*world, 0.2f);
   world->PressBack();
+  RunFrames(*world, 0.1f);
+  ASSERT_TRUE(world->dialogs().open()) << "the ads manager's exit dialog";
+  EXPECT_FALSE(world->app().quitRequested);
+  EXPECT_TRUE(world->dialogs().Press(*world, "Yes"));
   RunFrames(*world, 0.1f);
   EXPECT_TRUE(world->app().quitRequested);
 }

@@ -47,7 +47,9 @@ std::string PlayAt(const std::string& scene, float fps, bool autopilot) {
     if (previous) previous(w);
     if (w.time().fixedStepCount == kCapSteps) *capped = RunReportJson(w);
   };
-  while (!RunIsOver(*world) && capped->empty()) world->Advance(1.f);
+  // A scene that opens a dialog at once (the ads manager's consent on a fresh store) holds
+  // its steps until the dialog is answered: stop after ten minutes of frames all the same.
+  for (int second = 0; second < 600 && !RunIsOver(*world) && capped->empty(); ++second) world->Advance(1.f);
   return RunIsOver(*world) ? RunReportJson(*world) : *capped;
 }
 

@@ -26,14 +26,25 @@ void AdNetworks::Unsubscribe(int id) {
 }
 
 void AdNetworks::Tick(float unscaledSeconds) {
-  events_.clear();
-  for (const auto& n : networks_) n->Tick(unscaledSeconds, events_);
-  for (const AdEvent& e : events_)
+  // Taken out of the member so that a listener that ticks again cannot pull the list away.
+  auto events = std::move(events_);
+  events.clear();
+  std::vector<AdEvent> batch;
+  for (const auto& n : networks_) {
+    batch.clear();
+    n->Tick(unscaledSeconds, batch);
+    for (auto& e : batch) events.emplace_back(n.get(), std::move(e));
+  }
+  for (const auto& [network, e] : events) {
+    // A listener called for an earlier event may have reloaded this event's slot.
+    if (network->Stale(e)) continue;
     for (size_t i = 0; i < listeners_.size(); ++i)
       if (listeners_[i].second) {
         auto l = listeners_[i].second;  // a copy: the listener may unsubscribe itself
         l(e);
       }
+  }
+  events_ = std::move(events);
   listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [](const auto& l) { return !l.second; }),
                    listeners_.end());
 }

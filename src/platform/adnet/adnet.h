@@ -33,6 +33,9 @@ struct AdEvent {
   int code = 0;         // LoadFailed: the network's error code
   std::string text;     // LoadFailed: the network's error text
   CloseReason reason = CloseReason::Finished;  // Closed
+  AdFormat format = AdFormat::Interstitial;  // the slot's format (a Chartboost location holds both)
+  uint64_t load = 0;    // Loaded, LoadFailed, Expiring: the load it answers (0 for scripted events)
+  int reward = 0;       // Rewarded: the amount the network grants
 };
 
 struct InitOptions {
@@ -55,11 +58,18 @@ class AdNetwork {
   // cancels the older one, whose events never arrive.
   virtual void Load(const std::string& slot, AdFormat format) = 0;
   virtual SlotState State(const std::string& slot) const = 0;
+  // The same for a network that keeps one slot per format under one name (Chartboost's
+  // interstitial and rewarded caches at a location); elsewhere the format is not looked at.
+  virtual SlotState State(const std::string& slot, AdFormat /*format*/) const { return State(slot); }
   // Puts the slot's ready ad on screen. Returns the show's ticket, or 0 when nothing went on
   // screen (not ready, not initialised, the ad screen already up).
   virtual uint64_t Show(const std::string& slot) = 0;
+  virtual uint64_t Show(const std::string& slot, AdFormat /*format*/) { return Show(slot); }
   // Advances the network's own clock by unscaled seconds and appends the events now due.
   virtual void Tick(float unscaledSeconds, std::vector<AdEvent>& out) = 0;
+  // True for an event of this network's that a later call has overtaken (a load answered in
+  // the same Tick in which a listener started a newer load of the slot): it is not delivered.
+  virtual bool Stale(const AdEvent& /*event*/) const { return false; }
 };
 
 // The networks of one world, by name, and the one point where their events reach the game.
@@ -82,7 +92,7 @@ class AdNetworks {
  private:
   std::vector<std::shared_ptr<AdNetwork>> networks_;
   std::vector<std::pair<int, Listener>> listeners_;
-  std::vector<AdEvent> events_;
+  std::vector<std::pair<AdNetwork*, AdEvent>> events_;
   int nextListener_ = 1;
 };
 

@@ -1,89 +1,146 @@
-// The in-game dialog overlay.
+// The in-game dialog overlay: layout, input, and the order in which a closing dialog hands
+// control back (close first, then the button's action or the dismiss listener).
 #include "platform/services/dialog.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "platform/core/world.h"
+#include "platform/services/log.h"
 
 namespace sr {
 
 namespace {
+
 bool SameDialog(const DialogSpec& a, const DialogSpec& b) {
   if (a.title != b.title || a.message != b.message || a.buttons.size() != b.buttons.size()) return false;
   for (size_t i = 0; i < a.buttons.size(); ++i)
     if (a.buttons[i].label != b.buttons[i].label) return false;
   return true;
 }
+
+// A throwing action must not take the frame down with it, nor leave the dialog up.
+void RunGuarded(const std::function<void()>& f, const std::string& title, const char* what) {
+  if (!f) return;
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::Error("dialog \"" + title + "\": " + what + " failed: " + e.what());
+  } catch (...) {
+    Log::Error("dialog \"" + title + "\": " + what + " failed");
+  }
+}
+
+PanelLayout LayOut(const DialogSpec& d, Vec2 screen) {
+  std::vector<std::string> labels;
+  for (const auto& b : d.buttons) labels.push_back(b.label);
+  return LayOutPanel(d.title, d.message, labels, screen);
+}
+
 }  // namespace
 
 int Dialogs::Show(World& world, DialogSpec spec) {
   for (const auto& o : stack_)
     if (SameDialog(o.spec, spec)) return 0;
-  if (stack_.empty()) world.Pause("dialog");
-  stack_.push_back({nextId_++, std::move(spec)});
-  if (onOpened) onOpened(world, stack_.back().spec);
-  return stack_.empty() ? 0 : stack_.back().id;
+  if (!pauseHeld_) {
+    pauseHeld_ = true;
+    world.Pause("dialog");
+  }
+  int id = nextId_++;
+  stack_.push_back({id, std::move(spec)});
+  Log::Debug("dialog: " + stack_.back().spec.title);
+  // The listener may answer the dialog at once: nothing of it is touched afterwards.
+  if (onOpened) {
+    DialogSpec copy = stack_.back().spec;
+    try {
+      onOpened(world, copy);
+    } catch (const std::exception& e) {
+      Log::Error("dialog \"" + copy.title + "\": open listener failed: " + e.what());
+    }
+  }
+  return id;
 }
 
 const DialogSpec* Dialogs::top() const { return stack_.empty() ? nullptr : &stack_.back().spec; }
 
-void Dialogs::Close(World& world) {
+DialogSpec Dialogs::Pop(const char* how) {
+  DialogSpec spec = std::move(stack_.back().spec);
   stack_.pop_back();
-  if (stack_.empty()) world.Resume("dialog");
+  Log::Debug("dialog closed: " + spec.title + " (" + how + ")");
+  return spec;
 }
 
-bool Dialogs::Press(World& world, const std::string& label) {
+void Dialogs::Settle(World& world) {
+  if (stack_.empty() && pauseHeld_) {
+    pauseHeld_ = false;
+    world.Resume("dialog");
+  }
+}
+
+bool Dialogs::Press(World& world, const std::string& labelRef) {
   if (stack_.empty()) return false;
-  for (const auto& b : stack_.back().spec.buttons)
-    if (b.label == label) {
-      auto action = b.action;
-      Close(world);
-      if (action) action();
-      return true;
-    }
-  return false;
+  // The caller's label may live in the dialog about to close.
+  const std::string label = labelRef;
+  const auto& buttons = stack_.back().spec.buttons;
+  auto it = std::find_if(buttons.begin(), buttons.end(), [&](const DialogButton& b) { return b.label == label; });
+  if (it == buttons.end()) return false;
+  // The action is moved out with the dialog: it may open another dialog, load a scene or
+  // delete the object that built this one. The pause is held across it, so a dialog that
+  // opens the next one does not let the game run (and the sound resume) in between.
+  auto action = it->action;
+  DialogSpec closed = Pop(label.c_str());
+  RunGuarded(action, closed.title, ("button \"" + label + "\"").c_str());
+  Settle(world);
+  return true;
 }
 
 bool Dialogs::Dismiss(World& world) {
   if (stack_.empty()) return false;
-  auto listener = stack_.back().spec.onDismiss;
-  Close(world);
-  if (listener) listener();
+  DialogSpec closed = Pop("dismissed");
+  RunGuarded(closed.onDismiss, closed.title, "dismiss listener");
+  Settle(world);
   return true;
 }
 
 bool Dialogs::HandleTap(World& world, Vec2 p, Vec2 screen) {
   if (stack_.empty()) return false;
-  auto rects = ButtonRects(screen);
+  PanelLayout L = LayOut(stack_.back().spec, screen);
   Vec2 px = p * screen;
-  for (size_t i = 0; i < rects.size(); ++i)
-    if (RectContains(rects[i], px)) {
-      Press(world, stack_.back().spec.buttons[i].label);
+  for (size_t i = 0; i < L.buttons.size(); ++i)
+    if (RectContains(L.buttons[i], px)) {
+      // A copy: Press closes the dialog that holds the label.
+      std::string label = stack_.back().spec.buttons[i].label;
+      Press(world, label);
       return true;
     }
+  if (!RectContains(L.panel, px)) Dismiss(world);
+  // Modal: a tap on the panel between buttons, or one that dismissed it, reaches nothing else.
   return true;
 }
 
 bool Dialogs::HandleBack(World& world) { return Dismiss(world); }
 
 std::vector<Vec4> Dialogs::ButtonRects(Vec2 screen) const {
-  std::vector<Vec4> out;
-  if (stack_.empty()) return out;
-  size_t n = stack_.back().spec.buttons.size();
-  float w = 0.5f / float(n ? n : 1);
-  for (size_t i = 0; i < n; ++i) out.push_back(ScreenRect(Vec4(0.25f + w * float(i) + 0.01f, 0.6f, w - 0.02f, 0.08f), screen));
-  return out;
+  if (stack_.empty()) return {};
+  return LayOut(stack_.back().spec, screen).buttons;
+}
+
+Vec4 Dialogs::PanelRect(Vec2 screen) const {
+  if (stack_.empty()) return Vec4(0.f);
+  return LayOut(stack_.back().spec, screen).panel;
 }
 
 void Dialogs::Draw(OverlayDraw& out, Vec2 screen) const {
   if (stack_.empty()) return;
   const DialogSpec& d = stack_.back().spec;
-  out.Quad(Vec4(0, 0, screen.x, screen.y), Color(0, 0, 0, 0.55f));
-  out.Quad(ScreenRect(Vec4(0.22f, 0.25f, 0.56f, 0.46f), screen), Color(0.96f, 0.96f, 0.97f, 1));
-  out.Label(ScreenRect(Vec4(0.24f, 0.28f, 0.52f, 0.08f), screen), d.title, int(screen.y * 0.045f), Color(0.1f, 0.1f, 0.12f, 1));
-  out.Label(ScreenRect(Vec4(0.24f, 0.37f, 0.52f, 0.2f), screen), d.message, int(screen.y * 0.028f), Color(0.2f, 0.2f, 0.24f, 1));
-  auto rects = ButtonRects(screen);
-  for (size_t i = 0; i < rects.size(); ++i) {
-    out.Quad(rects[i], Color(0.18f, 0.45f, 0.85f, 1));
-    out.Label(rects[i], d.buttons[i].label, int(screen.y * 0.032f), Color(1));
+  PanelLayout L = LayOut(d, screen);
+  out.Quad(Vec4(0.f, 0.f, screen.x, screen.y), Color(0.f, 0.f, 0.f, 0.6f));
+  out.Quad(L.panel, Color(0.96f, 0.96f, 0.97f, 1.f));
+  if (!L.title.empty()) out.Label(L.titleRect, L.title, L.titleSize, Color(0.1f, 0.1f, 0.12f, 1.f));
+  if (!L.message.empty()) out.Label(L.messageRect, L.message, L.messageSize, Color(0.22f, 0.22f, 0.26f, 1.f));
+  for (size_t i = 0; i < L.buttons.size(); ++i) {
+    out.Quad(L.buttons[i], Color(0.18f, 0.45f, 0.85f, 1.f));
+    out.Label(L.buttons[i], d.buttons[i].label, L.buttonSize, Color(1.f));
   }
 }
 

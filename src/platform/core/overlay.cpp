@@ -1,5 +1,7 @@
-// Overlay draw lists.
+// Overlay draw lists and the text wrapping overlays share.
 #include "platform/core/overlay.h"
+
+#include <algorithm>
 
 namespace sr {
 
@@ -21,6 +23,144 @@ void OverlayDraw::Label(Vec4 rect, std::string text, int pixelSize, Color color,
   it.pixelSize = pixelSize;
   it.alignment = alignment;
   items.push_back(std::move(it));
+}
+
+}  // namespace sr
+
+namespace sr {
+
+namespace {
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+size_t CodePoints(const std::string& s) {
+  size_t n = 0;
+  for (char c : s) n += IsContinuation(c) ? 0 : 1;
+  return n;
+}
+
+// Byte length of the first `count` code points of s.
+size_t PrefixBytes(const std::string& s, size_t count) {
+  size_t i = 0, seen = 0;
+  while (i < s.size()) {
+    if (!IsContinuation(s[i])) {
+      if (seen == count) break;
+      ++seen;
+    }
+    ++i;
+  }
+  return i;
+}
+}  // namespace
+
+float TextWidth(const std::string& line, int pixelSize) { return float(CodePoints(line)) * kGlyphWidth * float(pixelSize); }
+
+std::string WrapText(const std::string& text, int pixelSize, float widthPixels) {
+  float glyph = kGlyphWidth * float(pixelSize > 0 ? pixelSize : 1);
+  // At least one glyph per line, or a narrow rect would never finish.
+  size_t perLine = widthPixels > glyph ? size_t(widthPixels / glyph) : 1;
+  std::string out;
+  bool firstParagraph = true;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string paragraph = text.substr(start, end - start);
+    std::string lines;  // this paragraph's lines, joined by '\n'
+    std::string line;
+    auto flush = [&]() {
+      if (!lines.empty()) lines += '\n';
+      lines += line;
+      line.clear();
+    };
+    size_t at = 0;
+    while (at < paragraph.size()) {
+      size_t space = paragraph.find(' ', at);
+      if (space == std::string::npos) space = paragraph.size();
+      std::string word = paragraph.substr(at, space - at);
+      at = space + 1;
+      if (word.empty()) continue;  // runs of spaces collapse
+      std::string candidate = line.empty() ? word : line + " " + word;
+      if (CodePoints(candidate) <= perLine) {
+        line = std::move(candidate);
+        continue;
+      }
+      if (!line.empty()) flush();
+      while (CodePoints(word) > perLine) {
+        size_t cut = PrefixBytes(word, perLine);
+        line = word.substr(0, cut);
+        flush();
+        word.erase(0, cut);
+      }
+      line = std::move(word);
+    }
+    if (!line.empty() || lines.empty()) flush();
+    if (!firstParagraph) out += '\n';
+    out += lines;
+    firstParagraph = false;
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+int LineCount(const std::string& text) {
+  if (text.empty()) return 0;
+  int n = 1;
+  for (char c : text) n += c == '\n' ? 1 : 0;
+  return n;
+}
+
+PanelLayout LayOutPanel(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
+                        Vec2 screen, float messageScale) {
+  PanelLayout L;
+  float sx = screen.x, sy = screen.y;
+  float panelW = std::min(0.8f * sx, 1.1f * sy);
+  float pad = 0.04f * sy;
+  float gap = 0.025f * sy;
+  float innerW = panelW - 2.f * pad;
+  float buttonH = labels.empty() ? 0.f : 0.09f * sy;
+  constexpr float kLineSpacing = 1.3f;
+  constexpr int kSmallest = 8;
+  L.titleSize = std::max(kSmallest, int(0.05f * sy));
+  L.messageSize = std::max(kSmallest, int(0.034f * sy * messageScale));
+  float height = 0.f;
+  for (;;) {
+    L.title = WrapText(title, L.titleSize, innerW);
+    L.message = WrapText(message, L.messageSize, innerW);
+    float titleH = float(LineCount(L.title)) * kLineSpacing * float(L.titleSize);
+    float messageH = float(LineCount(L.message)) * kLineSpacing * float(L.messageSize);
+    float between = titleH > 0.f && messageH > 0.f ? gap : 0.f;
+    height = pad + titleH + between + messageH + (buttonH > 0.f ? 1.5f * gap + buttonH : 0.f) + pad;
+    if (height <= 0.92f * sy || (L.messageSize <= kSmallest && L.titleSize <= kSmallest)) {
+      L.titleRect = Vec4(0.f, 0.f, innerW, titleH);
+      L.messageRect = Vec4(0.f, titleH + between, innerW, messageH);
+      break;
+    }
+    if (L.messageSize > kSmallest)
+      --L.messageSize;
+    else
+      --L.titleSize;
+  }
+  height = std::min(height, sy);
+  L.panel = Vec4(0.5f * (sx - panelW), 0.5f * (sy - height), panelW, height);
+  float left = L.panel.x + pad, top = L.panel.y + pad;
+  L.titleRect.x += left;
+  L.titleRect.y += top;
+  L.messageRect.x += left;
+  L.messageRect.y += top;
+
+  size_t n = labels.size();
+  if (n == 0) return L;
+  float between = 0.5f * pad;
+  float bw = (innerW - between * float(n - 1)) / float(n);
+  float by = L.panel.y + L.panel.w - pad - buttonH;
+  float longest = 1.f;  // glyphs of the longest label
+  for (const auto& label : labels) longest = std::max(longest, TextWidth(label, 1) / kGlyphWidth);
+  // One size for every label, so that side-by-side buttons read alike.
+  int fit = int(0.9f * bw / (kGlyphWidth * longest));
+  L.buttonSize = std::max(kSmallest, std::min(int(0.036f * sy), fit));
+  for (size_t i = 0; i < n; ++i) L.buttons.push_back(Vec4(left + float(i) * (bw + between), by, bw, buttonH));
+  return L;
 }
 
 }  // namespace sr

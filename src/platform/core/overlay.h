@@ -56,5 +56,35 @@ inline Vec4 ScreenRect(Vec4 normalized, Vec2 screen) {
   return Vec4(normalized.x * screen.x, normalized.y * screen.y, normalized.z * screen.x, normalized.w * screen.y);
 }
 inline bool RectContains(Vec4 r, Vec2 p) { return p.x >= r.x && p.x <= r.x + r.z && p.y >= r.y && p.y <= r.y + r.w; }
+// True when `inner` lies wholly inside `outer`.
+inline bool RectInside(Vec4 inner, Vec4 outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.z <= outer.x + outer.z &&
+         inner.y + inner.w <= outer.y + outer.w;
+}
+
+// The text renderer breaks lines only at '\n' and cannot measure here, so overlays wrap their
+// own text with a glyph counted as this share of the pixel size (DejaVu Sans averages ~0.55).
+constexpr float kGlyphWidth = 0.55f;
+// Estimated width in pixels of one line of UTF-8 text (code points, not bytes).
+float TextWidth(const std::string& line, int pixelSize);
+// The text with '\n' inserted so that no line is wider than `widthPixels`: breaks at spaces,
+// keeps the text's own '\n', and cuts a word longer than a whole line between code points.
+std::string WrapText(const std::string& text, int pixelSize, float widthPixels);
+// Lines of a text as the renderer draws it (one more than its '\n's; 0 when empty).
+int LineCount(const std::string& text);
+
+// A centred modal panel in pixels: title, a wrapped body and a row of buttons side by side.
+// Sizes follow the screen's height, the width is capped so that wide screens keep short
+// lines, and a long body shrinks its type until the panel fits the screen.
+struct PanelLayout {
+  Vec4 panel{0.f};
+  Vec4 titleRect{0.f}, messageRect{0.f};
+  std::string title, message;  // with the line breaks the renderer needs
+  int titleSize = 0, messageSize = 0, buttonSize = 0;
+  std::vector<Vec4> buttons;   // one per label, left to right, inside the panel
+};
+// `messageScale` enlarges the body's type (the rate box's stars).
+PanelLayout LayOutPanel(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
+                        Vec2 screenPixels, float messageScale = 1.f);
 
 }  // namespace sr

@@ -1,13 +1,30 @@
-// The rate box overlay.
+// The rate box overlay: a "rate the game" panel that opens the store page on request.
 #include "platform/services/ratebox.h"
 
 #include "platform/core/world.h"
+#include "platform/services/log.h"
 
 namespace sr {
+
+namespace {
+
+bool IsStoreIdChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+}
+
+// Five filled stars (DejaVu Sans has the glyph).
+constexpr const char* kStars = "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85";
+
+PanelLayout LayOut(Vec2 screen) {
+  return LayOutPanel(RateBox::kTitle, kStars, {RateBox::kRateNow, RateBox::kLater}, screen, 1.8f);
+}
+
+}  // namespace
 
 void RateBox::Show(World& world) {
   if (shown_) return;
   shown_ = true;
+  Log::Debug("rate box shown");
   world.Pause("ratebox");
 }
 
@@ -17,28 +34,73 @@ void RateBox::Hide(World& world) {
   world.Resume("ratebox");
 }
 
+std::string RateBox::StorePage() const {
+  // An id of path characters only: no '/', '?', '#', '%', '@' or spaces that could point the
+  // link somewhere else than our page.
+  bool ok = !storeId.empty();
+  for (char c : storeId) ok = ok && IsStoreIdChar(c);
+  if (!ok) {
+    Log::Warn("rate box: store id \"" + storeId + "\" may hold only letters, digits, '.', '_' and '-'; the store page is not opened");
+    return {};
+  }
+  if (storePageTemplate.rfind("https://", 0) != 0 || storePageTemplate.find("{id}") == std::string::npos) {
+    Log::Warn("rate box: store page \"" + storePageTemplate + "\" must be an https link holding {id}; the store page is not opened");
+    return {};
+  }
+  std::string url = storePageTemplate;
+  for (size_t at = url.find("{id}"); at != std::string::npos; at = url.find("{id}", at + storeId.size()))
+    url.replace(at, 4, storeId);
+  return url;
+}
+
 bool RateBox::Press(World& world, const std::string& label) {
   if (!shown_) return false;
-  if (label == "Rate now") {
-    std::string url = storePageTemplate;
-    if (auto at = url.find("{id}"); at != std::string::npos) url.replace(at, 4, storeId);
+  if (label == kRateNow) {
+    std::string url = StorePage();
+    // Hidden first: opening the browser may take the window's focus and pause the world.
     Hide(world);
-    world.app().OpenURL(url);
+    if (!url.empty()) world.app().OpenURL(url);
     return true;
   }
-  if (label == "Later") {
+  if (label == kLater) {
     Hide(world);
     return true;
   }
   return false;
 }
 
-bool RateBox::HandleTap(World&, Vec2, Vec2) { return shown_; }
+bool RateBox::HandleTap(World& world, Vec2 p, Vec2 screen) {
+  if (!shown_) return false;
+  auto rects = ButtonRects(screen);
+  Vec2 px = p * screen;
+  if (RectContains(rects[0], px)) Press(world, kRateNow);
+  else if (RectContains(rects[1], px)) Press(world, kLater);
+  // Modal: whatever it hits, a tap reaches nothing behind the panel.
+  return true;
+}
+
 bool RateBox::HandleBack(World& world) {
   if (!shown_) return false;
   Hide(world);
   return true;
 }
-void RateBox::Draw(OverlayDraw&, Vec2) const {}
+
+std::vector<Vec4> RateBox::ButtonRects(Vec2 screen) const { return LayOut(screen).buttons; }
+Vec4 RateBox::PanelRect(Vec2 screen) const { return LayOut(screen).panel; }
+
+void RateBox::Draw(OverlayDraw& out, Vec2 screen) const {
+  if (!shown_) return;
+  PanelLayout L = LayOut(screen);
+  out.Quad(Vec4(0.f, 0.f, screen.x, screen.y), Color(0.f, 0.f, 0.f, 0.6f));
+  out.Quad(L.panel, Color(0.96f, 0.96f, 0.97f, 1.f));
+  out.Label(L.titleRect, L.title, L.titleSize, Color(0.1f, 0.1f, 0.12f, 1.f));
+  out.Label(L.messageRect, L.message, L.messageSize, Color(1.f, 0.76f, 0.1f, 1.f));
+  const char* labels[] = {kRateNow, kLater};
+  const Color fills[] = {Color(0.18f, 0.45f, 0.85f, 1.f), Color(0.55f, 0.57f, 0.62f, 1.f)};
+  for (size_t i = 0; i < L.buttons.size(); ++i) {
+    out.Quad(L.buttons[i], fills[i]);
+    out.Label(L.buttons[i], labels[i], L.buttonSize, Color(1.f));
+  }
+}
 
 }  // namespace sr

@@ -16,11 +16,21 @@ const char* FieldTypeName(FieldType t) {
     case FieldType::Object: return "object reference";
     case FieldType::Component: return "component reference";
     case FieldType::Asset: return "asset";
+    case FieldType::Enum: return "name";
+    case FieldType::Record: return "object";
+    case FieldType::Argument: return "int, bool or string";
+    case FieldType::Event: return "list of bindings [{\"target\": \"@id\", \"operation\": \"name\"}, ...]";
   }
   return "?";
 }
 
 const FieldInfo* ComponentKind::Find(const std::string& field) const {
+  for (const auto& f : fields)
+    if (f.name == field) return &f;
+  return nullptr;
+}
+
+const FieldInfo* RecordKind::Find(const std::string& field) const {
   for (const auto& f : fields)
     if (f.name == field) return &f;
   return nullptr;

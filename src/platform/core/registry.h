@@ -5,7 +5,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/core/asset.h"
@@ -13,32 +16,56 @@
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
+#include "platform/core/scene_event.h"
 
 namespace sr {
 
-enum class FieldType { Bool, Int, Float, String, Vec3, Color, Curve, Object, Component, Asset };
+enum class FieldType { Bool, Int, Float, String, Vec3, Color, Curve, Object, Component, Asset, Enum, Record, Event, Argument };
 
 const char* FieldTypeName(FieldType t);
 
-// One editor-set field. `at` gives the address of the member inside a component; the typed
-// operations below know what lives there.
+struct RecordKind;
+
+// One editor-set field. `at` gives the address of the member inside a component, `in` inside
+// whatever owns it (a component or a record); the typed operations below know what lives there.
 struct FieldInfo {
   std::string name;
   FieldType type = FieldType::Int;
   bool list = false;      // std::vector of the element type
   bool required = false;  // references only: an empty one is a scene error
   std::string refKind;    // Component: kind name accepted; Asset: asset type ("sound", ...)
-  std::function<void*(Component&)> at;
+  std::function<void*(Component&)> at;  // component fields only
+  std::function<void*(void* owner)> in;
   // References and assets need typed help (the element of a list when list is true):
   std::function<bool(Component*)> accepts;                        // Component refs
   std::function<void(void* elem, Component*)> setComponent;       // Component refs
   std::function<Component*(void* elem)> getComponent;             // Component refs
   std::function<bool(void* elem, std::shared_ptr<Asset>)> setAsset;  // false: wrong asset class
   std::function<void(void* elem, const void* from)> copyAsset;
+  // Enums: the names a scene may use and the value each stands for.
+  std::vector<std::pair<std::string, int>> enumNames;
+  std::function<int(const void* elem)> getEnum;
+  std::function<void(void* elem, int value)> setEnum;
+  // Records: the record's own fields, whose `in` takes the record's address.
+  std::shared_ptr<const RecordKind> record;
   // Lists:
   std::function<size_t(void* list)> size;
   std::function<void(void* list, size_t n)> resize;
   std::function<void*(void* list, size_t i)> element;
+};
+
+struct RecordKind {
+  std::vector<FieldInfo> fields;
+  const FieldInfo* Find(const std::string& field) const;
+};
+
+// An operation a UI press or a scene event can call by name ("RateUs"), with the type of the
+// one argument it takes (ArgType::None for none).
+struct OperationInfo {
+  ArgType argument = ArgType::None;
+  std::function<void(Component&, const OperationArgument&)> call;
+  // Calls an operation that takes no argument, as code outside a scene does.
+  void operator()(Component& c) const { call(c, {}); }
 };
 
 struct ComponentKind {
@@ -46,8 +73,8 @@ struct ComponentKind {
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
-  // Operations a UI press can call by name ("RateUs"), bound in the scene.
-  std::map<std::string, std::function<void(Component&)>> operations;
+  // Operations bound in the scene by name.
+  std::map<std::string, OperationInfo> operations;
   // Checks run by the scene loader after every field is set; each message is "Field: problem".
   std::vector<std::function<void(Component&, std::vector<std::string>& problems)>> checks;
   const FieldInfo* Find(const std::string& field) const;
@@ -62,17 +89,23 @@ template <> struct FieldTraits<Vec3> { static constexpr FieldType type = FieldTy
 template <> struct FieldTraits<Color> { static constexpr FieldType type = FieldType::Color; };
 template <> struct FieldTraits<AnimationCurve> { static constexpr FieldType type = FieldType::Curve; };
 template <> struct FieldTraits<Ref<GameObject>> { static constexpr FieldType type = FieldType::Object; };
+template <> struct FieldTraits<SceneEvent> { static constexpr FieldType type = FieldType::Event; };
+template <> struct FieldTraits<OperationArgument> { static constexpr FieldType type = FieldType::Argument; };
 
-// Builder handed to a kind's Describe function:
-//   static void Describe(Fields<SystemKilling>& f) { f.Add("MaxDistance", &SystemKilling::MaxDistance); ... }
-template <class C>
-class Fields {
+template <class R> class RecordFields;
+// A plain struct with `static void Describe(RecordFields<R>&)` is read as a JSON object.
+template <class R>
+concept SceneRecord = requires(RecordFields<R>& f) { R::Describe(f); };
+
+// The Add calls shared by components (Fields) and records (RecordFields). O owns the members.
+template <class O, class Self>
+class FieldBuilder {
  public:
-  explicit Fields(ComponentKind& k) : kind_(k) {}
+  explicit FieldBuilder(std::vector<FieldInfo>& out) : out_(out) {}
 
-  // Plain values and object references.
+  // Plain values, object references, records and scene events, or lists of them.
   template <class V>
-  Fields& Add(const char* name, V C::*member, bool required = false) {
+  Self& Add(const char* name, V O::*member, bool required = false) {
     FieldInfo f = Base(name, member);
     if constexpr (IsVector<V>::value) {
       using E = typename V::value_type;
@@ -83,44 +116,51 @@ class Fields {
       Element<V>(f);
     }
     f.required = required;
-    kind_.fields.push_back(std::move(f));
-    return *this;
+    out_.push_back(std::move(f));
+    return self();
   }
   // Required reference: a scene that leaves it empty is refused.
   template <class V>
-  Fields& Required(const char* name, V C::*member) { return Add(name, member, true); }
+  Self& Required(const char* name, V O::*member) { return Add(name, member, true); }
 
-  // An operation that UI presses bound in a scene may call.
-  Fields& Operation(const char* name, void (C::*op)()) {
-    kind_.operations[name] = [op](Component& c) { (static_cast<C&>(c).*op)(); };
-    return *this;
-  }
-  // A configuration check the loader runs once the fields are set.
-  Fields& Check(std::function<void(C&, std::vector<std::string>&)> check) {
-    kind_.checks.push_back([check](Component& c, std::vector<std::string>& p) { check(static_cast<C&>(c), p); });
-    return *this;
+  // An enum (or int) member set by name: Enum("release", &C::release, {{"Stable", 0}, {"Beta", 1}}).
+  template <class E>
+  Self& Enum(const char* name, E O::*member, std::vector<std::pair<std::string, int>> names) {
+    FieldInfo f = Base(name, member);
+    if constexpr (IsVector<E>::value) {
+      f.list = true;
+      EnumOps<typename E::value_type>(f, std::move(names));
+      ListOps<E>(f);
+    } else {
+      EnumOps<E>(f, std::move(names));
+    }
+    out_.push_back(std::move(f));
+    return self();
   }
 
   // Asset references: `type` is the asset type registered with AssetStore ("sound", ...).
   template <class A>
-  Fields& Asset(const char* name, std::shared_ptr<A> C::*member, const char* type, bool required = false) {
+  Self& Asset(const char* name, std::shared_ptr<A> O::*member, const char* type, bool required = false) {
     FieldInfo f = Base(name, member);
     AssetOps<A>(f, type);
     f.required = required;
-    kind_.fields.push_back(std::move(f));
-    return *this;
+    out_.push_back(std::move(f));
+    return self();
   }
   template <class A>
-  Fields& Asset(const char* name, std::vector<std::shared_ptr<A>> C::*member, const char* type,
-                bool required = false) {
+  Self& Asset(const char* name, std::vector<std::shared_ptr<A>> O::*member, const char* type,
+              bool required = false) {
     FieldInfo f = Base(name, member);
     f.list = true;
     AssetOps<A>(f, type);
     ListOps<std::vector<std::shared_ptr<A>>>(f);
     f.required = required;
-    kind_.fields.push_back(std::move(f));
-    return *this;
+    out_.push_back(std::move(f));
+    return self();
   }
+
+ protected:
+  Self& self() { return static_cast<Self&>(*this); }
 
  private:
   template <class T> struct IsVector : std::false_type {};
@@ -129,10 +169,12 @@ class Fields {
   template <class T> struct IsRef<Ref<T>> : std::true_type { using target = T; };
 
   template <class V>
-  FieldInfo Base(const char* name, V C::*member) {
+  FieldInfo Base(const char* name, V O::*member) {
     FieldInfo f;
     f.name = name;
-    f.at = [member](Component& c) -> void* { return &(static_cast<C&>(c).*member); };
+    f.in = [member](void* o) -> void* { return &(static_cast<O*>(o)->*member); };
+    if constexpr (std::is_base_of_v<Component, O>)
+      f.at = [member](Component& c) -> void* { return &(static_cast<O&>(c).*member); };
     return f;
   }
   template <class E>
@@ -144,9 +186,23 @@ class Fields {
       f.accepts = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
       f.setComponent = [](void* e, Component* c) { *static_cast<E*>(e) = E(dynamic_cast<T*>(c)); };
       f.getComponent = [](void* e) -> Component* { return static_cast<E*>(e)->get(); };
+    } else if constexpr (SceneRecord<E>) {
+      auto kind = std::make_shared<RecordKind>();
+      RecordFields<E> rf(kind->fields);
+      E::Describe(rf);
+      f.type = FieldType::Record;
+      f.record = std::move(kind);
     } else {
       f.type = FieldTraits<E>::type;
     }
+  }
+  template <class E>
+  void EnumOps(FieldInfo& f, std::vector<std::pair<std::string, int>> names) {
+    static_assert(std::is_enum_v<E> || std::is_same_v<E, int>, "Enum fields are enums or ints");
+    f.type = FieldType::Enum;
+    f.enumNames = std::move(names);
+    f.getEnum = [](const void* e) { return static_cast<int>(*static_cast<const E*>(e)); };
+    f.setEnum = [](void* e, int v) { *static_cast<E*>(e) = static_cast<E>(v); };
   }
   template <class A>
   void AssetOps(FieldInfo& f, const char* type) {
@@ -168,6 +224,55 @@ class Fields {
     f.resize = [](void* l, size_t n) { static_cast<V*>(l)->resize(n); };
     f.element = [](void* l, size_t i) -> void* { return &(*static_cast<V*>(l))[i]; };
   }
+  std::vector<FieldInfo>& out_;
+};
+
+// Builder handed to a record's Describe function:
+//   struct AdIds { std::string banner; static void Describe(RecordFields<AdIds>& f) { f.Add("banner", &AdIds::banner); } };
+template <class R>
+class RecordFields : public FieldBuilder<R, RecordFields<R>> {
+ public:
+  explicit RecordFields(std::vector<FieldInfo>& out) : FieldBuilder<R, RecordFields<R>>(out) {}
+};
+
+// Builder handed to a kind's Describe function:
+//   static void Describe(Fields<SystemKilling>& f) { f.Add("MaxDistance", &SystemKilling::MaxDistance); ... }
+template <class C>
+class Fields : public FieldBuilder<C, Fields<C>> {
+ public:
+  explicit Fields(ComponentKind& k) : FieldBuilder<C, Fields<C>>(k.fields), kind_(k) {}
+
+  // Operations that UI presses and scene events bound in a scene may call, with no argument
+  // or with one int, bool or string argument set in the scene.
+  Fields& Operation(const char* name, void (C::*op)()) {
+    kind_.operations[name] = {ArgType::None, [op](Component& c, const OperationArgument&) { (static_cast<C&>(c).*op)(); }};
+    return *this;
+  }
+  Fields& Operation(const char* name, void (C::*op)(int)) {
+    kind_.operations[name] = {ArgType::Int, [op](Component& c, const OperationArgument& a) {
+                                (static_cast<C&>(c).*op)(std::get<int>(a));
+                              }};
+    return *this;
+  }
+  Fields& Operation(const char* name, void (C::*op)(bool)) {
+    kind_.operations[name] = {ArgType::Bool, [op](Component& c, const OperationArgument& a) {
+                                (static_cast<C&>(c).*op)(std::get<bool>(a));
+                              }};
+    return *this;
+  }
+  Fields& Operation(const char* name, void (C::*op)(const std::string&)) {
+    kind_.operations[name] = {ArgType::String, [op](Component& c, const OperationArgument& a) {
+                                (static_cast<C&>(c).*op)(std::get<std::string>(a));
+                              }};
+    return *this;
+  }
+  // A configuration check the loader runs once the fields are set.
+  Fields& Check(std::function<void(C&, std::vector<std::string>&)> check) {
+    kind_.checks.push_back([check](Component& c, std::vector<std::string>& p) { check(static_cast<C&>(c), p); });
+    return *this;
+  }
+
+ private:
   ComponentKind& kind_;
 };
 

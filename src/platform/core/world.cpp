@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/services/analytics.h"
 #include "platform/services/dialog.h"
@@ -51,7 +52,12 @@ Analytics& World::analytics() {
 void World::SetAnalytics(std::shared_ptr<Analytics> a) { analytics_ = std::move(a); }
 
 void World::SetRateBox(std::shared_ptr<RateBox> r) {
-  if (rateBox_) RemoveOverlay(rateBox_.get());
+  if (rateBox_ == r) return;
+  if (rateBox_) {
+    // A box replaced while shown would hold its "ratebox" pause for ever.
+    rateBox_->Hide(*this);
+    RemoveOverlay(rateBox_.get());
+  }
   rateBox_ = std::move(r);
   if (rateBox_) AddOverlay(rateBox_.get());
 }
@@ -190,23 +196,6 @@ GameObject* World::Instantiate(const Template& t) {
   return Instantiate(t, root->transform().localPosition(), root->transform().localRotation(), nullptr);
 }
 
-namespace {
-void CopyPlain(FieldType type, void* dst, const void* src) {
-  switch (type) {
-    case FieldType::Bool: *static_cast<bool*>(dst) = *static_cast<const bool*>(src); break;
-    case FieldType::Int: *static_cast<int*>(dst) = *static_cast<const int*>(src); break;
-    case FieldType::Float: *static_cast<float*>(dst) = *static_cast<const float*>(src); break;
-    case FieldType::String: *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src); break;
-    case FieldType::Vec3: *static_cast<Vec3*>(dst) = *static_cast<const Vec3*>(src); break;
-    case FieldType::Color: *static_cast<Color*>(dst) = *static_cast<const Color*>(src); break;
-    case FieldType::Curve:
-      *static_cast<AnimationCurve*>(dst) = *static_cast<const AnimationCurve*>(src);
-      break;
-    default: break;
-  }
-}
-}  // namespace
-
 GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, GameObject* parent) {
   if (t.objects.empty()) return nullptr;
   std::unordered_map<const GameObject*, GameObject*> map;
@@ -274,34 +263,19 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
       }
     return nullptr;
   };
-  auto copyElem = [&](const FieldInfo& f, void* d, void* s) {
-    switch (f.type) {
-      case FieldType::Object: {
-        auto* sr = static_cast<Ref<GameObject>*>(s);
-        GameObject* target = sr->get();
-        if (!target) target = nullptr;
-        auto it = target ? map.find(target) : map.end();
-        *static_cast<Ref<GameObject>*>(d) = it != map.end() ? Ref<GameObject>(it->second) : *sr;
-        break;
-      }
-      case FieldType::Component: f.setComponent(d, mapComponent(f.getComponent(s))); break;
-      case FieldType::Asset: f.copyAsset(d, s); break;
-      default: CopyPlain(f.type, d, s);
+  struct Copier : FieldCopier {
+    const std::unordered_map<const GameObject*, GameObject*>& objects;
+    std::function<Component*(Component*)> components;
+    Copier(const std::unordered_map<const GameObject*, GameObject*>& o, std::function<Component*(Component*)> c)
+        : objects(o), components(std::move(c)) {}
+    GameObject* MapObject(GameObject* o) const override {
+      auto it = o ? objects.find(o) : objects.end();
+      return it != objects.end() ? it->second : o;
     }
-  };
-  for (auto& [sc, dc] : made) {
-    for (const FieldInfo& f : sc->kind_->fields) {
-      void* s = f.at(*sc);
-      void* d = f.at(*dc);
-      if (!f.list) {
-        copyElem(f, d, s);
-        continue;
-      }
-      size_t n = f.size(s);
-      f.resize(d, n);
-      for (size_t i = 0; i < n; ++i) copyElem(f, f.element(d, i), f.element(s, i));
-    }
-  }
+    Component* MapComponent(Component* c) const override { return components(c); }
+  } copier(map, mapComponent);
+  for (auto& [sc, dc] : made)
+    for (const FieldInfo& f : sc->kind_->fields) CopyField(f, f.at(*dc), f.at(*sc), copier);
   EndBatch();
   return root;
 }
@@ -543,8 +517,12 @@ void World::ProcessTaps() {
     for (Vec2 pt : taps) {
       if (onTapPoint) onTapPoint(*this, pt);
       bool taken = false;
-      for (auto it = overlays_.rbegin(); it != overlays_.rend() && !taken; ++it)
-        taken = (*it)->visible() && (*it)->HandleTap(*this, pt, input_.screenSize);
+      // A copy: a dialog's button may show an ad screen or make the rate box, which changes
+      // the list being walked.
+      std::vector<Overlay*> list = overlays_;
+      for (auto it = list.rbegin(); it != list.rend() && !taken; ++it)
+        if (std::find(overlays_.begin(), overlays_.end(), *it) != overlays_.end())
+          taken = (*it)->visible() && (*it)->HandleTap(*this, pt, input_.screenSize);
       // While paused nothing behind the overlays hears a tap.
       if (taken || paused()) continue;
       for (size_t i = 0; i < tapHandlers_.size() && !taken; ++i) taken = tapHandlers_[i]->HandleTap(*this, pt);
@@ -559,13 +537,15 @@ void World::ProcessInput() {
   input_.backHeld = backHeldKey_ || backQueued_;
   backQueued_ = false;
   // The back key goes to the topmost overlay that wants it; a taken key reaches nothing else.
-  if (input_.backPressed)
-    for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+  if (input_.backPressed) {
+    std::vector<Overlay*> list = overlays_;  // as for taps: a handler may change the list
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
       if ((*it)->visible() && (*it)->HandleBack(*this)) {
         input_.backPressed = false;
         input_.backHeld = false;
         break;
       }
+  }
   // A dialog holds the back key for itself for as long as it is up.
   if (dialogs_ && dialogs_->visible()) input_.backHeld = false;
   if (onInput && !paused()) onInput(*this);

@@ -125,6 +125,9 @@ class SceneManager {
   explicit SceneManager(World& w) : world_(w) {}
   void SetBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
   const std::vector<std::string>& buildList() const { return buildList_; }
+  // The scene the game opens with when none is asked for; need not be build index 0.
+  void SetStartScene(std::string name) { start_ = std::move(name); }
+  const std::string& startScene() const { return start_; }
   int BuildIndexOf(const std::string& name) const;
   void SetLoader(Loader l) { loader_ = std::move(l); }
   // With a checker, a scene that would not load leaves the current scene as it is.
@@ -148,6 +151,7 @@ class SceneManager {
   Loader loader_;
   Checker checker_;
   std::vector<std::string> buildList_;
+  std::string start_;
   std::string active_;
   std::string pending_;
   std::string lastError_;

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/services/log.h"
 
@@ -33,89 +34,10 @@ LayerCollisionHook& LayerHook() {
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
-std::string Describe(const json& v) {
-  if (v.is_number_integer()) return "int " + v.dump();
-  if (v.is_number_float()) return "float " + v.dump();
-  if (v.is_string()) {
-    std::string s = v.get<std::string>();
-    if (s.size() > 40) s = s.substr(0, 40) + "...";
-    return "string " + Quote(s);
-  }
-  return v.type_name();
-}
-
-std::optional<float> AsFloat(const json& v) {
-  if (!v.is_number()) return std::nullopt;
-  return v.get<float>();
-}
-std::optional<int> AsInt(const json& v) {
-  if (v.is_number_unsigned()) {
-    auto u = v.get<uint64_t>();
-    if (u > static_cast<uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
-    return static_cast<int>(u);
-  }
-  if (v.is_number_integer()) {
-    auto i = v.get<int64_t>();
-    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(i);
-  }
-  return std::nullopt;
-}
-std::optional<Vec3> AsVec3(const json& v) {
-  if (!v.is_array() || v.size() != 3) return std::nullopt;
-  for (auto& e : v)
-    if (!e.is_number()) return std::nullopt;
-  return Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
-}
-// [r, g, b, a]; [r, g, b] is opaque.
-std::optional<Color> AsColor(const json& v) {
-  if (!v.is_array() || (v.size() != 4 && v.size() != 3)) return std::nullopt;
-  for (auto& e : v)
-    if (!e.is_number()) return std::nullopt;
-  return Color(v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.f);
-}
-// {"keys": [[time, value, inTangent, outTangent], ...]}; [time, value] has flat tangents.
-std::optional<AnimationCurve> AsCurve(const json& v, std::string& why) {
-  if (!v.is_object() || !v.contains("keys") || !v["keys"].is_array()) {
-    why = "expected curve {\"keys\": [[time, value, inTangent, outTangent], ...]}, got " + Describe(v);
-    return std::nullopt;
-  }
-  for (auto& [k, _] : v.items())
-    if (k != "keys") {
-      why = "curve has unknown key " + Quote(k);
-      return std::nullopt;
-    }
-  std::vector<CurveKey> keys;
-  size_t i = 0;
-  for (auto& k : v["keys"]) {
-    bool ok = k.is_array() && (k.size() == 2 || k.size() == 4);
-    if (ok)
-      for (auto& e : k) ok = ok && e.is_number();
-    if (!ok) {
-      why = "curve key " + std::to_string(i) + " must be [time, value] or [time, value, inTangent, outTangent]";
-      return std::nullopt;
-    }
-    CurveKey c;
-    c.time = k[0].get<float>();
-    c.value = k[1].get<float>();
-    if (k.size() == 4) {
-      c.inTangent = k[2].get<float>();
-      c.outTangent = k[3].get<float>();
-    }
-    keys.push_back(c);
-    ++i;
-  }
-  return AnimationCurve(std::move(keys));
-}
-
-std::string ExpectedName(const FieldInfo& f) {
-  switch (f.type) {
-    case FieldType::Object: return "object reference \"@id\" or null";
-    case FieldType::Component: return "reference \"@id\" to an object with a " + f.refKind + " component, or null";
-    case FieldType::Asset: return f.refKind + " asset path or null";
-    default: return FieldTypeName(f.type);
-  }
-}
+std::string Describe(const json& v) { return DescribeJson(v); }
+std::optional<float> AsFloat(const json& v) { return JsonFloat(v); }
+std::optional<int> AsInt(const json& v) { return JsonInt(v); }
+std::optional<Vec3> AsVec3(const json& v) { return JsonVec3(v); }
 
 bool ReadText(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -184,11 +106,22 @@ class Builder {
   };
   struct PendingRef {
     Group* group;
-    size_t obj;
-    Component* comp;
-    const FieldInfo* field;
-    int index;  // list element, or -1
-    const json* value;
+    std::string path;
+    std::string id;
+    std::function<std::string(GameObject&)> resolve;
+  };
+  // Reads field values on behalf of one group (the scene or a template).
+  struct Reader : FieldReader {
+    Builder& b;
+    Group& g;
+    Reader(Builder& builder, Group& group) : b(builder), g(group) {}
+    void Problem(const std::string& path, const std::string& message) override { b.Problem(path, message); }
+    void Reference(const std::string& path, const std::string& id, std::function<std::string(GameObject&)> resolve) override {
+      b.pending_.push_back({&g, path, id, std::move(resolve)});
+    }
+    void Asset(const FieldInfo& f, void* elem, const std::string& name, const std::string& path) override {
+      b.SetAsset(g, f, elem, name, path);
+    }
   };
 
   void Problem(const std::string& where, const std::string& msg) {
@@ -206,9 +139,7 @@ class Builder {
   void ReadObjectKeys(Group& g, size_t oi);
   void LinkParents(Group& g);
   void BuildComponents(Group& g, size_t oi);
-  void SetField(Group& g, size_t oi, Component& c, const FieldInfo& f, const json& v);
-  bool SetPlain(const FieldInfo& f, void* elem, const json& v, std::string& why);
-  void SetAsset(Group& g, size_t oi, Component& c, const FieldInfo& f, void* elem, const json& v);
+  void SetAsset(Group& g, const FieldInfo& f, void* elem, const std::string& name, const std::string& where);
   void ResolveRefs();
   void RunChecks(Group& g);
   void FindTemplateCycles();
@@ -556,109 +487,15 @@ void Builder::BuildComponents(Group& g, size_t oi) {
         continue;
       }
       given.insert(k);
-      SetField(g, oi, *c, *f, v);
+      Reader reader(*this, g);
+      ReadField(*f, f->at(*c), v, FieldWhere(g, oi, *c, *f), reader);
     }
     for (auto& f : kind->fields)
       if (f.required && !given.count(f.name)) Problem(FieldWhere(g, oi, *c, f), "required reference is empty");
   }
 }
 
-bool Builder::SetPlain(const FieldInfo& f, void* elem, const json& v, std::string& why) {
-  switch (f.type) {
-    case FieldType::Bool:
-      if (!v.is_boolean()) break;
-      *static_cast<bool*>(elem) = v.get<bool>();
-      return true;
-    case FieldType::Int:
-      if (auto i = AsInt(v)) {
-        *static_cast<int*>(elem) = *i;
-        return true;
-      }
-      break;
-    case FieldType::Float:
-      if (auto x = AsFloat(v)) {
-        *static_cast<float*>(elem) = *x;
-        return true;
-      }
-      break;
-    case FieldType::String:
-      if (!v.is_string()) break;
-      *static_cast<std::string*>(elem) = v.get<std::string>();
-      return true;
-    case FieldType::Vec3:
-      if (auto x = AsVec3(v)) {
-        *static_cast<Vec3*>(elem) = *x;
-        return true;
-      }
-      break;
-    case FieldType::Color:
-      if (auto x = AsColor(v)) {
-        *static_cast<Color*>(elem) = *x;
-        return true;
-      }
-      break;
-    case FieldType::Curve:
-      if (auto x = AsCurve(v, why)) {
-        *static_cast<AnimationCurve*>(elem) = std::move(*x);
-        return true;
-      }
-      return false;
-    default: break;
-  }
-  why = std::string("expected ") + FieldTypeName(f.type) + ", got " + Describe(v);
-  return false;
-}
-
-void Builder::SetField(Group& g, size_t oi, Component& c, const FieldInfo& f, const json& v) {
-  std::string where = FieldWhere(g, oi, c, f);
-  void* at = f.at(c);
-  bool isRef = f.type == FieldType::Object || f.type == FieldType::Component;
-  auto setOne = [&](void* elem, const json& e, int index) {
-    std::string ewhere = index < 0 ? where : where + ": " + std::to_string(index);
-    if (isRef) {
-      if (e.is_null()) {
-        if (f.required) Problem(ewhere, "required reference is empty");
-        return;
-      }
-      if (!e.is_string() || e.get<std::string>().size() < 2 || e.get<std::string>()[0] != '@') {
-        Problem(ewhere, "expected " + ExpectedName(f) + ", got " + Describe(e));
-        return;
-      }
-      pending_.push_back({&g, oi, &c, &f, index, &e});
-      return;
-    }
-    if (f.type == FieldType::Asset) {
-      if (e.is_null()) {
-        if (f.required) Problem(ewhere, "required reference is empty");
-        return;
-      }
-      if (!e.is_string() || e.get<std::string>().empty()) {
-        Problem(ewhere, "expected " + ExpectedName(f) + ", got " + Describe(e));
-        return;
-      }
-      SetAsset(g, oi, c, f, elem, e);
-      return;
-    }
-    std::string why;
-    if (!SetPlain(f, elem, e, why)) Problem(ewhere, why);
-  };
-
-  if (f.list) {
-    if (!v.is_array()) {
-      Problem(where, std::string("expected a list of ") + (isRef || f.type == FieldType::Asset ? ExpectedName(f) : FieldTypeName(f.type)) + ", got " + Describe(v));
-      return;
-    }
-    if (f.required && v.empty()) Problem(where, "required reference is empty");
-    f.resize(at, v.size());
-    for (size_t i = 0; i < v.size(); ++i) setOne(f.element(at, i), v[i], static_cast<int>(i));
-  } else {
-    setOne(at, v, -1);
-  }
-}
-
-void Builder::SetAsset(Group& g, size_t oi, Component& c, const FieldInfo& f, void* elem, const json& v) {
-  std::string where = FieldWhere(g, oi, c, f);
-  std::string name = v.get<std::string>();
+void Builder::SetAsset(Group& g, const FieldInfo& f, void* elem, const std::string& name, const std::string& where) {
   std::shared_ptr<Asset> asset;
   if (name[0] == '#') {
     std::string id = name.substr(1);
@@ -717,32 +554,13 @@ void Builder::SetAsset(Group& g, size_t oi, Component& c, const FieldInfo& f, vo
 void Builder::ResolveRefs() {
   for (auto& p : pending_) {
     Group& g = *p.group;
-    std::string where = FieldWhere(g, p.obj, *p.comp, *p.field);
-    if (p.index >= 0) where += ": " + std::to_string(p.index);
-    std::string id = p.value->get<std::string>().substr(1);
-    auto it = g.byId.find(id);
+    auto it = g.byId.find(p.id);
     if (it == g.byId.end()) {
-      Problem(where, "no object " + Quote(id) + (g.prefix.empty() ? " in this file" : " in this template"));
+      Problem(p.path, "no object " + Quote(p.id) + (g.prefix.empty() ? " in this file" : " in this template"));
       continue;
     }
-    GameObject* target = g.objs[it->second].obj;
-    void* at = p.field->at(*p.comp);
-    void* elem = p.index >= 0 ? p.field->element(at, static_cast<size_t>(p.index)) : at;
-    if (p.field->type == FieldType::Object) {
-      *static_cast<Ref<GameObject>*>(elem) = Ref<GameObject>(target);
-      continue;
-    }
-    Component* found = nullptr;
-    for (auto& c : target->components())
-      if (p.field->accepts(c.get())) {
-        found = c.get();
-        break;
-      }
-    if (!found) {
-      Problem(where, "object " + Quote(id) + " has no " + p.field->refKind + " component");
-      continue;
-    }
-    p.field->setComponent(elem, found);
+    std::string problem = p.resolve(*g.objs[it->second].obj);
+    if (!problem.empty()) Problem(p.path, problem);
   }
 }
 
@@ -854,6 +672,11 @@ std::string FindSceneFile(const std::string& name) {
 }
 
 bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std::string& error) {
+  std::string start;
+  return ReadBuildList(path, names, start, error);
+}
+
+bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std::string& start, std::string& error) {
   std::string text;
   if (!ReadText(path, text)) {
     error = path + ": cannot read the file";
@@ -867,9 +690,14 @@ bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std
     return false;
   }
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
-    error = path + ": expected {\"scenes\": [\"name\", ...]}";
+    error = path + ": expected {\"scenes\": [\"name\", ...], \"start\": \"name\"}";
     return false;
   }
+  for (auto& [k, _] : doc.items())
+    if (k != "scenes" && k != "start") {
+      error = path + ": unknown key " + Quote(k);
+      return false;
+    }
   names.clear();
   std::set<std::string> seen;
   for (auto& s : doc["scenes"]) {
@@ -882,6 +710,15 @@ bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std
       return false;
     }
     names.push_back(s.get<std::string>());
+  }
+  start = names.empty() ? std::string() : names.front();
+  if (doc.contains("start")) {
+    const json& st = doc["start"];
+    if (!st.is_string() || !seen.count(st.get<std::string>())) {
+      error = path + ": start: " + st.dump() + " is not one of the scenes listed";
+      return false;
+    }
+    start = st.get<std::string>();
   }
   return true;
 }
@@ -953,8 +790,10 @@ bool InstallSceneFiles(World& world, std::string& error) {
   std::string list = AssetStore::Get().Resolve("scenes/build.json");
   if (list.empty()) return true;
   std::vector<std::string> names;
-  if (!ReadBuildList(list, names, error)) return false;
+  std::string start;
+  if (!ReadBuildList(list, names, start, error)) return false;
   world.scenes().SetBuildList(std::move(names));
+  world.scenes().SetStartScene(std::move(start));
   return true;
 }
 

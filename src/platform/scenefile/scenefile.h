@@ -31,7 +31,10 @@ bool IsValidSceneName(const std::string& name);
 // assets/scenes/<name>.json under the first asset root that has it; empty when none does.
 std::string FindSceneFile(const std::string& name);
 
-// Reads {"scenes": ["menu", "course_01", ...]}. False with `error` on a bad file.
+// Reads {"scenes": ["menu", "course_01", ...], "start": "course_01"}. `start` is the scene the
+// game opens with (the first of the list when the file names none) and must be in the list.
+// False with `error` on a bad file.
+bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std::string& start, std::string& error);
 bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std::string& error);
 
 // A SceneManager loader that maps a scene name to its file across the asset roots.
@@ -41,7 +44,7 @@ SceneManager::Loader SceneFileLoader();
 // good one that is playing.
 SceneManager::Checker SceneFileChecker();
 
-// Sets the world's scene loader, its checker and its build list (scenes/build.json of the asset roots).
+// Sets the world's scene loader, its checker, its build list and start scene (scenes/build.json of the asset roots).
 // False with `error` when the build list exists but cannot be read.
 bool InstallSceneFiles(World& world, std::string& error);
 

@@ -23,18 +23,20 @@ struct DialogSpec {
 
 // Dialogs of one world, newest on top. While one is open the game is paused (reason
 // "dialog"), the back key dismisses the top dialog and reaches nothing else, and every tap
-// goes to the top dialog.
+// goes to the top dialog: on a button it presses it, outside the panel it dismisses, on the
+// panel elsewhere it does nothing.
 class Dialogs : public Overlay {
  public:
   // Opens a dialog and returns its id; a dialog identical (title, message and labels) to one
-  // already open is not opened again: 0.
+  // already open is not opened again: 0. Logs "dialog: TITLE"; closing logs a line too.
   virtual int Show(World& world, DialogSpec spec);
   bool open() const { return !stack_.empty(); }
   size_t openCount() const { return stack_.size(); }
   // The top dialog, or null.
   const DialogSpec* top() const;
-  // Presses the top dialog's button with this label: closes it, then runs its action.
-  // False when no open dialog has such a button.
+  // Presses the top dialog's button with this label: closes it, then runs its action (which
+  // may open another dialog or load a scene; a throw is caught and logged). The "dialog" pause
+  // is held across the action. False when the top dialog has no such button.
   bool Press(World& world, const std::string& label);
   // Closes the top dialog without a button: runs its dismiss listener. False when none is open.
   bool Dismiss(World& world);
@@ -48,15 +50,21 @@ class Dialogs : public Overlay {
   void Draw(OverlayDraw& out, Vec2 screenPixels) const override;
   // Pixel rects of the top dialog's buttons, in order (drawing, tapping and tests agree).
   std::vector<Vec4> ButtonRects(Vec2 screenPixels) const;
+  // Pixel rect of the top dialog's panel: a tap outside it dismisses. Zero when none is open.
+  Vec4 PanelRect(Vec2 screenPixels) const;
 
  private:
   struct Open {
     int id;
     DialogSpec spec;
   };
-  void Close(World& world);
+  // Takes the top dialog off the stack; the "dialog" pause stays until Settle.
+  DialogSpec Pop(const char* how);
+  // Lifts the pause once no dialog is left open.
+  void Settle(World& world);
   std::vector<Open> stack_;
   int nextId_ = 1;
+  bool pauseHeld_ = false;  // this overlay's one "dialog" pause reason is held
 };
 
 }  // namespace sr

@@ -60,8 +60,28 @@ void Button::Describe(Fields<Button>& f) {
   f.Add("target", &Button::target)
       .Add("component", &Button::component)
       .Add("operation", &Button::operation)
+      .Add("argument", &Button::argument)
       .Add("onDown", &Button::onDown)
-      .Add("interactable", &Button::interactable);
+      .Add("interactable", &Button::interactable)
+      .Check([](Button& b, std::vector<std::string>& p) {
+        // Only a target that carries the operation can say what argument it takes.
+        GameObject* t = b.target.get();
+        if (!t || b.operation.empty()) return;
+        for (auto& c : t->components()) {
+          const ComponentKind* k = c->kind();
+          if (!k || (!b.component.empty() && k->name != b.component)) continue;
+          auto op = k->operations.find(b.operation);
+          if (op == k->operations.end()) continue;
+          ArgType given = ArgTypeOf(b.argument);
+          if (op->second.argument == given) return;
+          if (op->second.argument == ArgType::None)
+            p.push_back("argument: operation \"" + b.operation + "\" takes no argument");
+          else
+            p.push_back("argument: operation \"" + b.operation + "\" needs an argument of type " + ArgTypeName(op->second.argument) +
+                        ", given " + (given == ArgType::None ? "none" : ArgTypeName(given)));
+          return;
+        }
+      });
 }
 
 bool Button::Press() {
@@ -72,19 +92,9 @@ bool Button::Press() {
     Log::Warn(where + "no target object");
     return false;
   }
-  for (auto& c : t->components()) {
-    const ComponentKind* k = c->kind();
-    if (!k || (!component.empty() && k->name != component)) continue;
-    auto op = k->operations.find(operation);
-    if (op == k->operations.end()) {
-      if (!component.empty()) break;
-      continue;
-    }
-    op->second(*c);
-    return true;
-  }
-  Log::Warn(where + "\"" + t->name() + "\" has no " + (component.empty() ? "component" : component) +
-            " with operation \"" + operation + "\"");
+  std::string why;
+  if (CallOperation(*t, component, operation, argument, false, why)) return true;
+  Log::Warn(where + why);
   return false;
 }
 

@@ -86,6 +86,7 @@ class Button : public Component {
   Ref<GameObject> target;
   std::string component;  // kind name on target
   std::string operation;  // registered operation of that kind
+  OperationArgument argument;  // passed to an operation that takes one (int, bool or string)
   bool onDown = false;
   bool interactable = true;
 

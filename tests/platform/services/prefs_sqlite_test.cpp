@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sqlite3.h>
 
 #include "platform/services/log.h"
@@ -18,11 +20,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One folder per test; a parameterised test's name holds a '/', which would nest the folder
+// and leave its parent behind.
+std::string SafeName() {
+  std::string n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : n)
+    if (c == '/') c = '_';
+  return n;
+}
+
 class PrefsStore : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("sr_prefs_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                        SafeName());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     path_ = (dir_ / "prefs.db").string();
@@ -125,6 +136,74 @@ TEST_F(PrefsStore, KeepsEveryReturnedSetAcrossKillNine) {
     ASSERT_EQ(p->GetFloat("f" + k, -1.f), i + 0.5f) << k;
     ASSERT_EQ(p->GetString("s" + k), "v" + k) << k;
   }
+}
+
+// A child commits batches that move coins from one key to another (the sum stays constant),
+// count the batch and name it in a string; it is killed with SIGKILL at random moments,
+// again and again on the same file. After each kill every batch is there whole or not at
+// all, every batch the child saw return is there, and the store opens as ours.
+TEST_F(PrefsStore, KeepsEveryBatchWholeOrNotAtAllAcrossRepeatedKillNine) {
+  constexpr int kTotal = 1000000;
+  constexpr int kKills = 40;
+  std::random_device seedSource;
+  const unsigned seed = seedSource();
+  std::mt19937 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  int kills = 0, killedBeforeFirstBatch = 0, lastCount = 0;
+  for (int round = 0; round < kKills; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      auto p = OpenSqlitePrefs(path_);
+      for (int n = p->GetInt("batches") + 1;; ++n) {
+        PrefsBatch b;
+        // A key written and deleted in the same batch: never seen afterwards.
+        b.SetInt("A", kTotal - n).SetString("scratch", "half done").SetInt("B", n).SetInt("batches", n);
+        b.SetString("last", "batch " + std::to_string(n)).DeleteKey("scratch");
+        if (!p->Commit(b)) _exit(2);
+        if (write(fds[1], &n, sizeof n) != sizeof n) _exit(1);
+      }
+    }
+    close(fds[1]);
+    // Anywhere from before the store is open to a few hundred batches in.
+    usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(rng));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    int reported = -1, got = 0;
+    while (read(fds[0], &got, sizeof got) == sizeof got) reported = got;
+    close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: " << status;
+    ++kills;
+
+    LogCapture log;
+    auto p = OpenSqlitePrefs(path_);
+    EXPECT_FALSE(log.Contains("unusable")) << "the store opens as ours after a kill";
+    int n = p->GetInt("batches", 0);
+    if (n == 0) {
+      ++killedBeforeFirstBatch;
+      EXPECT_FALSE(p->HasKey("A"));
+      EXPECT_FALSE(p->HasKey("B"));
+    } else {
+      ASSERT_EQ(p->GetInt("A", -1) + p->GetInt("B", -1), kTotal) << "after kill " << kills;
+      ASSERT_EQ(p->GetInt("B"), n);
+      ASSERT_EQ(p->GetString("last"), "batch " + std::to_string(n));
+      ASSERT_FALSE(p->HasKey("scratch"));
+    }
+    ASSERT_GE(n, reported) << "a batch the child saw committed is lost";
+    ASSERT_GE(n, lastCount) << "an earlier round's batches went missing";
+    lastCount = n;
+  }
+  EXPECT_EQ(kills, kKills);
+  EXPECT_FALSE(fs::exists(path_ + ".broken-1"));
+  RecordProperty("kills", kills);
+  RecordProperty("batches", lastCount);
+  RecordProperty("killedBeforeFirstBatch", killedBeforeFirstBatch);
+  std::printf("kill -9 batches: %d kills, %d batches committed, %d kills before a batch, seed %u\n", kills, lastCount,
+              killedBeforeFirstBatch, seed);
 }
 
 struct ForeignCase {

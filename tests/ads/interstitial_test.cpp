@@ -1,0 +1,304 @@
+// Interstitials: rotation, each network's display step, the fallback chain, the
+// cross-promotion, and the faults mended on the way (crashes, false successes, ads on ads).
+#include <gtest/gtest.h>
+
+#include "ads/AdsManagerHandler.h"
+#include "ads/ads_fixture.h"
+
+namespace sr::test {
+namespace {
+
+using P = AdPriority;
+using T = AdEvent::Type;
+
+int Count(const LogCapture& log, const std::string& fragment) {
+  int n = 0;
+  for (const auto& l : log.lines()) n += l.find(fragment) != std::string::npos;
+  return n;
+}
+
+// AdMob's pending load answers, then the next frame delivers it.
+void FillAdmob(AdsWorld& a) {
+  a["Admob"].Fill(a.ads->admobInterID);
+  a.Frame();
+}
+
+void CloseLast(AdsWorld& a, const char* network) {
+  a[network].Close(adnet::CloseReason::Finished);
+  a.Frame();
+}
+
+TEST(AdsInterstitial, FourRequestsRotateThroughThreeEntriesOnTheirOwnCounter) {
+  AdsWorld a;
+  LogCapture log;
+  a.Make({Entry(P::Admob, P::Admob, P::Admob), Entry(P::Admob, P::Admob, P::Admob), Entry(P::Admob, P::Admob, P::Admob)});
+  for (int i = 0; i < 4; ++i) {
+    FillAdmob(a);
+    a.ads->showAd(2);
+    EXPECT_TRUE(a.w.paused()) << "the game stands still under the ad";
+    CloseLast(a, "Admob");
+    EXPECT_FALSE(a.w.paused());
+  }
+  for (int e : {0, 1, 2}) EXPECT_EQ(Count(log, "SDK AD Stuff : Priority Ad on Element " + std::to_string(e) + " was sucessfull"), e == 0 ? 2 : 1);
+  EXPECT_EQ(AdsManagerHandler::loadAdNumber_GP_Paused, 1);
+  EXPECT_EQ(AdsManagerHandler::loadAdNumber_MM, 0);
+  EXPECT_EQ(AdsManagerHandler::loadAdNumber_Gameplay_Fail, 0);
+  EXPECT_EQ(a["Admob"].shows.size(), 4u);
+}
+
+TEST(AdsInterstitial, EachNetworksStepShowsOnlyWhatIsReady) {
+  struct Case {
+    P network;
+    const char* name;
+    std::string slot;         // what a ready ad is shown from
+    const char* notLoaded;    // the line when nothing is ready; "" for none
+  };
+  const Case cases[] = {
+      {P::Admob, "Admob", "admob-unit", "Show Ads = Admob Interstitial not loaded"},
+      {P::Vistro, "Vistro", "video", "Show Ads = Vistro Ad not loaded"},
+      {P::Facebook, "Facebook", "fb-placement", "Show Ads = Facebook Interstitial not loaded"},
+      {P::AdColony, "AdColony", "colony-video", "Show Ads = Simple AdColony Video not loaded"},
+      {P::Chartboost, "Chartboost", "Default", ""},
+  };
+  for (const Case& c : cases) {
+    for (bool ready : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ready ? " ready" : " not ready"));
+      AdsWorld a;
+      a.Make({Entry(c.network, c.network, c.network)});
+      if (ready) {
+        if (c.network == P::Facebook) a.ads->LoadFacebookInterstitial();
+        a[c.name].Fill(c.slot);
+        a.Frame();
+      }
+      size_t loadsBefore = a[c.name].loads.size();
+      LogCapture log;
+      a.ads->showAd(1);
+      if (ready) {
+        EXPECT_EQ(a[c.name].shows, std::vector<std::string>{c.slot});
+        EXPECT_TRUE(log.Contains("SDK AD Stuff : Priority Ad on Element 0 was sucessfull"));
+        EXPECT_EQ(Count(log, "Show Ads = "), 0);
+      } else {
+        EXPECT_TRUE(a[c.name].shows.empty());
+        EXPECT_FALSE(log.Contains("SDK AD Stuff"));
+        EXPECT_EQ(Count(log, "Show Ads = "), *c.notLoaded ? 3 : 0);
+        if (*c.notLoaded) {
+          EXPECT_EQ(Count(log, c.notLoaded), 3);
+        }
+      }
+      // Every step but Vistro's asks its network for the next ad (Chartboost only when its
+      // location is not already caching).
+      if (c.network == P::Vistro) EXPECT_EQ(a[c.name].loads.size(), loadsBefore);
+      else
+        EXPECT_GT(a[c.name].loads.size(), loadsBefore);
+      EXPECT_EQ(AdsManagerHandler::loadAdNumber_Gameplay_Fail, 0) << "a one-entry list stays at 0";
+    }
+  }
+}
+
+TEST(AdsInterstitial, FallbackLevelsAreTriedInOrder) {
+  struct Case {
+    AdsHandler_Complete_Fail entry;
+    const char* line;
+  };
+  const Case cases[] = {
+      {Entry(P::Admob, P::Chartboost, P::Vistro), "SDK AD Stuff : Priority Ad on Element 0 was sucessfull"},
+      {Entry(P::Facebook, P::Admob, P::Chartboost), "SDK AD Stuff : 2nd Priority - Fail Ad on Element 0 was sucessfull"},
+      {Entry(P::Facebook, P::Vistro, P::Admob), "SDK AD Stuff : 3rd Priority - Fail Ad on Element 0 was sucessfull"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    AdsWorld a;
+    a.Make({c.entry});
+    FillAdmob(a);
+    LogCapture log;
+    a.ads->showAd(0);
+    EXPECT_TRUE(log.Contains(c.line));
+    EXPECT_EQ(Count(log, "SDK AD Stuff"), 1);
+    EXPECT_EQ(a["Admob"].shows.size(), 1u);
+    EXPECT_TRUE(a["Chartboost"].loads.empty()) << "a level after the one that showed is not asked";
+    EXPECT_EQ(a["Admob"].loads.size(), 2u) << "the shown AdMob ad is replaced by a new request";
+  }
+}
+
+TEST(AdsInterstitial, RequestsThatShowNothingAndMoveNoCounter) {
+  struct Case {
+    const char* why;
+    std::function<void(AdsWorld&)> set;
+    int code;
+  };
+  const Case cases[] = {
+      {"placement 3", [](AdsWorld&) {}, 3},
+      {"placement -1", [](AdsWorld&) {}, -1},
+      {"offline", [](AdsWorld& a) { a.app->online = false; }, 0},
+      {"first launch", [](AdsWorld& a) { a.w.prefs().SetInt("consetGDPR", 0); }, 0},
+      {"on the way out", [](AdsWorld& a) { a.ads->showExitMenu(); }, 0},
+      {"an ad already up", [](AdsWorld& a) { a.ads->showAd(1); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    AdsWorld a;
+    a.Make({Entry(P::Admob, P::Admob, P::Admob), Entry(P::Admob, P::Admob, P::Admob)});
+    FillAdmob(a);
+    c.set(a);
+    size_t shows = a["Admob"].shows.size();
+    int fail = AdsManagerHandler::loadAdNumber_Gameplay_Fail;
+    LogCapture log;
+    a.ads->showAd(c.code);
+    EXPECT_EQ(a["Admob"].shows.size(), shows);
+    EXPECT_EQ(AdsManagerHandler::loadAdNumber_MM, 0);
+    EXPECT_EQ(AdsManagerHandler::loadAdNumber_GP_Paused, 0);
+    EXPECT_EQ(AdsManagerHandler::loadAdNumber_Gameplay_Fail, fail);
+    EXPECT_FALSE(log.Contains("SDK AD Stuff"));
+  }
+}
+
+TEST(AdsInterstitial, AMinimumIntervalHoldsBackTheNextInterstitial) {
+  AdsWorld a;
+  a.Make({Entry(P::Admob, P::Admob, P::Admob)}, true, [](AdsManagerHandler& m) { m.minInterstitialInterval = 30.f; });
+  FillAdmob(a);
+  a.ads->showAd(0);
+  CloseLast(a, "Admob");
+  FillAdmob(a);
+  a.ads->showAd(0);
+  EXPECT_EQ(a["Admob"].shows.size(), 1u);
+  a.w.Advance(31.f);
+  a.ads->showAd(0);
+  EXPECT_EQ(a["Admob"].shows.size(), 2u);
+}
+
+TEST(AdsInterstitial, NoGameHookRunsWhileAnAdIsUp) {
+  struct Counter : Component {
+    int updates = 0, steps = 0;
+    void Update() override { ++updates; }
+    void FixedUpdate() override { ++steps; }
+  };
+  AdsWorld a;
+  a.Make({Entry(P::Admob, P::Admob, P::Admob)});
+  auto& counter = a.w.CreateObject("counter").AddComponent<Counter>();
+  FillAdmob(a);
+  a.ads->showAd(2);
+  int u = counter.updates, s = counter.steps;
+  a.w.Advance(1.f);
+  EXPECT_EQ(counter.updates, u);
+  EXPECT_EQ(counter.steps, s);
+  CloseLast(a, "Admob");
+  a.w.Advance(0.1f);
+  EXPECT_GT(counter.updates, u);
+}
+
+// --- faults of the chain
+
+TEST(AdsInterstitial, AnEmptyListOrOneBeforeStartShowsNothingWithoutACrash) {
+  AdsWorld a;
+  a.Make({});
+  a.ads->showAd(2);
+  EXPECT_TRUE(a["Admob"].shows.empty());
+
+  GameObject& o = a.w.CreateObject("not started");
+  AdsManagerHandler::adsManager.reset();
+  auto& early = o.AddComponent<AdsManagerHandler>();
+  early.adsPriorities = {Entry(P::Admob, P::Admob, P::Admob)};
+  early.showAd(2);  // before its start step: the placement lists are not set yet
+  EXPECT_EQ(AdsManagerHandler::loadAdNumber_GP_Paused, 0);
+}
+
+TEST(AdsInterstitial, ACounterPastTheEndOfAShorterListWraps) {
+  AdsWorld a;
+  a.Make({Entry(P::Chartboost, P::Chartboost, P::Chartboost), Entry(P::Admob, P::Admob, P::Admob)});
+  FillAdmob(a);
+  AdsManagerHandler::loadAdNumber_GP_Paused = 5;  // left by an earlier manager's longer list
+  LogCapture log;
+  a.ads->showAd(2);
+  EXPECT_TRUE(log.Contains("SDK AD Stuff : Priority Ad on Element 1 was sucessfull"));
+  EXPECT_EQ(AdsManagerHandler::loadAdNumber_GP_Paused, 0);
+}
+
+TEST(AdsInterstitial, ANetworkThatThrowsCountsAsNothingShown) {
+  AdsWorld a;
+  a.Make({Entry(P::Chartboost, P::Admob, P::Admob)});
+  FillAdmob(a);
+  a["Chartboost"].throwOnCall = true;
+  LogCapture log;
+  a.ads->showAd(0);
+  EXPECT_TRUE(log.Contains("SDK AD Stuff : 2nd Priority - Fail Ad on Element 0 was sucessfull"));
+  EXPECT_TRUE(log.Contains("ads: Chartboost show failed: network down"));
+}
+
+TEST(AdsInterstitial, OnlyTheCurrentFacebookLoadCounts) {
+  AdsWorld a;
+  a.Make({Entry(P::Facebook, P::Facebook, P::Facebook)});
+  LogCapture log;
+  a.ads->showAd(0);  // three attempts, each starting a new load that drops the one before
+  EXPECT_EQ(a["Facebook"].loads.size(), 3u);
+  // A dropped load answers late while the newest is still loading: it must not count.
+  a["Facebook"].Queue(T::Loaded, "fb-placement");
+  a.Frame();
+  EXPECT_FALSE(a.ads->isLoaded);
+  EXPECT_FALSE(log.Contains("Interstitial ad loaded."));
+  a["Facebook"].states["fb-placement"] = SlotState::Failed;
+  a["Facebook"].Queue(T::LoadFailed, "fb-placement", 0, 1001, "No fill");
+  a.Frame();
+  EXPECT_TRUE(log.Contains("Interstitial ad failed to load with error: No fill"));
+  a.ads->LoadFacebookInterstitial();
+  a["Facebook"].Fill("fb-placement");
+  a.Frame();
+  EXPECT_TRUE(a.ads->isLoaded);
+  EXPECT_TRUE(log.Contains("Interstitial ad loaded."));
+  a.ads->showAd(0);
+  EXPECT_FALSE(a.ads->isLoaded);
+  uint64_t t = a["Facebook"].lastTicket;
+  a["Facebook"].Queue(T::Impression, "fb-placement", t);
+  a["Facebook"].Queue(T::Clicked, "fb-placement", t);
+  a.Frame();
+  EXPECT_TRUE(log.Contains("Interstitial ad logged impression."));
+  EXPECT_TRUE(log.Contains("Interstitial ad clicked."));
+}
+
+TEST(AdsInterstitial, AnAdColonyAdThatShowedEndsTheChainAndIsUsedUp) {
+  AdsWorld a;
+  a.Make({Entry(P::AdColony, P::Admob, P::Admob)});
+  FillAdmob(a);
+  a["AdColony"].Fill("colony-video");
+  a.Frame();
+  LogCapture log;
+  a.ads->showAd(0);
+  EXPECT_TRUE(log.Contains("SDK AD Stuff : Priority Ad on Element 0 was sucessfull"));
+  EXPECT_TRUE(a["Admob"].shows.empty()) << "no second interstitial over the first";
+  CloseLast(a, "AdColony");
+  log.Clear();
+  a["AdColony"].states["colony-video"] = SlotState::Ready;  // the network has another, but unannounced
+  a.ads->showAd(0);
+  EXPECT_TRUE(log.Contains("Show Ads = Simple AdColony Video not loaded"));
+  EXPECT_EQ(a["AdColony"].shows.size(), 1u);
+}
+
+TEST(AdsInterstitial, CrossPromotionAlternatesKinds) {
+  AdsWorld a;
+  a.Make({Entry(P::Admob, P::Admob, P::Admob)});
+  auto& cb = a["Chartboost"];
+  cb.states["Main Menu"] = SlotState::Ready;
+  cb.states["Main Menu (rewarded)"] = SlotState::Ready;
+  a.ads->showCrosspromotionAd();
+  EXPECT_EQ(cb.shows, std::vector<std::string>{"Main Menu"});
+  EXPECT_EQ(AdsManagerHandler::crosspromotionToggle, 1);
+  cb.Close(adnet::CloseReason::Finished);
+  a.Frame();
+  cb.states["Main Menu"] = SlotState::Ready;
+  a.ads->showCrosspromotionAd();
+  EXPECT_EQ(cb.shows.back(), "Main Menu (rewarded)");
+  EXPECT_EQ(AdsManagerHandler::crosspromotionToggle, 0);
+  cb.Close(adnet::CloseReason::Finished);
+  a.Frame();
+  // Nothing cached: the toggle still flips; the preferred kind missing, the other one shows.
+  cb.states.clear();
+  a.ads->showCrosspromotionAd();
+  EXPECT_EQ(AdsManagerHandler::crosspromotionToggle, 1);
+  EXPECT_EQ(cb.shows.size(), 2u);
+  cb.states["Main Menu (rewarded)"] = SlotState::Ready;
+  cb.states["Main Menu"] = SlotState::Idle;
+  a.ads->showCrosspromotionAd();  // prefers rewarded now
+  EXPECT_EQ(cb.shows.back(), "Main Menu (rewarded)");
+}
+
+}  // namespace
+}  // namespace sr::test
