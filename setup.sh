@@ -2,6 +2,7 @@
 # Sets up a Debian 12 machine for shardrun, builds it, and then plays or tests:
 #   ./setup.sh play [GAME FLAGS...]   build the release game and start it
 #   ./setup.sh test                   build everything and run the whole suite through CTest
+#   ./setup.sh web [PORT]             build the browser version and serve it on 127.0.0.1
 # Installs only the packages that are missing (through sudo when not root); a second run
 # with nothing changed skips apt and rebuilds nothing.
 set -euo pipefail
@@ -10,8 +11,14 @@ cd "$(dirname "$0")"
 mode="${1:-}"
 case "$mode" in
   play | test) shift ;;
+  web)
+    # Its own packages and build (tools/web/build.sh); the desktop set-up below is not needed.
+    shift
+    tools/web/build.sh
+    exec node tools/web/serve.mjs build/web/site "${1:-8080}"
+    ;;
   *)
-    echo "usage: ./setup.sh play [GAME FLAGS...] | ./setup.sh test" >&2
+    echo "usage: ./setup.sh play [GAME FLAGS...] | ./setup.sh test | ./setup.sh web [PORT]" >&2
     exit 2
     ;;
 esac

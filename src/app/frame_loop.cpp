@@ -15,8 +15,12 @@ namespace sr {
 
 bool FixedClock::Begin(World&, float& seconds) {
   if (done_ >= frames_) return false;
+  // Frame k ends at round(k / fps) in whole microseconds, so frame lengths that do not divide
+  // evenly (1/144 s) still add up exactly: 30 s is 1500 steps at any rate.
+  auto endOf = [this](int64_t k) { return std::llround(double(k) * 1e6 / double(fps_)); };
+  int64_t micros = endOf(done_ + 1) - endOf(done_);
   ++done_;
-  seconds = 1.f / fps_;
+  seconds = float(double(micros) / 1e6);
   return true;
 }
 

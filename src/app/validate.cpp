@@ -77,6 +77,12 @@ int RunValidate(const std::vector<std::string>& paths) {
       problems.push_back(t + ": no such file or folder");
     }
   }
+  // A piece's lines come with every scene that uses it, and with the piece itself.
+  std::set<std::string> shown;
+  std::vector<std::string> unique;
+  for (const auto& p : problems)
+    if (shown.insert(p).second) unique.push_back(p);
+  problems = std::move(unique);
   for (const auto& p : problems) std::cout << p << "\n";
   std::cout.flush();
   std::cerr << files << (files == 1 ? " scene file" : " scene files") << " checked, " << problems.size()

@@ -18,8 +18,10 @@ void BackKey::Describe(Fields<BackKey>& f) {
       .Add("QuitMenu", &BackKey::QuitMenu);
   f.Check([](BackKey& k, std::vector<std::string>& p) {
     if (k.QuitMenu) return;
-    if (!k.PauseButton || !k.ContinueButton || !k.PauseTable)
-      p.push_back("PauseButton: a course's back key needs PauseButton, ContinueButton and PauseTable");
+    // The pause button lives in another piece than the pause table, so a shared pause canvas
+    // leaves it to each course; the shipped-scene tests hold every course to filling it.
+    if (!k.ContinueButton || !k.PauseTable)
+      p.push_back("ContinueButton: a course's back key needs ContinueButton and PauseTable");
     run::NeedOn<Button>(k.PauseButton, "PauseButton", p);
     run::NeedOn<Button>(k.ContinueButton, "ContinueButton", p);
   });

@@ -47,10 +47,11 @@ std::string PlayAt(const std::string& scene, float fps, bool autopilot) {
     if (previous) previous(w);
     if (w.time().fixedStepCount == kCapSteps) *capped = RunReportJson(w);
   };
-  // A scene that opens a dialog at once (the ads manager's consent on a fresh store) holds
-  // its steps until the dialog is answered: stop after ten minutes of frames all the same.
-  for (int second = 0; second < 600 && !RunIsOver(*world) && capped->empty(); ++second) world->Advance(1.f);
-  return RunIsOver(*world) ? RunReportJson(*world) : *capped;
+  // A scene held by an open dialog (the ads manager's consent on a fresh store) never steps:
+  // unscaled time bounds the run too, and a paused world reads the same at any frame rate.
+  for (int second = 0; second < 200 && !RunIsOver(*world) && capped->empty(); ++second) world->Advance(1.f);
+  if (RunIsOver(*world)) return RunReportJson(*world);
+  return capped->empty() ? RunReportJson(*world) : *capped;
 }
 
 struct Mode {

@@ -7,7 +7,11 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifdef __EMSCRIPTEN__
+#include "platform/audio/alext_web.h"
+#else
 #include <AL/alext.h>
+#endif
 
 #include <fcntl.h>
 #include <unistd.h>

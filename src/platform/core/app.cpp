@@ -7,6 +7,10 @@
 
 #include <cctype>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/services/log.h"
 
 extern char** environ;
@@ -32,6 +36,20 @@ bool AppServices::OpenURL(const std::string& url) {
     Log::Warn("refused to open link \"" + url + "\": only http and https links open");
     return false;
   }
+#ifdef __EMSCRIPTEN__
+  // The page opens it in a new tab; the link goes over as a string, never as code.
+  // (With "noopener" window.open always answers null, so the opener is cut by hand.)
+  int opened = EM_ASM_INT(
+      {
+        var w = window.open(UTF8ToString($0), "_blank");
+        if (!w) return 0;
+        w.opener = null;
+        return 1;
+      },
+      url.c_str());
+  if (!opened) Log::Warn("the browser did not open \"" + url + "\" (a pop-up blocker?)");
+  return opened != 0;
+#else
   // No shell: the link is one argument of the opener, whatever characters it holds.
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
   pid_t pid = 0;
@@ -44,6 +62,7 @@ bool AppServices::OpenURL(const std::string& url) {
   int status = 0;
   waitpid(pid, &status, WNOHANG);
   return true;
+#endif
 }
 
 }  // namespace sr

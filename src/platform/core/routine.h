@@ -4,7 +4,7 @@
 // Traps: a routine is a coroutine frame owned by its component's scheduler; never start
 // one from a lambda that captures by reference, pass values as parameters instead.
 #pragma once
-#include <coroutine>
+#include "platform/core/coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <utility>

@@ -578,11 +578,12 @@ void World::Frame(float realSeconds) {
   inFrame_ = true;
   TickServices(realSeconds);
   if (paused()) {
-    // Overlays and their input only: no game hook runs and scaled time stands still.
+    // Overlays and their input only: no game hook runs and scaled time stands still. What an
+    // overlay asked for (a dialog's button deleting an object or loading a scene) still
+    // happens at the frame's end.
     time_.deltaTime = 0.f;
     ProcessInput();
-    ++time_.frameCount;
-    inFrame_ = false;
+    FinishFrame();
     return;
   }
   // Start comes before the frame's taps: a tap in the first frame after a load meets a
@@ -590,26 +591,37 @@ void World::Frame(float realSeconds) {
   StartPass();
   ProcessInput();
 
-  int64_t fixedUs = std::max<int64_t>(1, Micros(time_.fixedDeltaTime));
-  time_.accumulatorMicros += scaled;
-  int steps = 0;
-  while (time_.timeScale > 0.f && time_.accumulatorMicros >= fixedUs) {
-    if (steps == time_.maxFixedSteps) {
-      // A stall: drop the backlog rather than spiral.
-      time_.accumulatorMicros %= fixedUs;
-      break;
+  // A pause that begins during the frame (a dialog opened by Start or a tap, an ad shown by a
+  // step) holds from the next stage on.
+  if (!paused()) {
+    int64_t fixedUs = std::max<int64_t>(1, Micros(time_.fixedDeltaTime));
+    time_.accumulatorMicros += scaled;
+    int steps = 0;
+    while (time_.timeScale > 0.f && time_.accumulatorMicros >= fixedUs && !paused()) {
+      if (steps == time_.maxFixedSteps) {
+        // A stall: drop the backlog rather than spiral.
+        time_.accumulatorMicros %= fixedUs;
+        break;
+      }
+      FixedStepInternal();
+      time_.accumulatorMicros -= fixedUs;
+      ++steps;
     }
-    FixedStepInternal();
-    time_.accumulatorMicros -= fixedUs;
-    ++steps;
+    time_.scaledMicros += scaled;
+    time_.time = double(time_.scaledMicros) / 1e6;
+  } else {
+    time_.deltaTime = 0.f;
   }
-  time_.scaledMicros += scaled;
-  time_.time = double(time_.scaledMicros) / 1e6;
+  if (!paused()) {
+    StartPass();
+    ForEachLive([](Component& c) { c.Update(); });
+    ResumeRoutines(false);
+    ForEachLive([](Component& c) { c.LateUpdate(); });
+  }
+  FinishFrame();
+}
 
-  StartPass();
-  ForEachLive([](Component& c) { c.Update(); });
-  ResumeRoutines(false);
-  ForEachLive([](Component& c) { c.LateUpdate(); });
+void World::FinishFrame() {
   FlushDestroyed();
   scenes_.RunPending();
   ++time_.frameCount;
@@ -700,6 +712,7 @@ bool SceneManager::LoadSceneNow(const std::string& name, std::string& error) {
   }
   active_ = name;
   ++loadCount_;
+  Log::Info("scene \"" + name + "\" loaded (" + std::to_string(world_.objectCount()) + " objects)");
   return true;
 }
 

@@ -24,7 +24,9 @@
 //    dismisses it and reaches nothing else.
 //  - Pause(reason) is counted: while any reason holds, no game hook runs (no Start, fixed
 //    steps, routines, Update or LateUpdate), scaled time stands still and taps that no
-//    overlay takes are dropped. The time scale, which game code owns, is left alone.
+//    overlay takes are dropped. The time scale, which game code owns, is left alone. A pause
+//    that begins during a frame holds from the next stage on. Deferred work (deletions, a
+//    scene load an overlay's button asked for) still runs at the frame's end.
 //  - Time scale 0 runs no fixed steps and no routine timers; Update goes on.
 //  - A hook runs only while its component is enabled and its object active in the hierarchy.
 //  - Deactivating an object calls OnDisable and ends the routines of its components.
@@ -312,6 +314,7 @@ class World {
   };
   void FixedStepInternal();
   void TickServices(float realSeconds);
+  void FinishFrame();
   void ProcessInput();
   void ProcessTaps();
   void DeliverTap(GameObject& obj);

@@ -2,7 +2,11 @@
 // then the UI canvases. Only what GLES 3.0 also has is used.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifdef __EMSCRIPTEN__
+#include "platform/render/gles3.h"
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -200,10 +204,12 @@ struct ProgramSource {
 // Every compile and link is issued before any status is asked for: a driver that compiles on
 // threads of its own works on all of them at once, and none waits on a query in between.
 bool BuildPrograms(const char* header, const std::vector<ProgramSource>& list, std::string& error) {
+#ifndef __EMSCRIPTEN__
   if (epoxy_has_gl_extension("GL_KHR_parallel_shader_compile"))
     glMaxShaderCompilerThreadsKHR(0xFFFFFFFFu);
   else if (epoxy_has_gl_extension("GL_ARB_parallel_shader_compile"))
     glMaxShaderCompilerThreadsARB(0xFFFFFFFFu);
+#endif
   std::vector<GLuint> shaders;
   for (const ProgramSource& p : list)
     for (auto [type, body] : {std::pair{GL_VERTEX_SHADER, p.vs}, std::pair{GL_FRAGMENT_SHADER, p.fs}}) {
@@ -342,7 +348,12 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::Init(std::string& error) {
-  const char* header = epoxy_is_desktop_gl() ? "#version 330 core\n"
+#ifdef __EMSCRIPTEN__
+  const bool desktop = false;  // WebGL2
+#else
+  const bool desktop = epoxy_is_desktop_gl();
+#endif
+  const char* header = desktop ? "#version 330 core\n"
                                              : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
   if (!BuildPrograms(header,
                      {{&mesh_, kMeshVs, kMeshFs, {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}},

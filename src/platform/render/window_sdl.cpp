@@ -1,6 +1,10 @@
 // The SDL2 window with its OpenGL context, and event translation into WindowEvents.
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include "platform/render/gles3.h"
+#else
 #include <epoxy/gl.h>
+#endif
 #include <stb/stb_image_write.h>
 
 #include <cstdlib>
@@ -30,8 +34,10 @@ Window::~Window() {
 std::unique_ptr<Window> Window::Open(const Options& opt, std::string& error) {
   // With no display at all, SDL would try X11 and fail; its offscreen driver renders through
   // EGL without one.
+#ifndef __EMSCRIPTEN__
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#endif
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -46,7 +52,11 @@ std::unique_ptr<Window> Window::Open(const Options& opt, std::string& error) {
   if (opt.driverLoaded) opt.driverLoaded();
   std::unique_ptr<Window> w(new Window());
   // SR_GL_ES=1 asks for the phones' GLES 3.0 first, to check the renderer stays within it.
+#ifdef __EMSCRIPTEN__
+  const bool es = true;  // the browser's canvas speaks WebGL2, that is GLES 3.0, only
+#else
   bool es = std::getenv("SR_GL_ES") && std::string(std::getenv("SR_GL_ES")) == "1";
+#endif
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);

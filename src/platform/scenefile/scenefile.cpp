@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -71,6 +73,64 @@ struct Settings {
 };
 
 constexpr int kMaxLayer = 31;
+// Pieces using pieces, and instances inside templates, nest at most this deep.
+constexpr int kMaxNesting = 8;
+// Instances copying instances could multiply without end before a ring is found.
+constexpr size_t kMaxObjectsPerFile = 200000;
+
+// When a file was last seen as it is: a file that changed is read again.
+struct Stamp {
+  fs::file_time_type time{};
+  std::uintmax_t size = 0;
+  bool operator==(const Stamp&) const = default;
+};
+std::optional<Stamp> StampOf(const std::string& path) {
+  std::error_code timeError, sizeError;
+  Stamp s{fs::last_write_time(path, timeError), fs::file_size(path, sizeError)};
+  if (timeError || sizeError) return std::nullopt;
+  return s;
+}
+using Stamps = std::vector<std::pair<std::string, Stamp>>;
+bool StillFresh(const Stamps& stamps) {
+  for (auto& [path, stamp] : stamps) {
+    auto now = StampOf(path);
+    if (!now || !(*now == stamp)) return false;
+  }
+  return true;
+}
+
+struct TemplateTable;
+// A template as a file wrote it, where it can be named from.
+struct TemplateEntry {
+  const json* objects = nullptr;       // its object list, objects[0] the root
+  std::shared_ptr<Template> built;     // the copy-ready template for "#id" fields
+  const TemplateTable* home = nullptr; // names inside the template resolve against this
+  std::string file;
+  // A required reference the template leaves for each instance to fill ("object \"x\": Kind:
+  // Field"); such a template is placed by instance entries only, never copied as it is.
+  std::string open;
+};
+struct TemplateTable {
+  std::map<std::string, TemplateEntry> byName;
+};
+
+// A shared piece: a file of templates that scenes and other pieces name in "uses". Checked
+// once and kept until it, or a piece it uses, changes on disk.
+struct Piece {
+  json doc;
+  std::shared_ptr<TemplateTable> table;
+  std::vector<std::shared_ptr<const Piece>> uses;  // keeps the tables the entries point into
+  Stamps stamps;                                   // this file and every piece under it
+  std::vector<std::string> problems;
+};
+// `path` is the piece as the asset folders name it; `key` its canonical path.
+std::shared_ptr<const Piece> GetPiece(const std::string& path, const std::string& key, const std::vector<std::string>& using_);
+
+std::string CanonicalPath(const std::string& path) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(path, ec);
+  return ec ? path : c.string();
+}
 
 // One file being built, either outside any world (world_ null: a dry run, and templates)
 // or into a live world.
@@ -78,6 +138,11 @@ class Builder {
  public:
   Builder(std::string file, World* world, std::vector<std::string>& problems)
       : file_(std::move(file)), world_(world), problems_(problems) {}
+  // `using_` holds the pieces that led here, outermost first.
+  void SetUsing(std::vector<std::string> chain) { using_ = std::move(chain); }
+  const std::shared_ptr<TemplateTable>& table() const { return table_; }
+  std::vector<std::shared_ptr<const Piece>>& uses() { return uses_; }
+  Stamps& stamps() { return stamps_; }
   ~Builder() {
     // Templates may point at each other; break every link so nothing outlives the build
     // unless a component of the world holds it.
@@ -90,12 +155,28 @@ class Builder {
   void MarkFailed() { failed_ = true; }
 
  private:
+  // Where names in a value resolve: the file itself (prefix "") or inside an instance
+  // ("hud/"), with "#id" names from the file that wrote the value.
+  struct Scope {
+    std::string prefix;
+    const TemplateTable* home = nullptr;
+  };
+  struct Override {
+    const json* components;  // {"Kind": {"Field": value}}
+    Scope scope;             // the file that wrote the override
+  };
   struct Obj {
     const json* j = nullptr;
     std::string id;
     std::string label;  // as problems name it: "rig", or "pane_broken/glass" inside a template
     GameObject* obj = nullptr;
     int parent = -1;
+    Scope scope;               // for the object's own values
+    std::string parentPrefix;  // for its "parent": outside the copy for an instance's root
+    std::vector<Override> overrides;
+    // Inside a copy, the object's id in its template: what it answers to at run time, as a
+    // copied template's objects do (the path "hud/pause" is for the file's own references).
+    std::string localId;
   };
   struct Group {
     std::string prefix;             // "" for the scene, "TEMPLATE/" inside a template
@@ -106,6 +187,7 @@ class Builder {
   };
   struct PendingRef {
     Group* group;
+    std::string prefix;
     std::string path;
     std::string id;
     std::function<std::string(GameObject&)> resolve;
@@ -114,16 +196,27 @@ class Builder {
   struct Reader : FieldReader {
     Builder& b;
     Group& g;
-    Reader(Builder& builder, Group& group) : b(builder), g(group) {}
-    void Problem(const std::string& path, const std::string& message) override { b.Problem(path, message); }
+    const Scope& scope;
+    Reader(Builder& builder, Group& group, const Scope& s) : b(builder), g(group), scope(s) {}
+    void Problem(const std::string& path, const std::string& message) override {
+      if (!b.LeaveOpen(g, path, message)) b.Problem(path, message);
+    }
     void Reference(const std::string& path, const std::string& id, std::function<std::string(GameObject&)> resolve) override {
-      b.pending_.push_back({&g, path, id, std::move(resolve)});
+      b.pending_.push_back({&g, scope.prefix, path, id, std::move(resolve)});
     }
     void Asset(const FieldInfo& f, void* elem, const std::string& name, const std::string& path) override {
-      b.SetAsset(g, f, elem, name, path);
+      b.SetAsset(g, scope, f, elem, name, path);
     }
   };
 
+  // An empty required reference inside a template is for its instances to fill.
+  bool LeaveOpen(const Group& g, const std::string& where, const std::string& msg) {
+    if (g.templateId.empty() || msg != kRequiredEmpty) return false;
+    std::string& open = table_->byName[g.templateId].open;
+    if (open.empty()) open = where;
+    return true;
+  }
+  static constexpr const char* kRequiredEmpty = "required reference is empty";
   void Problem(const std::string& where, const std::string& msg) {
     problems_.push_back(file_ + ": " + (where.empty() ? "" : where + ": ") + msg);
   }
@@ -136,10 +229,15 @@ class Builder {
   void ApplySettings();
   void ReadClips(const json& clips);
   void BuildGroup(Group& g, const json& objects, bool live);
+  void ReadUses(const json& uses);
+  void AddObjects(Group& g, const json& objects, const Scope& scope, bool live);
+  void AddObject(Group& g, Obj o, const std::string& defaultName, bool live);
+  void AddInstance(Group& g, const json& entry, const std::string& where, const Scope& scope, bool live, int depth);
   void ReadObjectKeys(Group& g, size_t oi);
   void LinkParents(Group& g);
   void BuildComponents(Group& g, size_t oi);
-  void SetAsset(Group& g, const FieldInfo& f, void* elem, const std::string& name, const std::string& where);
+  void SetAsset(Group& g, const Scope& scope, const FieldInfo& f, void* elem, const std::string& name,
+                const std::string& where);
   void ResolveRefs();
   void RunChecks(Group& g);
   void FindTemplateCycles();
@@ -157,6 +255,20 @@ class Builder {
   std::vector<PendingRef> pending_;
   std::vector<GameObject*> created_;
   std::vector<std::pair<Group*, size_t>> componentOwners_;
+  // Every template this file can name: its own and those of the pieces it uses.
+  std::shared_ptr<TemplateTable> table_ = std::make_shared<TemplateTable>();
+  std::vector<std::string> using_;
+  std::vector<std::shared_ptr<const Piece>> uses_;
+  Stamps stamps_;
+  std::deque<json> instanceRoots_;
+  std::vector<std::pair<std::string, const TemplateEntry*>> templateCopies_;  // "#id" values
+  void CheckOpenCopies() {
+    for (auto& [where, e] : templateCopies_)
+      if (!e->open.empty())
+        Problem(where, "template " + Quote(e->built->path) + " leaves " + e->open +
+                           " for its instances to fill; place it with an instance entry");
+  }  // an instance's root: the template's, with the entry's keys
+  size_t objectCount_ = 0;
 };
 
 bool Builder::Run(const json& doc) {
@@ -165,12 +277,13 @@ bool Builder::Run(const json& doc) {
     Problem("", "a scene file holds one JSON object, got " + Describe(doc));
     return false;
   }
-  static const std::set<std::string> kTop = {"name", "settings", "objects", "templates", "clips"};
+  static const std::set<std::string> kTop = {"name", "settings", "objects", "templates", "clips", "uses"};
   for (auto& [k, v] : doc.items())
     if (!kTop.count(k)) Problem("", "unknown top-level key " + Quote(k));
   if (doc.contains("name") && !doc["name"].is_string()) Problem("name", "expected string, got " + Describe(doc["name"]));
   if (doc.contains("settings")) ReadSettings(doc["settings"]);
   if (doc.contains("clips")) ReadClips(doc["clips"]);
+  if (doc.contains("uses")) ReadUses(doc["uses"]);
 
   // Templates first, as empty shells, so that "#id" resolves from anywhere in the file.
   static const json kEmpty = json::array();
@@ -198,13 +311,22 @@ bool Builder::Run(const json& doc) {
       Problem(where, "duplicate template id");
       continue;
     }
+    if (auto used = table_->byName.find(id); used != table_->byName.end()) {
+      Problem(where, "a template of this id comes from " + used->second.file + " already");
+      continue;
+    }
     if (!t.contains("objects") || !t["objects"].is_array() || t["objects"].empty()) {
       Problem(where, "a template needs a non-empty \"objects\" list (objects[0] is its root)");
+      continue;
+    }
+    if (t["objects"][0].is_object() && t["objects"][0].contains("template")) {
+      Problem(where, "the root of a template is an object of its own, not an instance");
       continue;
     }
     templates_[id] = std::make_shared<Template>();
     templates_[id]->path = "#" + id;
     tplObjects.emplace_back(id, &t["objects"]);
+    table_->byName[id] = {&t["objects"], templates_[id], table_.get(), file_, {}};
   }
 
   if (world_ && problems_.size() == before) ApplySettings();
@@ -232,6 +354,7 @@ bool Builder::Run(const json& doc) {
     groups_.push_back(std::move(g));
   }
   ResolveRefs();
+  CheckOpenCopies();
   for (auto& g : groups_) RunChecks(*g);
   FindTemplateCycles();
 
@@ -246,6 +369,59 @@ bool Builder::Run(const json& doc) {
   }
   if (world_) world_->EndBatch();
   return ok;
+}
+
+// "uses": ["prefabs/hud.json"]: the pieces' templates are named here as if they were this
+// file's own. A refused piece refuses this file too, its own lines first.
+void Builder::ReadUses(const json& uses) {
+  if (!uses.is_array()) {
+    Problem("uses", "expected a list of piece files, got " + Describe(uses));
+    return;
+  }
+  for (auto& u : uses) {
+    if (!u.is_string() || u.get<std::string>().empty()) {
+      Problem("uses", "expected a piece file path, got " + Describe(u));
+      continue;
+    }
+    std::string name = u.get<std::string>();
+    std::string where = "uses: " + Quote(name);
+    if (name.find("..") != std::string::npos || fs::path(name).is_absolute()) {
+      Problem(where, "a piece path stays inside the asset folders (no \"..\", not absolute)");
+      continue;
+    }
+    std::string found = AssetStore::Get().Resolve(name);
+    if (found.empty()) {
+      Problem(where, "no such piece in the asset folders");
+      continue;
+    }
+    std::string path = CanonicalPath(found);
+    std::vector<std::string> chain = using_;
+    chain.push_back(CanonicalPath(file_));
+    if (std::find(chain.begin(), chain.end(), path) != chain.end()) {
+      std::string ring;
+      for (auto i = std::find(chain.begin(), chain.end(), path); i != chain.end(); ++i) ring += *i + " -> ";
+      Problem(where, "pieces use each other in a ring: " + ring + path);
+      continue;
+    }
+    if (static_cast<int>(chain.size()) > kMaxNesting) {
+      Problem(where, "pieces use pieces deeper than " + std::to_string(kMaxNesting));
+      continue;
+    }
+    std::shared_ptr<const Piece> piece = GetPiece(found, path, chain);
+    for (auto& [p, st] : piece->stamps) stamps_.emplace_back(p, st);
+    if (!piece->problems.empty()) {
+      for (auto& line : piece->problems) problems_.push_back(line);
+      Problem(where, "the piece is refused");
+      continue;
+    }
+    uses_.push_back(piece);
+    for (auto& [id, e] : piece->table->byName) {
+      auto [at, added] = table_->byName.emplace(id, e);
+      // The same piece reached along two paths brings the same template twice.
+      if (!added && at->second.built != e.built)
+        Problem(where, "template " + Quote(id) + " comes from " + at->second.file + " and " + e.file);
+    }
+  }
 }
 
 void Builder::ReadSettings(const json& s) {
@@ -321,39 +497,7 @@ void Builder::ReadClips(const json& clips) {
 }
 
 void Builder::BuildGroup(Group& g, const json& objects, bool live) {
-  size_t index = 0;
-  for (auto& j : objects) {
-    Obj o;
-    o.j = &j;
-    std::string where = g.prefix.empty() ? "object #" + std::to_string(index) : "template " + Quote(g.templateId) + ": object #" + std::to_string(index);
-    ++index;
-    if (!j.is_object()) {
-      Problem(where, "expected an object, got " + Describe(j));
-      continue;
-    }
-    if (!j.contains("id") || !j["id"].is_string() || j["id"].get<std::string>().empty()) {
-      Problem(where, "an object needs a string \"id\"");
-      continue;
-    }
-    o.id = j["id"].get<std::string>();
-    o.label = g.prefix + o.id;
-    if (g.byId.count(o.id)) {
-      Problem(ObjWhere(o.label), "duplicate object id");
-      continue;
-    }
-    std::string name = o.id;
-    if (j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
-    if (live) {
-      o.obj = &world_->CreateObject(name);
-      created_.push_back(o.obj);
-    } else {
-      g.owned.push_back(std::make_unique<GameObject>(nullptr, name));
-      o.obj = g.owned.back().get();
-    }
-    o.obj->SetSceneId(o.id);
-    g.byId[o.id] = g.objs.size();
-    g.objs.push_back(std::move(o));
-  }
+  AddObjects(g, objects, Scope{"", table_.get()}, live);
   for (size_t i = 0; i < g.objs.size(); ++i) ReadObjectKeys(g, i);
   LinkParents(g);
   // Pose after parenting: positions are local to the parent.
@@ -373,6 +517,161 @@ void Builder::BuildGroup(Group& g, const json& objects, bool live) {
     const json& j = *o.j;
     if (j.contains("active") && j["active"].is_boolean() && !j["active"].get<bool>()) o.obj->SetActive(false);
     if (live && j.contains("keep") && j["keep"].is_boolean() && j["keep"].get<bool>()) world_->DontDestroyOnLoad(*o.obj);
+  }
+}
+
+void Builder::AddObjects(Group& g, const json& objects, const Scope& scope, bool live) {
+  size_t index = 0;
+  for (auto& j : objects) {
+    std::string where = g.prefix.empty() ? "object #" + std::to_string(index) : "template " + Quote(g.templateId) + ": object #" + std::to_string(index);
+    if (!scope.prefix.empty()) where = "object " + Quote(g.prefix + scope.prefix.substr(0, scope.prefix.size() - 1)) + ": " + where;
+    ++index;
+    if (!j.is_object()) {
+      Problem(where, "expected an object, got " + Describe(j));
+      continue;
+    }
+    if (!j.contains("id") || !j["id"].is_string() || j["id"].get<std::string>().empty()) {
+      Problem(where, "an object needs a string \"id\"");
+      continue;
+    }
+    if (j.contains("template")) {
+      AddInstance(g, j, where, scope, live, 0);
+      continue;
+    }
+    Obj o;
+    o.j = &j;
+    o.id = scope.prefix + j["id"].get<std::string>();
+    o.scope = scope;
+    o.parentPrefix = scope.prefix;
+    AddObject(g, std::move(o), j["id"].get<std::string>(), live);
+  }
+}
+
+void Builder::AddObject(Group& g, Obj o, const std::string& defaultName, bool live) {
+  const json& j = *o.j;
+  o.label = g.prefix + o.id;
+  if (g.byId.count(o.id)) {
+    Problem(ObjWhere(o.label), "duplicate object id");
+    return;
+  }
+  if (++objectCount_ > kMaxObjectsPerFile) {
+    if (objectCount_ == kMaxObjectsPerFile + 1)
+      Problem(ObjWhere(o.label), "the file makes more than " + std::to_string(kMaxObjectsPerFile) + " objects");
+    return;
+  }
+  std::string name = defaultName;
+  if (j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
+  if (live) {
+    o.obj = &world_->CreateObject(name);
+    created_.push_back(o.obj);
+  } else {
+    g.owned.push_back(std::make_unique<GameObject>(nullptr, name));
+    o.obj = g.owned.back().get();
+  }
+  o.obj->SetSceneId(o.localId.empty() ? o.id : o.localId);
+  g.byId[o.id] = g.objs.size();
+  g.objs.push_back(std::move(o));
+}
+
+// {"id": "hud", "template": "hud", "overrides": {...}}: a copy of the template's objects in
+// place of the entry, the root taking the entry's id, the others "hud/<their id>".
+void Builder::AddInstance(Group& g, const json& entry, const std::string& where, const Scope& scope, bool live,
+                          int depth) {
+  static const std::set<std::string> kKeys = {"id",       "template", "name",  "parent",   "active",
+                                              "position", "rotation", "scale", "overrides"};
+  std::string id = entry["id"].get<std::string>();
+  std::string label = ObjWhere(g.prefix + scope.prefix + id);
+  bool ok = true;
+  for (auto& [k, v] : entry.items())
+    if (!kKeys.count(k)) {
+      Problem(label, "unknown key " + Quote(k) + " (an instance sets only id, name, parent, active, position, rotation, scale and overrides)");
+      ok = false;
+    }
+  const json& tv = entry["template"];
+  if (!tv.is_string() || tv.get<std::string>().empty()) {
+    Problem(label + ": template", "expected a template id, got " + Describe(tv));
+    return;
+  }
+  std::string name = tv.get<std::string>();
+  auto it = scope.home->byName.find(name);
+  if (it == scope.home->byName.end()) {
+    Problem(label + ": template", "no template " + Quote(name) + (uses_.empty() ? " in this file" : " in this file or the pieces it uses"));
+    return;
+  }
+  if (!g.templateId.empty() && scope.home == table_.get()) templateLinks_[g.templateId].insert(name);
+  if (depth >= kMaxNesting) {
+    Problem(label + ": template", "instances nest deeper than " + std::to_string(kMaxNesting));
+    return;
+  }
+  const TemplateEntry& tpl = it->second;
+  Scope inner{scope.prefix + id + "/", tpl.home};
+  std::map<std::string, const json*> overrides;
+  if (entry.contains("overrides")) {
+    const json& ov = entry["overrides"];
+    if (!ov.is_object()) {
+      Problem(label + ": overrides", "expected {\"objectId\": {\"Kind\": {\"Field\": value}}}, got " + Describe(ov));
+      ok = false;
+    } else {
+      for (auto& [oid, comps] : ov.items()) {
+        if (!comps.is_object()) {
+          Problem(label + ": overrides: " + oid, "expected {\"Kind\": {\"Field\": value}}, got " + Describe(comps));
+          ok = false;
+          continue;
+        }
+        for (auto& [kind, fields] : comps.items())
+          if (!fields.is_object()) {
+            Problem(label + ": overrides: " + oid + ": " + kind, "expected {\"Field\": value}, got " + Describe(fields));
+            ok = false;
+          }
+        overrides[oid] = &comps;
+      }
+    }
+  }
+  if (!ok) return;
+  const json& objects = *tpl.objects;
+  size_t first = g.objs.size();
+  for (size_t k = 0; k < objects.size(); ++k) {
+    const json& oj = objects[k];
+    // A template of this file that is broken has said so already.
+    if (!oj.is_object() || !oj.contains("id") || !oj["id"].is_string()) continue;
+    std::string localId = oj["id"].get<std::string>();
+    if (k > 0 && oj.contains("template")) {
+      AddInstance(g, oj, where, inner, live, depth + 1);
+      continue;
+    }
+    Obj o;
+    o.scope = inner;
+    if (k == 0) {
+      // The root: the template's own, with the entry's keys over it.
+      json root = oj;
+      for (const char* key : {"parent", "name", "active", "position", "rotation", "scale"})
+        if (entry.contains(key)) root[key] = entry[key];
+      root["id"] = id;
+      instanceRoots_.push_back(std::move(root));
+      o.j = &instanceRoots_.back();
+      o.id = scope.prefix + id;
+      o.localId = id;
+      o.parentPrefix = scope.prefix;
+      std::string defaultName = oj.contains("name") && oj["name"].is_string() ? oj["name"].get<std::string>() : localId;
+      AddObject(g, std::move(o), defaultName, live);
+      // Inside the copy the root keeps its template id too.
+      if (g.objs.size() > first && !g.byId.count(inner.prefix + localId)) g.byId[inner.prefix + localId] = first;
+      continue;
+    }
+    o.j = &oj;
+    o.id = inner.prefix + localId;
+    o.localId = localId;
+    o.parentPrefix = inner.prefix;
+    AddObject(g, std::move(o), localId, live);
+  }
+  // The entry's overrides, by template id inside the copy; the scene's own names resolve in them.
+  for (auto& [oid, comps] : overrides) {
+    auto at = g.byId.find(inner.prefix + oid);
+    if (at == g.byId.end() || at->second < first) {
+      Problem(label + ": overrides: " + oid, "no object " + Quote(oid) + " in template " + Quote(name));
+      continue;
+    }
+    g.objs[at->second].overrides.push_back({comps, scope});
   }
 }
 
@@ -413,7 +712,7 @@ void Builder::LinkParents(Group& g) {
     const json& j = *o.j;
     if (!j.contains("parent") || !j["parent"].is_string()) continue;
     std::string p = j["parent"].get<std::string>();
-    auto it = g.byId.find(p);
+    auto it = g.byId.find(o.parentPrefix + p);
     if (it == g.byId.end()) {
       Problem(ObjWhere(o.label) + ": parent", "no object " + Quote(p) + (g.prefix.empty() ? " in this file" : " in this template"));
       continue;
@@ -450,9 +749,15 @@ void Builder::LinkParents(Group& g) {
 void Builder::BuildComponents(Group& g, size_t oi) {
   Obj& o = g.objs[oi];
   const json& j = *o.j;
-  if (!j.contains("components") || !j["components"].is_array()) return;
   std::string where = ObjWhere(o.label);
+  if (!j.contains("components") || !j["components"].is_array()) {
+    for (auto& ov : o.overrides)
+      for (auto& [kind, _] : ov.components->items())
+        Problem(where + ": " + kind, "overridden, but the object has no " + kind + " component");
+    return;
+  }
   size_t ci = 0;
+  std::set<std::string> seenKinds;
   for (auto& cj : j["components"]) {
     std::string cwhere = where + ": component #" + std::to_string(ci++);
     if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
@@ -471,14 +776,32 @@ void Builder::BuildComponents(Group& g, size_t oi) {
       continue;
     }
     componentOwners_.emplace_back(&g, oi);
+    // Each value with the scope that wrote it: the object's own, then an instance's overrides
+    // of the first component of this kind, the outermost last.
+    std::vector<std::pair<std::string, std::pair<const json*, const Scope*>>> values;
+    auto put = [&values](const std::string& k, const json* v, const Scope* sc) {
+      for (auto& e : values)
+        if (e.first == k) {
+          e.second = {v, sc};
+          return;
+        }
+      values.push_back({k, {v, sc}});
+    };
+    for (auto& [k, v] : cj.items())
+      if (k != "type") put(k, &v, &o.scope);
+    if (!seenKinds.count(type))
+      for (auto& ov : o.overrides)
+        if (auto at = ov.components->find(type); at != ov.components->end())
+          for (auto& [k, v] : at->items()) put(k, &v, &ov.scope);
+    seenKinds.insert(type);
     std::set<std::string> given;
-    for (auto& [k, v] : cj.items()) {
-      if (k == "type") continue;
+    for (auto& [k, vs] : values) {
+      const json& v = *vs.first;
       if (k == "enabled") {
         if (!v.is_boolean())
           Problem(where + ": " + type + ": enabled", "expected bool, got " + Describe(v));
-        else if (!v.get<bool>())
-          c->SetEnabled(false);
+        else
+          if (!v.get<bool>()) c->SetEnabled(false);
         continue;
       }
       const FieldInfo* f = kind->Find(k);
@@ -487,26 +810,35 @@ void Builder::BuildComponents(Group& g, size_t oi) {
         continue;
       }
       given.insert(k);
-      Reader reader(*this, g);
+      Reader reader(*this, g, *vs.second);
       ReadField(*f, f->at(*c), v, FieldWhere(g, oi, *c, *f), reader);
     }
     for (auto& f : kind->fields)
-      if (f.required && !given.count(f.name)) Problem(FieldWhere(g, oi, *c, f), "required reference is empty");
+      if (f.required && !given.count(f.name) && !LeaveOpen(g, FieldWhere(g, oi, *c, f), kRequiredEmpty))
+        Problem(FieldWhere(g, oi, *c, f), kRequiredEmpty);
   }
+  for (auto& ov : o.overrides)
+    for (auto& [kind, _] : ov.components->items())
+      if (!seenKinds.count(kind)) Problem(where + ": " + kind, "overridden, but the object has no " + kind + " component");
 }
 
-void Builder::SetAsset(Group& g, const FieldInfo& f, void* elem, const std::string& name, const std::string& where) {
+void Builder::SetAsset(Group& g, const Scope& scope, const FieldInfo& f, void* elem, const std::string& name,
+                       const std::string& where) {
   std::shared_ptr<Asset> asset;
   if (name[0] == '#') {
     std::string id = name.substr(1);
     if (f.refKind == "template") {
-      auto it = templates_.find(id);
-      if (it == templates_.end()) {
-        Problem(where, "no template " + Quote(name) + " in this file");
+      auto it = scope.home->byName.find(id);
+      if (it == scope.home->byName.end()) {
+        Problem(where, "no template " + Quote(name) + (uses_.empty() ? " in this file" : " in this file or the pieces it uses"));
         return;
       }
-      if (!g.templateId.empty()) templateLinks_[g.templateId].insert(id);
-      asset = it->second;
+      if (!g.templateId.empty() && scope.home == table_.get()) templateLinks_[g.templateId].insert(id);
+      asset = it->second.built;
+      templateCopies_.emplace_back(where, &it->second);
+    } else if (scope.home != table_.get()) {
+      Problem(where, "no inline clip " + Quote(name) + " in the piece that holds this template");
+      return;
     } else {
       auto clip = clips_.find(id);
       if (clip == clips_.end()) {
@@ -554,9 +886,11 @@ void Builder::SetAsset(Group& g, const FieldInfo& f, void* elem, const std::stri
 void Builder::ResolveRefs() {
   for (auto& p : pending_) {
     Group& g = *p.group;
-    auto it = g.byId.find(p.id);
+    auto it = g.byId.find(p.prefix + p.id);
     if (it == g.byId.end()) {
-      Problem(p.path, "no object " + Quote(p.id) + (g.prefix.empty() ? " in this file" : " in this template"));
+      std::string in = !p.prefix.empty() ? " inside instance " + Quote(p.prefix.substr(0, p.prefix.size() - 1))
+                       : g.prefix.empty() ? " in this file" : " in this template";
+      Problem(p.path, "no object " + Quote(p.id) + in);
       continue;
     }
     std::string problem = p.resolve(*g.objs[it->second].obj);
@@ -609,6 +943,54 @@ void Builder::FindTemplateCycles() {
     }
 }
 
+bool ParseFile(const std::string& path, json& doc, std::vector<std::string>& problems);
+
+std::mutex& PieceLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, std::shared_ptr<const Piece>>& PieceCache() {
+  static std::map<std::string, std::shared_ptr<const Piece>> c;
+  return c;
+}
+
+// Builds a piece outside any world; its problems name its own file.
+std::shared_ptr<Piece> ReadPiece(const std::string& path, const std::vector<std::string>& using_) {
+  auto piece = std::make_shared<Piece>();
+  if (auto st = StampOf(path)) piece->stamps.emplace_back(path, *st);
+  if (!ParseFile(path, piece->doc, piece->problems)) return piece;
+  if (piece->doc.is_object())
+    for (const char* k : {"objects", "settings", "clips"})
+      if (piece->doc.contains(k))
+        piece->problems.push_back(path + ": " + k + ": a shared piece holds templates (and the pieces it uses) only");
+  Builder b(path, nullptr, piece->problems);
+  b.SetUsing(using_);
+  if (!b.Run(piece->doc)) b.MarkFailed();
+  if (!piece->problems.empty()) b.MarkFailed();
+  piece->table = b.table();
+  piece->uses = std::move(b.uses());
+  for (auto& s : b.stamps()) piece->stamps.push_back(s);
+  return piece;
+}
+
+std::shared_ptr<const Piece> GetPiece(const std::string& path, const std::string& key, const std::vector<std::string>& using_) {
+  {
+    std::lock_guard<std::mutex> lock(PieceLock());
+    auto it = PieceCache().find(key);
+    if (it != PieceCache().end() && StillFresh(it->second->stamps)) return it->second;
+  }
+  // Read without the lock: the piece's own uses come back here.
+  std::shared_ptr<const Piece> piece = ReadPiece(path, using_);
+  // A refused piece is read again next time: its refusal may come from the way it was reached
+  // (a ring, the depth).
+  std::lock_guard<std::mutex> lock(PieceLock());
+  if (piece->problems.empty())
+    PieceCache()[key] = piece;
+  else
+    PieceCache().erase(key);
+  return piece;
+}
+
 bool ParseFile(const std::string& path, json& doc, std::vector<std::string>& problems) {
   std::string text;
   if (!ReadText(path, text)) {
@@ -640,13 +1022,22 @@ bool LoadSceneFile(World& world, const std::string& path, std::vector<std::strin
   return live.Run(doc);
 }
 
-std::vector<std::string> ValidateSceneFile(const std::string& path) {
+namespace {
+// The checks of ValidateSceneFile, with the stamps of the pieces the file uses.
+std::vector<std::string> ValidateWithStamps(const std::string& path, Stamps& stamps) {
   std::vector<std::string> problems;
   json doc;
   if (!ParseFile(path, doc, problems)) return problems;
   Builder dry(path, nullptr, problems);
   if (!dry.Run(doc)) dry.MarkFailed();
+  stamps = dry.stamps();
   return problems;
+}
+}  // namespace
+
+std::vector<std::string> ValidateSceneFile(const std::string& path) {
+  Stamps stamps;
+  return ValidateWithStamps(path, stamps);
 }
 
 bool LooksLikeSceneFile(const std::string& path) {
@@ -654,7 +1045,7 @@ bool LooksLikeSceneFile(const std::string& path) {
   if (!ReadText(path, text)) return true;
   json doc = json::parse(text, nullptr, false, true);
   if (doc.is_discarded()) return true;
-  return doc.is_object() && (doc.contains("objects") || doc.contains("templates"));
+  return doc.is_object() && (doc.contains("objects") || doc.contains("templates") || doc.contains("uses"));
 }
 
 bool IsValidSceneName(const std::string& name) {
@@ -757,25 +1148,22 @@ SceneManager::Loader SceneFileLoader() {
 }
 
 SceneManager::Checker SceneFileChecker() {
-  // A file that passed is not checked again until it changes on disk, so reloading a level
-  // (the reload control, a retry) costs a stat, not a second parse.
-  struct Stamp {
-    std::filesystem::file_time_type time;
-    std::uintmax_t size;
-    bool operator==(const Stamp&) const = default;
-  };
-  auto passed = std::make_shared<std::map<std::string, Stamp>>();
+  // A file that passed is not checked again until it, or a piece it uses, changes on disk, so
+  // reloading a level (the reload control, a retry) costs a few stats, not a second parse.
+  auto passed = std::make_shared<std::map<std::string, Stamps>>();
   return [passed](const std::string& name, std::string& error) {
     std::string path;
     if (!ResolveScene(name, path, error)) return false;
-    std::error_code timeError, sizeError;
-    Stamp now{std::filesystem::last_write_time(path, timeError), std::filesystem::file_size(path, sizeError)};
-    bool stamped = !timeError && !sizeError;
     auto it = passed->find(path);
-    if (stamped && it != passed->end() && it->second == now) return true;
-    std::vector<std::string> problems = ValidateSceneFile(path);
+    if (it != passed->end() && StillFresh(it->second)) return true;
+    auto own = StampOf(path);
+    Stamps stamps;
+    std::vector<std::string> problems = ValidateWithStamps(path, stamps);
     if (problems.empty()) {
-      if (stamped) (*passed)[path] = now;
+      if (own) {
+        stamps.emplace_back(path, *own);
+        (*passed)[path] = std::move(stamps);
+      }
       return true;
     }
     passed->erase(path);

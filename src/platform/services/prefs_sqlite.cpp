@@ -1,4 +1,5 @@
-// The preference store on SQLite: WAL, one upsert per set, values kept with their type.
+// The preference store on SQLite: WAL (a rollback journal in the browser), one upsert per set,
+// values kept with their type.
 // A file we did not write (another program's database, garbage, a damaged store) is never
 // written over: it is moved aside next to itself and a fresh store starts.
 #include <sqlite3.h>
@@ -9,6 +10,10 @@
 #include <filesystem>
 #include <map>
 #include <variant>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
@@ -22,6 +27,22 @@ constexpr const char* kFormat = "shardrun-prefs";
 constexpr const char* kVersion = "1";
 // 'SRPF' in the file header, so `file` and hex dumps tell what the file is.
 constexpr int kApplicationId = 0x53525046;
+
+#ifdef __EMSCRIPTEN__
+// In the browser the file lives in memory mirrored to IndexedDB; the page's Module.srSyncPrefs
+// copies it out (one copy at a time, again if asked meanwhile). Called only after a commit, so
+// a closed tab keeps the last whole set.
+void Persisted() {
+  EM_ASM({
+    if (Module.srSyncPrefs) Module.srSyncPrefs();
+  });
+}
+// WAL needs shared memory, which the browser's file system lacks: a rollback journal.
+constexpr const char* kJournalMode = "delete";
+#else
+void Persisted() {}
+constexpr const char* kJournalMode = "wal";
+#endif
 
 class Statement {
  public:
@@ -99,13 +120,19 @@ class SqlitePrefs : public Prefs {
     sqlite3_stmt* s = delete_.get();
     sqlite3_reset(s);
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(s) != SQLITE_DONE) Log::Error("preference store " + path_ + ": cannot delete \"" + key + "\": " + sqlite3_errmsg(db_));
+    if (sqlite3_step(s) != SQLITE_DONE)
+      Log::Error("preference store " + path_ + ": cannot delete \"" + key + "\": " + sqlite3_errmsg(db_));
+    else
+      Persisted();
     sqlite3_reset(s);
     cache_.erase(key);
   }
   void DeleteAll() override {
     std::string why;
-    if (!Exec(db_, "DELETE FROM prefs", why)) Log::Error("preference store " + path_ + ": cannot delete all keys: " + why);
+    if (!Exec(db_, "DELETE FROM prefs", why))
+      Log::Error("preference store " + path_ + ": cannot delete all keys: " + why);
+    else
+      Persisted();
     cache_.clear();
   }
   bool Commit(const PrefsBatch& batch) override {
@@ -127,6 +154,7 @@ class SqlitePrefs : public Prefs {
       Log::Error("preference store " + path_ + ": batch not saved: " + why);
       return false;
     }
+    Persisted();
     // The cache follows only once the whole batch is in the file.
     for (const auto& op : batch.ops()) {
       if (op.erase)
@@ -182,7 +210,10 @@ class SqlitePrefs : public Prefs {
 
   void Set(const std::string& key, const Value& v) {
     std::string why;
-    if (!Write(key, v, why)) Log::Error("preference store " + path_ + ": cannot save \"" + key + "\": " + why);
+    if (!Write(key, v, why))
+      Log::Error("preference store " + path_ + ": cannot save \"" + key + "\": " + why);
+    else
+      Persisted();
     cache_[key] = v;
   }
 
@@ -244,8 +275,9 @@ class SqlitePrefs : public Prefs {
       }
     }
     std::string mode;
-    if (!QueryText(db_, "PRAGMA journal_mode = WAL", mode, why)) return false;
-    if (mode != "wal") Log::Warn("preference store " + path_ + ": journal mode is " + mode + ", not wal");
+    if (!QueryText(db_, (std::string("PRAGMA journal_mode = ") + kJournalMode).c_str(), mode, why)) return false;
+    if (mode != kJournalMode)
+      Log::Warn("preference store " + path_ + ": journal mode is " + mode + ", not " + kJournalMode);
     if (!Exec(db_, "PRAGMA synchronous = NORMAL", why)) return false;
     if (tables.empty() && !CreateSchema(why)) return false;
     if (!LoadAll(why)) return false;
@@ -362,6 +394,9 @@ std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& path) {
 }
 
 std::string DefaultDataDir() {
+#ifdef __EMSCRIPTEN__
+  return "/prefs";  // the page mounts IndexedDB there before the game starts
+#else
   // XDG says a relative value is to be ignored.
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/shardrun";
   const char* home = std::getenv("HOME");
@@ -370,6 +405,7 @@ std::string DefaultDataDir() {
     if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) h = pw->pw_dir;
   if (h.empty()) return "shardrun-data";
   return h + "/.local/share/shardrun";
+#endif
 }
 
 }  // namespace sr

@@ -1,0 +1,48 @@
+// The shared frame loop: fixed clocks that add up exactly, and the command line's presses.
+#include <gtest/gtest.h>
+
+#include "app/frame_loop.h"
+#include "platform/core/world.h"
+
+namespace sr {
+namespace {
+
+TEST(FixedClock, FramesOfAnyRateAddUpToWholeStepsExactly) {
+  for (float fps : {30.f, 60.f, 144.f, 47.f}) {
+    World world;
+    FixedClock clock(fps, int64_t(30 * fps));
+    RunFrames(world, clock, LoopStop{});
+    EXPECT_EQ(world.time().fixedStepCount, 1500u) << fps << " fps: 30 s of 50 Hz steps";
+    EXPECT_NEAR(world.time().unscaledTime, 30.0, 1e-3) << fps;
+  }
+}
+
+TEST(ScriptedPress, ParsesNameAtSecondsAndRefusesTheRest) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* target;
+    double seconds;
+  };
+  const Case cases[] = {
+      {"hud_pause@2", true, "hud_pause", 2.0}, {"back@0.5", true, "back", 0.5},
+      {"a@b@3", true, "a@b", 3.0},            {"pause", false, "", 0},
+      {"@2", false, "", 0},                   {"pause@", false, "", 0},
+      {"pause@-1", false, "", 0},             {"pause@nan", false, "", 0},
+      {"pause@2s", false, "", 0},             {"pause@inf", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    ScriptedPress p;
+    std::string error;
+    EXPECT_EQ(ParsePress(c.text, p, error), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(p.target, c.target) << c.text;
+      EXPECT_DOUBLE_EQ(p.seconds, c.seconds) << c.text;
+    } else {
+      EXPECT_NE(error.find(c.text), std::string::npos) << "the message names what was given: " << error;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sr

@@ -1,0 +1,101 @@
+// Smoke test of the browser build in headless Chromium: the page loads, course_01 plays with
+// clicks that shatter a pane, the picture is not blank, nothing is logged as an error, and a
+// preference written before a reload is there after it.
+//   NODE_PATH=build/web-tools/node_modules node tools/web/smoke.mjs [SITE_DIR]
+import { createRequire } from 'node:module';
+import { join, resolve } from 'node:path';
+import { serve } from './serve.mjs';
+
+const require = createRequire(join(resolve('build/web-tools'), 'package.json'));
+const puppeteer = require('puppeteer-core');
+
+const site = process.argv[2] || 'build/web/site';
+const failures = [];
+const check = (ok, what) => { console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`); if (!ok) failures.push(what); };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const server = await serve(site);
+const url = `http://127.0.0.1:${server.address().port}/?scene=course_01`;
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: 'new',
+  args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+    '--window-size=960,540'],
+  defaultViewport: { width: 960, height: 540 },
+});
+let code = 1;
+try {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+
+  const firstFrame = async () => {
+    await page.waitForFunction('window.srFirstFrameMs !== undefined || document.getElementById("status").className === "error"',
+      { timeout: 60000 });
+    return page.evaluate('window.srFirstFrameMs');
+  };
+  const started = Date.now();
+  await page.goto(url);
+  const ms = await firstFrame();
+  check(typeof ms === 'number', `first frame after ${Math.round(ms)} ms of page time (${Date.now() - started} ms wall)`);
+
+  // Play for a few seconds, clicking the nearest whole pane whenever one is in view.
+  let clicks = 0, shards = 0;
+  const until = Date.now() + 8000;
+  while (Date.now() < until) {
+    const point = await page.evaluate(() => Module.ccall('sr_web_pane_point', 'string', [], []));
+    if (point) {
+      const [x, y] = point.split(' ').map(Number);
+      await page.mouse.click(Math.round(x * 960), Math.round(y * 540));
+      ++clicks;
+    } else if (clicks === 0) {
+      await page.mouse.click(480, 300);  // a start panel, if any, waits for a tap
+    }
+    shards = Math.max(shards, await page.evaluate(() => Module.ccall('sr_web_shards', 'number', [], [])));
+    await sleep(250);
+  }
+  check(shards > 0, `clicks shattered glass (${clicks} clicks on panes, up to ${shards} shards)`);
+  const sound = await page.evaluate(() => window.srAudioContexts.map((c) => c.state).join(','));
+  check(sound !== '' && sound.split(',').every((s) => s === 'running'), `sound runs after the first click (${sound || 'no audio context'})`);
+  const report = await page.evaluate(() => Module.ccall('sr_web_report', 'string', [], []));
+  console.log(`     report: ${report}`);
+
+  const shot = await page.screenshot({ path: 'build/web/smoke.png' });
+  const picture = await page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width; c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const colours = new Set();
+    let lit = 0;
+    for (let i = 0; i < d.length; i += 4 * 7) {
+      colours.add((d[i] >> 3) << 10 | (d[i + 1] >> 3) << 5 | (d[i + 2] >> 3));
+      if (d[i] + d[i + 1] + d[i + 2] > 60) ++lit;
+    }
+    return { colours: colours.size, lit: lit / (d.length / 28) };
+  }, shot.toString('base64'));
+  check(picture.colours > 50 && picture.lit > 0.05,
+    `screenshot build/web/smoke.png is not blank (${picture.colours} colours, ${(100 * picture.lit).toFixed(0)} % lit)`);
+
+  const token = `smoke-${Date.now()}`;
+  await page.evaluate((t) => Module.ccall('sr_web_pref_set', null, ['string', 'string'], ['smoke_test_key', t]), token);
+  await page.waitForFunction('!Module.srPrefsPending()', { timeout: 10000 });
+  await page.reload();
+  await firstFrame();
+  const after = await page.evaluate(() => Module.ccall('sr_web_pref_get', 'string', ['string'], ['smoke_test_key']));
+  check(after === token, `a preference survives a reload (${after || 'nothing'} read back)`);
+
+  check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  code = failures.length ? 1 : 0;
+} catch (e) {
+  console.log(`FAIL ${e.stack || e}`);
+} finally {
+  await browser.close();
+  server.close();
+}
+process.exit(code);
