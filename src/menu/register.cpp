@@ -7,6 +7,7 @@
 #include "menu/ComfortSetting.h"
 #include "menu/DownInterface.h"
 #include "menu/LinkButton.h"
+#include "menu/NextLevel.h"
 #include "menu/PageRecord.h"
 #include "menu/RecordUse.h"
 #include "menu/RunBest.h"
@@ -30,5 +31,6 @@ void RegisterMenuComponents() {
   r.Register<BackKey>();
   r.Register<ComfortSetting>();
   r.Register<RunBest>();
+  r.Register<NextLevel>();
 }
 }  // namespace sr

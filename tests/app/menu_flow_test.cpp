@@ -4,6 +4,8 @@
 
 #include "app/app.h"
 #include "course_world.h"
+#include "menu/BackKey.h"
+#include "menu/NextLevel.h"
 #include "platform/core/world.h"
 #include "platform/services/dialog.h"
 #include "platform/ui/ui.h"
@@ -110,6 +112,71 @@ TEST(BackKeyFlow, EscapeInTheMenuAsksBeforeQuitting) {
   EXPECT_TRUE(world->dialogs().Press(*world, "Yes"));
   RunFrames(*world, 0.1f);
   EXPECT_TRUE(world->app().quitRequested);
+}
+
+}  // namespace
+}  // namespace sr
+
+namespace sr {
+namespace {
+
+// The pause canvas is shared by every course, but its pause button lives in the HUD piece:
+// each course must hand it over, or Escape and a lost focus would do nothing there.
+class CourseWayBack : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CourseWayBack, PauseThenThePauseTablesMenuButtonEndsInTheMenu) {
+  auto world = HeadlessCourse(GetParam());
+  ASSERT_TRUE(world);
+  BackKey* key = nullptr;
+  for (auto& o : world->objects())
+    if (auto* k = o->GetComponent<BackKey>()) key = k;
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(key->PauseButton) << "the course gives its back key the pause button";
+  RunFrames(*world, 1.f);
+  world->PressBack();
+  RunFrames(*world, 1.f);
+  ASSERT_EQ(world->time().timeScale, 0.f);
+  ASSERT_TRUE(PressButtonOn(*world, "PauseMenu"));
+  RunFrames(*world, 3.f);
+  EXPECT_EQ(world->scenes().activeSceneName(), "menu");
+  EXPECT_EQ(world->time().timeScale, 1.f) << "the menu does not stay frozen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Courses, CourseWayBack, ::testing::Values("course_tutorial", "course_01", "course_02"));
+
+TEST(FinishTable, OffersTheNextLevelOnceItIsOpenAndItLoadsIt) {
+  auto world = HeadlessCourse("course_tutorial");
+  ASSERT_TRUE(world);
+  GameObject* next = ByName(*world, "FinishNext");
+  ASSERT_NE(next, nullptr);
+  InstallAutopilot(*world);
+  for (int frame = 0; frame < 60 * 300 && !RunIsOver(*world); ++frame) world->Frame(1.f / 60.f);
+  ASSERT_EQ(RunOutcome(*world), "finished") << RunReportJson(*world);
+  world->onBeforeFixedStep = nullptr;
+  RunFrames(*world, 0.5f);
+  ASSERT_TRUE(next->activeInHierarchy());
+  ASSERT_TRUE(PressButtonOn(*world, "FinishNext"));
+  RunFrames(*world, 3.f);
+  EXPECT_EQ(world->scenes().activeSceneName(), "course_01");
+}
+
+TEST(FinishTable, TheLastCourseAndALockedLevelShowNoNextButton) {
+  struct Case {
+    const char* scene;
+    int progress;  // "AssembleL" when the table comes up
+  } cases[] = {{"course_02", 3}, {"course_01", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    auto world = HeadlessCourse(c.scene);
+    ASSERT_TRUE(world);
+    world->prefs().SetInt("AssembleL", c.progress);
+    GameObject* table = ByName(*world, "FinishTable");
+    ASSERT_NE(table, nullptr);
+    table->SetActive(true);
+    RunFrames(*world, 0.2f);
+    EXPECT_FALSE(ByName(*world, "FinishNext")->activeSelf());
+    EXPECT_FALSE(table->GetComponent<NextLevel>()->shown());
+  }
 }
 
 }  // namespace

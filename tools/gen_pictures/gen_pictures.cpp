@@ -428,6 +428,13 @@ int main(int argc, char** argv) {
                      Sdf cross = Union(Capsule({80, 48}, {108, 80}, 5), Capsule({80, 80}, {108, 48}, 5));
                      return Icon(Union(SpeakerShape(), cross));
                    }});
+  items.push_back({"icon_menu", [] {
+                     return Icon(Union(RoundRect({64, 40}, {34, 7}, 5),
+                                       Union(RoundRect({64, 64}, {34, 7}, 5), RoundRect({64, 88}, {34, 7}, 5))));
+                   }});
+  items.push_back({"icon_next", [] {
+                     return Icon(Union(Polygon({{34, 30}, {84, 64}, {34, 98}}, 5), RoundRect({94, 64}, {7, 34}, 4)));
+                   }});
   items.push_back({"icon_gear", [] { return Icon(GearShape()); }});
   items.push_back({"icon_star", [] { return Icon(Polygon(StarPoints({64, 68}, 52, 22), 3)); }});
   items.push_back({"icon_lock", [] { return Icon(LockShape({64, 62}, 1.6f)); }});
