@@ -1,13 +1,24 @@
-// Heap allocations per frame once a course has warmed up: course_02 played headless with the
-// null renderer for 5 s, then `operator new` calls counted per frame over the next 10 s, apart
-// for the scene's draw list, the whole null renderer (draw list and UI walk) and the world's frame.
+// Heap allocations per frame once a scene has warmed up: course_01, course_02 and the demo
+// played for 5 s, then `operator new` calls counted per frame over the next 10 s, apart for
+// the scene's draw list, the renderer (null, or GL in an offscreen window) and the world's
+// frame. A dialog and the ad screen are up for part of the warm-up and again while counting.
+//
+// The GL driver's own allocations: Mesa's driver is C and allocates with malloc, which is not
+// counted; what reaches `operator new` from a shared library other than the C++ runtime (the
+// shader compiler) is counted apart, by the caller's address.
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
 #include "app/app.h"
+#include "platform/adnet/ad_screen.h"
+#include "platform/render/window.h"
+#include "platform/services/dialog.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/render/draw_list.h"
@@ -15,11 +26,30 @@
 
 namespace {
 std::atomic<long> gNews{0};
+std::atomic<long> gDriverNews{0};
+bool gClassify = false;  // set while counting GL frames: dladdr per call is slow
+
+// True when the caller sits in a shared library that is neither ours (linked statically into
+// this program) nor the C++ runtime, which allocates on behalf of our code.
+bool FromDriver(void* caller) {
+  static void* self = nullptr;
+  Dl_info info{};
+  if (!self) {
+    dladdr(reinterpret_cast<void*>(&FromDriver), &info);
+    self = info.dli_fbase;
+  }
+  if (!dladdr(caller, &info) || info.dli_fbase == self) return false;
+  const char* name = info.dli_fname ? info.dli_fname : "";
+  return !std::strstr(name, "libstdc++");
+}
 }  // namespace
 
 // Counting replacements of the global allocation functions; the deletes pair with malloc.
 void* operator new(std::size_t n) {
-  gNews.fetch_add(1, std::memory_order_relaxed);
+  if (gClassify && FromDriver(__builtin_return_address(0)))
+    gDriverNews.fetch_add(1, std::memory_order_relaxed);
+  else
+    gNews.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -57,7 +87,41 @@ long Counted(F&& f) {
   return gNews.load(std::memory_order_relaxed) - before;
 }
 
-bool Play(const char* scene, bool autopilot) {
+constexpr int kW = 1280, kH = 720;
+
+// Frames (from the start) at which a dialog opens and closes, and an ad screen opens; the ad
+// closes by itself after its length.
+struct Script {
+  int frame;
+  enum { OpenDialog, CloseDialog, OpenAd } what;
+};
+constexpr Script kScript[] = {{60, Script::OpenDialog}, {120, Script::CloseDialog}, {150, Script::OpenAd},
+                              {400, Script::OpenDialog}, {520, Script::CloseDialog}, {600, Script::OpenAd}};
+
+void RunScript(World& world, adnet::AdScreen& ads, int frame) {
+  for (const Script& s : kScript) {
+    if (s.frame != frame) continue;
+    if (s.what == Script::OpenDialog) {
+      DialogSpec spec;
+      spec.title = "Rate the game";
+      spec.message = "If you like playing it, would you mind taking a moment to rate it? Thanks for your support!";
+      spec.buttons.push_back({"Rate it now", {}});
+      spec.buttons.push_back({"Later", {}});
+      world.dialogs().Show(world, std::move(spec));
+    } else if (s.what == Script::CloseDialog) {
+      world.dialogs().Dismiss(world);
+    } else {
+      adnet::AdShow show;
+      show.network = "Bench";
+      show.slot = "interstitial";
+      show.length = 3.f;
+      show.picture = "pictures/medal_3.png";
+      ads.Open(std::move(show));
+    }
+  }
+}
+
+bool Play(const char* scene, bool autopilot, Renderer* gl, Window* window) {
   Options opt;
   opt.scene = scene;
   opt.headless = true;
@@ -68,24 +132,40 @@ bool Play(const char* scene, bool autopilot) {
     std::fprintf(stderr, "%s: %s\n", scene, error.c_str());
     return false;
   }
+  world->input().screenSize = Vec2(float(kW), float(kH));
   if (autopilot) InstallAutopilot(*world);
-  auto renderer = Renderer::CreateNull();
+  adnet::AdScreen ads(*world);
+  world->AddOverlay(&ads);
+  auto null = Renderer::CreateNull();
+  Renderer* renderer = gl ? gl : null.get();
   FrameScene lists;
   RenderStats stats;
-  Count drawList, nullRenderer, worldFrame;
+  Count drawList, rendererCount, worldFrame, driver;
   for (int i = 0; i < kWarmFrames + kCountedFrames; ++i) {
+    RunScript(*world, ads, i < kWarmFrames ? i : i - kWarmFrames + 300);
     long inFrame = Counted([&] { world->Frame(1.f / kFps); });
-    long inRender = Counted([&] { renderer->Render(*world, 1280, 720); });
-    long inLists = Counted([&] { CollectScene(*world, 16.f / 9.f, lists, stats); });
+    long driverBefore = gDriverNews.load();
+    gClassify = gl != nullptr;
+    long inRender = Counted([&] {
+      renderer->Render(*world, kW, kH);
+      if (window) window->Swap();
+    });
+    gClassify = false;
+    long inDriver = gDriverNews.load() - driverBefore;
+    long inLists = Counted([&] { CollectScene(*world, float(kW) / float(kH), lists, stats); });
     if (i < kWarmFrames) continue;
     worldFrame.Add(inFrame);
-    nullRenderer.Add(inRender);
+    rendererCount.Add(inRender);
     drawList.Add(inLists);
+    driver.Add(inDriver);
   }
-  std::printf("%s %s, frames %d..%d at %.0f fps (%s at the end):\n", scene, autopilot ? "with the autopilot" : "untouched",
-              kWarmFrames, kWarmFrames + kCountedFrames - 1, double(kFps), RunOutcome(*world).c_str());
+  world->RemoveOverlay(&ads);
+  std::printf("%s %s, %s renderer, frames %d..%d at %.0f fps (%s at the end):\n", scene,
+              autopilot ? "with the autopilot" : "untouched", gl ? "GL" : "null", kWarmFrames,
+              kWarmFrames + kCountedFrames - 1, double(kFps), RunOutcome(*world).c_str());
   drawList.Print("scene draw list:");
-  nullRenderer.Print("null renderer (lists + UI):");
+  rendererCount.Print(gl ? "GL renderer + swap (ours):" : "null renderer (lists + UI):");
+  if (gl) driver.Print("GL renderer (driver, apart):");
   worldFrame.Print("world frame:");
   return true;
 }
@@ -94,7 +174,24 @@ bool Play(const char* scene, bool autopilot) {
 
 int main() {
   AudioSystem::Init(AudioBackend::Null);
-  bool ok = Play("course_02", false);
-  ok = Play("course_02", true) && ok;
+  bool ok = true;
+  for (const char* scene : {"course_01", "course_02", "demo"}) {
+    ok = Play(scene, false, nullptr, nullptr) && ok;
+    ok = Play(scene, true, nullptr, nullptr) && ok;
+  }
+  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::string error;
+  Window::Options o;
+  o.width = kW;
+  o.height = kH;
+  o.hidden = true;
+  o.vsync = false;
+  auto window = Window::Open(o, error);
+  std::unique_ptr<Renderer> gl = window ? Renderer::CreateGL(error) : nullptr;
+  if (!gl) {
+    std::fprintf(stderr, "frame allocations: no GL renderer: %s\n", error.c_str());
+    return 1;
+  }
+  for (const char* scene : {"course_01", "course_02", "demo"}) ok = Play(scene, true, gl.get(), window.get()) && ok;
   return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/core/world.h"
@@ -16,10 +17,63 @@ namespace sr {
 
 namespace {
 
+// The objects the end-of-run check reads, found once per scene and kept: the check runs after
+// every physics step, and a scan of every object there cost a list and a pass over hundreds
+// of shards each time. The objects are held weakly and looked for again when the scene or the
+// number of objects changes, or when one of them has gone.
+class RunParts {
+ public:
+  explicit RunParts(World&) {}
+  template <class F>
+  void ForEachFinish(World& world, F&& f) {
+    Refresh(world);
+    for (auto& weak : finishes_)
+      if (auto o = weak.lock(); o && !o->destroyed())
+        if (auto* fin = o->GetComponent<Finish>()) f(*fin);
+  }
+  SystemKilling* Killing(World& world) {
+    Refresh(world);
+    auto o = killing_.lock();
+    return o && !o->destroyed() ? o->GetComponent<SystemKilling>() : nullptr;
+  }
+
+ private:
+  void Refresh(World& world) {
+    bool stale = scene_ != world.scenes().loadCount() || objects_ != world.objectCount();
+    for (auto& weak : finishes_) {
+      auto o = weak.lock();
+      stale = stale || !o || o->destroyed();
+    }
+    if (!killing_.expired() && killing_.lock()->destroyed()) stale = true;
+    if (!stale) return;
+    scene_ = world.scenes().loadCount();
+    objects_ = world.objectCount();
+    finishes_.clear();
+    killing_.reset();
+    bool haveKilling = false;
+    for (auto& o : world.objects()) {
+      if (o->destroyed()) continue;
+      if (o->GetComponent<Finish>()) finishes_.push_back(o);
+      if (!haveKilling && o->GetComponent<SystemKilling>()) {
+        killing_ = o;
+        haveKilling = true;
+      }
+    }
+  }
+  int scene_ = -1;
+  size_t objects_ = 0;
+  std::vector<std::weak_ptr<GameObject>> finishes_;
+  std::weak_ptr<GameObject> killing_;
+};
+
+RunParts& PartsOf(World& world) { return world.Extension<RunParts>(); }
+
 Finish* ReachedFinish(World& world) {
-  for (Finish* f : world.FindComponents<Finish>())
-    if (f->Process() != 0) return f;
-  return nullptr;
+  Finish* reached = nullptr;
+  PartsOf(world).ForEachFinish(world, [&](Finish& f) {
+    if (!reached && f.Process() != 0) reached = &f;
+  });
+  return reached;
 }
 
 std::string JsonString(const std::string& s) {
@@ -92,7 +146,7 @@ Latch* LatchOf(World& world) { return &world.Extension<LatchHook>().latch; }
 
 std::string RunOutcome(World& world) {
   if (ReachedFinish(world)) return "finished";
-  if (auto* run = world.FindComponent<SystemKilling>(); run && run->endReserve()) return "game_over";
+  if (auto* run = PartsOf(world).Killing(world); run && run->endReserve()) return "game_over";
   return "running";
 }
 
@@ -112,22 +166,24 @@ std::string RunReportJson(World& world) {
 namespace {
 
 bool OverNow(World& world) {
-  for (Finish* f : world.FindComponents<Finish>())
-    if (f->Process() == 3) return true;
-  auto* run = world.FindComponent<SystemKilling>();
+  bool over = false;
+  PartsOf(world).ForEachFinish(world, [&](Finish& f) { over = over || f.Process() == 3; });
+  if (over) return true;
+  auto* run = PartsOf(world).Killing(world);
   return run && run->cycleGameOver() == 2;
 }
 
 std::string Report(World& world) {
-  auto* run = world.FindComponent<SystemKilling>();
+  auto* run = PartsOf(world).Killing(world);
   std::string outcome = RunOutcome(world);
   // The score the player is shown and that was stored: taken when the run ended, not where
   // the braking rig stands now.
   int distance = run ? TruncateDistance(run->CourseDistance()) : 0;
   if (outcome == "game_over" && run && run->cycleGameOver() > 0) distance = run->scoreNaw();
   if (outcome == "finished")
-    for (Finish* f : world.FindComponents<Finish>())
-      if (f->storedDistance() >= 0) distance = f->storedDistance();
+    PartsOf(world).ForEachFinish(world, [&](Finish& f) {
+      if (f.storedDistance() >= 0) distance = f.storedDistance();
+    });
 
   std::string stars = "null";
   if (outcome == "finished" && run) {

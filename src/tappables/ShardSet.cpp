@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/world.h"
+#include "platform/fx/fx.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/fracture.h"
 #include "platform/render/render.h"
@@ -23,10 +24,17 @@ void ShardSet::Describe(Fields<ShardSet>& f) {
       .Add("ShardLayer", &ShardSet::ShardLayer)
       .Add("BehindDistance", &ShardSet::BehindDistance)
       .Add("FallDistance", &ShardSet::FallDistance)
+      .Add("Sparkles", &ShardSet::Sparkles)
+      .Add("Flash", &ShardSet::Flash)
+      .Add("Breaks", &ShardSet::Breaks)
       .Check([](ShardSet& c, std::vector<std::string>& p) {
         if (c.Size.x <= 0.f || c.Size.y <= 0.f || c.Size.z <= 0.f) p.push_back("Size: every side must be above 0");
         if (c.Pieces < 1 || c.Pieces > 64) p.push_back("Pieces: must be 1 to 64");
         if (c.Mass <= 0.f) p.push_back("Mass: must be above 0");
+        if (c.Sparkles < 0 || c.Sparkles > 500) p.push_back("Sparkles: must be 0 to 500");
+        if (c.Flash < 0.f) p.push_back("Flash: must not be negative");
+        if (c.Breaks != "auto" && c.Breaks != "pane" && c.Breaks != "wood" && c.Breaks != "metal")
+          p.push_back("Breaks: must be \"auto\", \"pane\", \"wood\" or \"metal\", not \"" + c.Breaks + "\"");
       });
 }
 
@@ -48,12 +56,29 @@ void ShardSet::Build() {
   }
   startY_ = transform().position().y;
 
-  auto pieces = FracturedPane(Size, Pieces, uint32_t(Seed));
+  // Where the tap met the pane, in this object's frame (the pane's, at unit scale). A pane
+  // broken without a tap (by a script, or a direct tap in tests) breaks where the seed says.
+  const Quat rot = transform().rotation();
+  const Vec3 origin = transform().position();
+  int cell = -1;
+  Vec3 hit;
+  if (Transform* parent = transform().parent())
+    if (LastPickPoint(world(), parent->gameObject(), hit)) cell = PaneTapCell(Size, Vec2(glm::inverse(rot) * (hit - origin)));
+  const bool thin = Size.z < 0.25f * std::min(Size.x, Size.y);
+  const std::string breaks = Breaks != "auto" ? Breaks : Glass || thin ? "pane" : "wood";
+  std::shared_ptr<const std::vector<ShardPiece>> pieces;
+  if (breaks == "pane") {
+    pieces = FracturedPane(Size, Pieces, uint32_t(Seed), cell);
+  } else {
+    pieces = FracturedBox(Size, Pieces, uint32_t(Seed), breaks == "metal" ? BoxBreak::Metal : BoxBreak::Wood);
+    cell = -1;  // a box flies apart from its middle
+  }
+  const Vec2 impact = cell >= 0 ? PaneTapCellCenter(Size, cell) : Vec2(0.f);
   float totalArea = 0.f;
   for (const ShardPiece& piece : *pieces) totalArea += piece.area;
+  const float span = std::max(0.1f, 0.25f * (Size.x + Size.y));
   // A stream of its own: shards never move the game's random sequence.
   Random rng(uint64_t(Seed) * 7919u + gameObject().id());
-  const Quat rot = transform().rotation();
   for (size_t i = 0; i < pieces->size(); ++i) {
     const ShardPiece& piece = (*pieces)[i];
     GameObject& shard = world().CreateObject("Shard", &gameObject());
@@ -71,18 +96,60 @@ void ShardSet::Build() {
     body.mass = std::max(0.01f, Mass * (totalArea > 0.f ? piece.area / totalArea : 1.f));
     body.angularDrag = 0.2f;
     shard.SetActive(true);
-    Vec3 out = piece.center;
-    float len = std::sqrt(out.x * out.x + out.y * out.y);
-    Vec3 dir = len > 1e-4f ? Vec3(out.x / len, out.y / len, 0.f) : Vec3(0.f);
-    body.SetVelocity(rot * (dir * Scatter + Vec3(0.f, 0.f, Push * rng.Range(0.5f, 1.f))));
-    body.SetAngularVelocity(Vec3(rng.Range(-Spin, Spin), rng.Range(-Spin, Spin), rng.Range(-Spin, Spin)));
+    // Away from the impact, fastest close to it: the blow drives the middle through first.
+    // A box's pieces leave its middle every way; a pane's stay in its plane.
+    Vec3 out = breaks == "pane" ? Vec3(Vec2(piece.center) - impact, 0.f) : piece.center;
+    float len = glm::length(out);
+    Vec3 dir = len > 1e-4f ? out / len : Vec3(0.f);
+    float near = std::exp(-len / (0.35f * span));
+    body.SetVelocity(rot * (dir * Scatter * (1.f + 1.5f * near) +
+                            Vec3(0.f, 0.f, Push * rng.Range(0.5f, 1.f) * (1.f + near))));
+    // Splinters spin faster than the long shards of the rim.
+    float spin = Spin * (piece.area < 0.02f * totalArea ? 2.f : 1.f);
+    body.SetAngularVelocity(Vec3(rng.Range(-spin, spin), rng.Range(-spin, spin), rng.Range(-spin, spin)));
+  }
+  if (breaks == "pane") Burst(origin + rot * Vec3(impact, -0.5f * Size.z));
+}
+
+// The flash and the sparks, on a child of their own that holds no body.
+void ShardSet::Burst(Vec3 at) {
+  if (Sparkles <= 0 && Flash <= 0.f) return;
+  GameObject& fx = world().CreateObject("Burst", &gameObject());
+  fx.SetLayer(ShardLayer);
+  fx.transform().SetPosition(at);
+  fx.transform().SetRotation(transform().rotation());
+  if (Flash > 0.f) {
+    auto& flash = fx.AddComponent<ParticleSystem>();
+    flash.burst = 2;
+    flash.maxParticles = 2;
+    flash.emissionRate = 0.f;
+    flash.looping = false;
+    flash.startSpeed = 0.f;
+    flash.startSize = Flash;
+    flash.startLifetime = 0.12f;
+    flash.sizeOverLife = 1.8f;
+    flash.startColor = Color(0.85f, 0.95f, 1.f, 0.9f);
+  }
+  if (Sparkles > 0) {
+    auto& sparks = fx.AddComponent<ParticleSystem>();
+    sparks.burst = Sparkles;
+    sparks.maxParticles = Sparkles;
+    sparks.emissionRate = 0.f;
+    sparks.looping = false;
+    sparks.startSpeed = 3.5f;
+    sparks.startSize = 0.07f;
+    sparks.startLifetime = 0.55f;
+    sparks.gravityModifier = 0.5f;
+    sparks.shapeAngle = 180.f;
+    sparks.sizeOverLife = 0.3f;
+    sparks.startColor = Color(0.9f, 0.97f, 1.f, 1.f);
   }
 }
 
 int ShardSet::liveShards() const {
   int n = 0;
   for (GameObject* c : transform().children())
-    if (!c->destroyed()) ++n;
+    if (!c->destroyed() && c->GetComponent<Rigidbody>()) ++n;
   return n;
 }
 

@@ -1,9 +1,12 @@
 // The pieces of a broken pane. Put on the root of a broken-pane template: when a copy first
 // becomes active it builds one child per fractured piece, each with its own dynamic body,
-// convex collider and mesh. The fracture is made once per distinct pane (size, pieces, seed)
-// and every copy reuses its meshes. Pieces that fall behind the camera or far below are
+// convex collider and mesh. The pane breaks from where the tap hit it (when a tap broke it),
+// with a flash and sparks there. The fracture is made once per distinct pane (size, pieces,
+// seed, tap cell) and every copy reuses its meshes. Pieces that fall behind the camera or far below are
 // deleted so a long course does not pile them up.
 #pragma once
+#include <string>
+
 #include "platform/core/registry.h"
 
 namespace sr {
@@ -25,8 +28,11 @@ class ShardSet : public Component {
   int ShardLayer = 2;                // layer of the pieces (2: taps pass through them)
   float BehindDistance = 3.f;        // a piece this far behind the camera is deleted, units
   float FallDistance = 25.f;         // a piece this far below its start is deleted, units
+  int Sparkles = 40;                 // sparks thrown from the tap point as the pane breaks, 0: none
+  float Flash = 1.2f;                // size of the short flash at the tap point, units; 0: none
+  std::string Breaks = "auto";       // "pane", "wood", "metal"; "auto": pane when glass or thin, else wood
 
-  int liveShards() const;
+  int liveShards() const;  // pieces not yet deleted (the flash and sparks are not counted)
 
  protected:
   void Awake() override;
@@ -34,6 +40,7 @@ class ShardSet : public Component {
 
  private:
   void Build();
+  void Burst(Vec3 at);
   Routine Cull();
   float startY_ = 0.f;
   bool built_ = false;

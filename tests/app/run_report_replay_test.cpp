@@ -61,7 +61,7 @@ TEST(RunReport, HasEveryFieldOfTheLine) {
 // course or anything that moves it changes: check the new run, then replace the value.
 TEST(RunReport, UntouchedCourseGivesTheGoldenLine) {
   const std::string kGolden =
-      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.0962354,"steps":288,"hash":"15d56bb28ba1d15a"})";
+      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.0962354,"steps":288,"hash":"3af105e7b3611bda"})";
   auto world = Course();
   ASSERT_TRUE(world);
   std::string line = Play(*world, 60.f);

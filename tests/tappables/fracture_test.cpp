@@ -1,4 +1,5 @@
 // The pane fracture and the broken pane built from it.
+#include "platform/fx/fx.h"
 #include "platform/render/fracture.h"
 #include "tap_fixture.h"
 #include "tappables/Crash.h"
@@ -74,6 +75,93 @@ TEST(Fracture, SameArgumentsSameMeshesAcrossCopies) {
   for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].hull, (*a)[i].hull);
 }
 
+// A large pane broken at a tap point: 25 to 60 pieces tiling it, small splinters at the tap,
+// long shards at the rim, and a fan of cracks meeting at the tap.
+TEST(Fracture, ALargePaneBreaksFromTheTapPointOutwards) {
+  const Vec3 size(2.4f, 2.4f, 0.04f);
+  for (Vec2 impact : {Vec2(0.f), Vec2(0.7f, -0.4f), Vec2(-1.f, 1.f)}) {
+    auto pieces = FracturePane(size, 40, 7u, impact);
+    ASSERT_GE(pieces.size(), 25u) << impact.x << "," << impact.y;
+    ASSERT_LE(pieces.size(), 60u);
+    float area = 0.f, nearArea = 0.f, farArea = 0.f;
+    int nearCount = 0, farCount = 0, splinters = 0, touching = 0;
+    for (const ShardPiece& p : pieces) {
+      area += p.area;
+      float d = glm::length(Vec2(p.center) - impact);
+      if (d < 0.4f) nearArea += p.area, ++nearCount;
+      if (d > 1.0f) farArea += p.area, ++farCount;
+      if (p.area < 0.005f * size.x * size.y) ++splinters;
+      float closest = 1e9f;
+      for (const Vec3& h : p.hull) closest = std::min(closest, glm::length(Vec2(h + p.center) - impact));
+      if (closest < 0.25f) ++touching;
+    }
+    EXPECT_NEAR(area, size.x * size.y, 1e-3f);
+    ASSERT_GT(nearCount, 0);
+    ASSERT_GT(farCount, 0);
+    EXPECT_LT(nearArea / float(nearCount) * 4.f, farArea / float(farCount)) << "small near the tap, large at the rim";
+    EXPECT_GE(splinters, 3);
+    EXPECT_GE(touching, 6) << "cracks meet at the tap point";
+  }
+}
+
+TEST(Fracture, TapPointsRoundToCellsAndEachCellIsCachedOnce) {
+  const Vec3 size(2.f, 1.f, 0.05f);
+  struct Case {
+    Vec2 point;
+    int cell;
+  } cases[] = {{{0.f, 0.f}, 12}, {{-0.99f, -0.49f}, 0}, {{0.99f, 0.49f}, 24}, {{5.f, -5.f}, 4}, {{-0.5f, 0.2f}, 16}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PaneTapCell(size, c.point), c.cell) << c.point.x << "," << c.point.y;
+    EXPECT_EQ(PaneTapCell(size, PaneTapCellCenter(size, c.cell)), c.cell);
+  }
+  auto a = FracturedPane(size, 30, 2, 3), b = FracturedPane(size, 30, 2, 3), c = FracturedPane(size, 30, 2, 21);
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_NE(a.get(), c.get());
+  EXPECT_NE(a.get(), FracturedPane(size, 30, 2).get()) << "no tap point is a pattern of its own";
+}
+
+// A box comes apart into thin pieces of its walls, not into solid lumps: every piece lies in
+// the box, is much thinner than the box, and together they cover each wall once over.
+TEST(Fracture, BoxesBreakIntoBoardsOrPanels) {
+  const Vec3 size(1.2f, 1.2f, 1.2f);
+  struct Case {
+    BoxBreak kind;
+    int pieces;
+    size_t least, most;
+    float coverLeast;  // of the six walls' area
+  } cases[] = {{BoxBreak::Wood, 18, 18, 18, 0.8f}, {BoxBreak::Metal, 18, 7, 12, 0.85f}};
+  for (const Case& c : cases) {
+    auto pieces = FractureBox(size, c.pieces, 4u, c.kind);
+    EXPECT_GE(pieces.size(), c.least);
+    EXPECT_LE(pieces.size(), c.most);
+    float area = 0.f;
+    for (const ShardPiece& p : pieces) {
+      area += p.area;
+      Vec3 lo(1e9f), hi(-1e9f);
+      for (const Vec3& h : p.hull) {
+        lo = glm::min(lo, h + p.center);
+        hi = glm::max(hi, h + p.center);
+      }
+      EXPECT_TRUE(glm::all(glm::lessThanEqual(glm::abs(lo), size * 0.5f + 1e-4f)));
+      EXPECT_TRUE(glm::all(glm::lessThanEqual(glm::abs(hi), size * 0.5f + 1e-4f)));
+      Vec3 extent = hi - lo;
+      float thinnest = std::min(extent.x, std::min(extent.y, extent.z));
+      EXPECT_LT(thinnest, 0.15f * size.x) << "a board or a panel, not a lump";
+      const auto& P = p.mesh->positions;
+      const auto& I = p.mesh->indices;
+      for (size_t t = 0; t < I.size(); t += 3) {
+        Vec3 cross = glm::cross(P[I[t + 1]] - P[I[t]], P[I[t + 2]] - P[I[t]]);
+        if (glm::length(cross) < 1e-9f) continue;
+        EXPECT_GT(glm::dot(cross, p.mesh->normals[I[t]]), 0.f) << "faces outwards";
+      }
+    }
+    EXPECT_GE(area, c.coverLeast * 6.f * size.x * size.y);
+    EXPECT_LE(area, 6.f * size.x * size.y + 1e-3f);
+  }
+  EXPECT_EQ(FracturedBox(size, 18, 4u, BoxBreak::Wood).get(), FracturedBox(size, 18, 4u, BoxBreak::Wood).get());
+  EXPECT_NE(FracturedBox(size, 18, 4u, BoxBreak::Wood).get(), FracturedBox(size, 18, 4u, BoxBreak::Metal).get());
+}
+
 TEST(Fracture, ClipKeepsTheInnerSide) {
   std::vector<Vec2> square = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
   auto half = ClipPolygon(square, Vec2(1.f, 0.f), Vec2(1.f, 0.f));
@@ -95,8 +183,11 @@ TEST_F(TapWorld, BrokenPaneCopiesBuildBodiesAndShareMeshes) {
   GameObject* a = world.Instantiate(*t, pane.transform().position(), QuatIdentity(), &pane);
   GameObject* b = world.Instantiate(*t, Vec3(5.f, 1.f, 10.f), QuatIdentity());
   ASSERT_TRUE(a && b);
+  // The pieces: the children with a body (the flash and sparks have none).
   auto shardsOf = [](GameObject* root) {
-    std::vector<GameObject*> out(root->transform().children().begin(), root->transform().children().end());
+    std::vector<GameObject*> out;
+    for (GameObject* c : root->transform().children())
+      if (c->GetComponent<Rigidbody>()) out.push_back(c);
     return out;
   };
   auto sa = shardsOf(a), sb = shardsOf(b);
@@ -124,6 +215,54 @@ TEST_F(TapWorld, BrokenPaneCopiesBuildBodiesAndShareMeshes) {
     EXPECT_LE(std::abs(off.y), 1.f + 1e-3f);
     EXPECT_NEAR(off.z, 0.f, 1e-4f);
   }
+}
+
+// Tapped through a real pick, the pane breaks where the ray hit it: the flash stands there
+// and the pieces fly away from it.
+TEST(ShardSetTap, ThePaneBreaksWhereTheTapHitIt) {
+  RegisterPlatformComponents();
+  RegisterTappablesComponents();
+  World world;
+  InstallPhysics(world);
+  GameObject& pane = world.CreateObject("pane");
+  pane.transform().SetPosition(Vec3(0.f, 1.f, 10.f));
+  pane.AddComponent<BoxCollider>().size = Vec3(2.4f, 2.4f, 0.04f);
+  SetPickRayProvider(world, [](World&, Vec2, Vec3& o, Vec3& d, float& len) {
+    o = Vec3(0.8f, 1.7f, 0.f);
+    d = Vec3(0.f, 0.f, 1.f);
+    len = 20.f;
+    return true;
+  });
+  ASSERT_EQ(world.physics()->Pick(world, Vec2(0.5f)), &pane);
+  auto t = std::make_shared<Template>();
+  t->objects.push_back(std::make_unique<GameObject>(nullptr, "pane_broken"));
+  auto& set = t->objects[0]->AddComponent<ShardSet>();
+  set.Size = Vec3(2.4f, 2.4f, 0.04f);
+  set.Pieces = 40;
+  GameObject* root = world.Instantiate(*t, pane.transform().position(), QuatIdentity(), &pane);
+  ASSERT_TRUE(root);
+  const Vec2 cell = PaneTapCellCenter(set.Size, PaneTapCell(set.Size, Vec2(0.8f, 0.7f)));
+  GameObject* burst = nullptr;
+  int outward = 0, pieces = 0;
+  for (GameObject* c : root->transform().children()) {
+    if (!c->GetComponent<Rigidbody>()) {
+      burst = c;
+      continue;
+    }
+    ++pieces;
+    Vec2 off = Vec2(c->transform().position() - pane.transform().position()) - cell;
+    Vec3 v = c->GetComponent<Rigidbody>()->velocity();
+    if (glm::length(off) < 1e-3f || glm::dot(Vec2(v), off) > 0.f) ++outward;
+  }
+  EXPECT_EQ(root->GetComponent<ShardSet>()->liveShards(), pieces);
+  EXPECT_GE(pieces, 25);
+  EXPECT_EQ(outward, pieces) << "every piece flies away from the tap point";
+  ASSERT_TRUE(burst) << "the flash and sparks";
+  EXPECT_NEAR(burst->transform().position().x, cell.x, 1e-4f);
+  EXPECT_NEAR(burst->transform().position().y - 1.f, cell.y, 1e-4f);
+  int systems = 0;
+  for (const auto& c : burst->components()) systems += dynamic_cast<ParticleSystem*>(c.get()) != nullptr;
+  EXPECT_EQ(systems, 2) << "a flash and sparks";
 }
 
 TEST_F(TapWorld, ShardsBehindTheCameraGo) {

@@ -3,11 +3,13 @@
 // Everything is made from noise, filters and sine partials with fixed seeds, so a rebuild
 // gives the same bytes.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -440,6 +442,200 @@ Buffer MusicTense() {
   return loop;
 }
 
+// A second box: a metal crate's panels buckling and ringing, bolts skittering.
+Buffer BoxBreakMetal() {
+  Rng rng(17);
+  Buffer out;
+  Mix(out, Partial(85, 0.9, 0.12, 0.5, 0.002, 0.6), 0);
+  Mix(out, NoiseBurst(rng, Biquad::Low, 1200, 0.8, 0.04, 0.3, 0.0005, 0.8), 0);
+  // Panel modes: inharmonic, long, slightly detuned pairs that beat.
+  const double modes[] = {310, 497, 733, 1190, 1660, 2410};
+  for (double m : modes)
+    for (double dt : {1.0, 1.007})
+      Mix(out, Partial(m * dt * rng.Range(0.97, 1.03), 0.16, rng.Range(0.15, 0.45), 1.2, 0.001), Samples(rng.Range(0, 0.01)));
+  for (int i = 0; i < 8; ++i) {
+    double t = 0.15 + rng.Range(0.0, 0.5);
+    Mix(out, Partial(rng.Range(2800, 5200), 0.18, 0.03, 0.15, 0.0005), Samples(t));
+    Mix(out, NoiseBurst(rng, Biquad::High, 3000, 0.8, 0.004, 0.03, 0.0005, 0.3), Samples(t));
+  }
+  Drive(out, 1.6);
+  Normalize(out, 0.9);
+  out.resize(size_t(Samples(1.1)));
+  Fade(out, 0.0005, 0.15);
+  return out;
+}
+
+// A breakable box in another take: the crack and splinters of a different grain.
+Buffer BoxBreakVariant(uint64_t seed) {
+  Rng rng(seed);
+  Buffer out;
+  Mix(out, Partial(rng.Range(100, 140), 0.8, 0.08, 0.4, 0.002, 0.5), 0);
+  for (int i = 0; i < 9; ++i)
+    Mix(out, NoiseBurst(rng, Biquad::Band, rng.Range(400, 1900), 3.0, rng.Range(0.008, 0.04), 0.2, 0.0005, rng.Range(0.5, 1.3)),
+        Samples(i == 0 ? 0.0 : rng.Range(0.0, 0.3)));
+  for (int i = 0; i < 12; ++i)
+    Mix(out, NoiseBurst(rng, Biquad::Band, rng.Range(1400, 3800), 4.0, 0.007, 0.05, 0.0005, rng.Range(0.2, 0.5)),
+        Samples(rng.Range(0.2, 0.7)));
+  Drive(out, 2.0);
+  Normalize(out, 0.9);
+  Fade(out, 0.0005, 0.05);
+  return out;
+}
+
+// The camera rolling: a long low swell that turns with a slow band sweep.
+Buffer Roll() {
+  Rng rng(18);
+  const double len = 1.6;
+  Buffer out(size_t(Samples(len)));
+  Biquad f, g;
+  for (size_t i = 0; i < out.size(); ++i) {
+    double t = double(i) / kRate, u = t / len;
+    if (i % 32 == 0) {
+      f.Set(Biquad::Band, 180 + 900 * u, 2.5);
+      g.Set(Biquad::Band, 1400 - 700 * u, 4.0);
+    }
+    double env = std::pow(std::sin(u * kPi), 1.5);
+    double n = rng.Noise();
+    out[i] = float(env * (f.Run(n) + 0.4 * g.Run(n)) + env * 0.25 * std::sin(2 * kPi * (55 + 20 * u) * t));
+  }
+  Normalize(out, 0.75);
+  Fade(out, 0.01, 0.05);
+  return out;
+}
+
+// A push: a soft shove of air and a muffled knock on the body pushed.
+Buffer Push() {
+  Rng rng(19);
+  Buffer out(size_t(Samples(0.5)));
+  Biquad f;
+  for (size_t i = 0; i < out.size(); ++i) {
+    double t = double(i) / kRate, u = t / 0.5;
+    if (i % 32 == 0) f.Set(Biquad::Band, 900 - 600 * u, 1.2);
+    out[i] = float(std::exp(-t / 0.12) * std::min(1.0, t / 0.01) * f.Run(rng.Noise()));
+  }
+  Mix(out, Partial(140, 0.9, 0.06, 0.3, 0.002, 0.6), 0);
+  Mix(out, NoiseBurst(rng, Biquad::Low, 600, 0.7, 0.03, 0.15, 0.001, 0.6), 0);
+  Normalize(out, 0.85);
+  Fade(out, 0.0005, 0.05);
+  return out;
+}
+
+// Menu clicks other than the plain one: back (lower, two ticks) and a toggle (a bright blip).
+Buffer ClickBack() {
+  Rng rng(13);
+  Buffer out;
+  Mix(out, Partial(1300, 0.7, 0.012, 0.08, 0.0003), 0);
+  Mix(out, Partial(950, 0.6, 0.014, 0.08, 0.0003), Samples(0.045));
+  Mix(out, NoiseBurst(rng, Biquad::High, 4000, 0.7, 0.003, 0.03, 0.0002, 0.4), 0);
+  Normalize(out, 0.7);
+  Fade(out, 0.0002, 0.01);
+  return out;
+}
+
+Buffer ClickToggle() {
+  Buffer out;
+  Mix(out, Partial(2400, 0.6, 0.02, 0.1, 0.0005, 1.6), 0);
+  Mix(out, Partial(3600, 0.2, 0.01, 0.08, 0.0005), 0);
+  Normalize(out, 0.65);
+  Fade(out, 0.0003, 0.02);
+  return out;
+}
+
+// A menu page sliding across: a short airy swish that rises and falls with the 1/3 s slide.
+Buffer PageSlide() {
+  Rng rng(20);
+  const double len = 0.36;
+  Buffer out(size_t(Samples(len)));
+  Biquad f;
+  for (size_t i = 0; i < out.size(); ++i) {
+    double t = double(i) / kRate, u = t / len;
+    if (i % 16 == 0) f.Set(Biquad::Band, 1800 + 3500 * u, 1.4);
+    out[i] = float(std::pow(std::sin(u * kPi), 2.0) * f.Run(rng.Noise()));
+  }
+  Normalize(out, 0.6);
+  Fade(out, 0.003, 0.02);
+  return out;
+}
+
+// ---- one loop per course: each its own tempo, key, mode and arrangement, from one recipe.
+
+struct CourseTune {
+  int bpm;
+  int root;    // midi note of the key's tonic in the bass octave
+  bool minor;
+  int drums;   // 0: none, 1: kick and hats, 2: full kit, 3: full kit with sixteenth hats
+  uint64_t seed;
+};
+
+// Tutorial first (00), then course 01 onwards: calmer and slower at the start, faster and
+// busier as courses get harder.
+const CourseTune kTunes[] = {
+    {84, 43, false, 0, 300},  {96, 45, true, 1, 301},   {104, 41, false, 1, 302}, {110, 38, true, 2, 303},
+    {116, 40, false, 2, 304}, {120, 42, true, 2, 305},  {124, 36, false, 2, 306}, {128, 44, true, 3, 307},
+    {132, 39, true, 3, 308},  {136, 46, false, 3, 309}, {140, 37, true, 3, 310},  {146, 41, true, 3, 311},
+    {152, 43, true, 3, 312},
+};
+
+Buffer MusicCourse(const CourseTune& tune) {
+  const double beat = 60.0 / tune.bpm;
+  const int bars = 8;
+  Rng rng(tune.seed);
+  Buffer loop(size_t(Samples(bars * 4 * beat)), 0.f);
+  const int major[] = {0, 2, 4, 5, 7, 9, 11}, minorScale[] = {0, 2, 3, 5, 7, 8, 10};
+  const int* scale = tune.minor ? minorScale : major;
+  auto degree = [&](int d) { return tune.root + 12 * (d / 7) + scale[d % 7]; };
+  // Progressions in scale degrees, one chord per bar pair or per bar.
+  const int progressions[][4] = {{0, 5, 3, 4}, {0, 3, 5, 4}, {0, 4, 5, 3}, {5, 3, 0, 4}, {0, 6, 5, 4}};
+  const int* prog = progressions[tune.seed % 5];
+  const bool chordPerBar = tune.bpm < 115;
+  for (int bar = 0; bar < bars; ++bar) {
+    int deg = prog[chordPerBar ? bar % 4 : (bar / 2) % 4];
+    std::vector<int> chord = {degree(deg + 14), degree(deg + 16), degree(deg + 18)};
+    int at = Samples(bar * 4 * beat);
+    if (chordPerBar || bar % 2 == 0) MixLoop(loop, Pad(chord, (chordPerBar ? 4 : 8) * beat, 0.11), at);
+    // Bass: on the beats for slow tunes, driving eighths for fast ones.
+    int steps = tune.bpm < 115 ? 4 : 8;
+    for (int e = 0; e < steps; ++e) {
+      int note = degree(deg) + (steps == 8 && e % 2 ? 12 : 0);
+      MixLoop(loop, Pluck(NoteHz(note), e == 0 ? 0.32 : 0.22, steps == 8 ? 0.12 : 0.3), at + Samples(e * 4 * beat / steps));
+    }
+    // Arpeggio in eighths or sixteenths, its pattern fixed per tune.
+    int arpSteps = tune.drums >= 3 ? 16 : 8;
+    for (int k = 0; k < arpSteps; ++k) {
+      int n = chord[size_t((k + int(tune.seed)) % 3)] + 12 * ((k / 3) % 2);
+      MixLoop(loop, Pluck(NoteHz(n), k % 4 == 0 ? 0.06 : 0.04, arpSteps == 16 ? 0.07 : 0.14),
+              at + Samples(k * 4 * beat / arpSteps));
+    }
+    // Drums.
+    for (int k = 0; k < 4 && tune.drums > 0; ++k) {
+      int t = at + Samples(k * beat);
+      if (tune.drums >= 2 || k % 2 == 0) MixLoop(loop, Partial(105, 0.5, 0.07, 0.3, 0.001, 0.3), t);
+      if (tune.drums >= 2 && k % 2) MixLoop(loop, NoiseBurst(rng, Biquad::Band, 1900, 0.8, 0.06, 0.25, 0.001, 0.22), t);
+      int hats = tune.drums >= 3 ? 4 : 2;
+      for (int hsub = 0; hsub < hats; ++hsub)
+        if (hats == 4 || hsub == 1)
+          MixLoop(loop, NoiseBurst(rng, Biquad::High, 8000, 0.7, 0.015, 0.06, 0.0005, hsub % 2 ? 0.1 : 0.06),
+                  t + Samples(hsub * beat / hats));
+    }
+  }
+  // A melody over the second half, walked on the scale in steps and small leaps.
+  int pos = 7 * 2 + 7;  // two octaves above the bass, on the tonic
+  for (int step = 0; step < bars * 2; ++step) {
+    if (step < bars) continue;  // the first half breathes
+    double start = step * 2 * beat;
+    int move = int(rng.Range(-2.99, 3.0));
+    pos = std::clamp(pos + move, 7 * 2 + 2, 7 * 4);
+    double held = rng.Uniform() < 0.3 ? 1.0 : 2.0;
+    for (double sub = 0; sub < 2.0; sub += held) {
+      MixLoop(loop, Bell(NoteHz(degree(pos)), 0.08, 0.25 * held), Samples(start + sub * beat));
+      MixLoop(loop, Tone(NoteHz(degree(pos)), held * beat * 0.85, 0.04, 0.03, 0.25, 0.004, 2), Samples(start + sub * beat));
+      if (held == 1.0) pos = std::clamp(pos + (rng.Uniform() < 0.5 ? 1 : -1), 7 * 2 + 2, 7 * 4);
+    }
+  }
+  Normalize(loop, 0.7);
+  return loop;
+}
+
 bool WriteWav(const std::string& path, const Buffer& b) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -486,13 +682,34 @@ int main(int argc, char** argv) {
       {"jingle_lose", JingleLose},                       {"box_break", BoxBreak},
       {"whoosh", Whoosh},                                {"rope", Rope},
       {"music_calm", MusicCalm},                         {"music_tense", MusicTense},
+      {"glass_5", [] { return Glass(5, true); }},       {"glass_6", [] { return Glass(6, true); }},
+      {"glass_float_4", [] { return Glass(104, false); }}, {"box_break_2", [] { return BoxBreakVariant(22); }},
+      {"box_break_metal", BoxBreakMetal},               {"roll", Roll},
+      {"push", Push},                                   {"click_back", ClickBack},
+      {"click_toggle", ClickToggle},                    {"page_slide", PageSlide},
   };
-  for (auto& it : items) {
-    std::string path = dir + "/" + it.name + ".wav";
-    if (!WriteWav(path, it.make())) {
-      std::fprintf(stderr, "gen_sounds: cannot write %s\n", path.c_str());
-      return 1;
-    }
+  std::vector<Item> all = items;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < sizeof kTunes / sizeof kTunes[0]; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "music_course_%02zu", i);
+    names.push_back(name);
   }
-  return 0;
+  for (size_t i = 0; i < names.size(); ++i) all.push_back({names[i].c_str(), [i] { return MusicCourse(kTunes[i]); }});
+  // The loops take most of the time: make the files on a few threads.
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < all.size();) {
+      std::string path = dir + "/" + all[i].name + ".wav";
+      if (!WriteWav(path, all[i].make())) {
+        std::fprintf(stderr, "gen_sounds: cannot write %s\n", path.c_str());
+        failed = true;
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+  for (auto& t : threads) t.join();
+  return failed ? 1 : 0;
 }

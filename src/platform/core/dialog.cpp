@@ -104,7 +104,7 @@ bool Dialogs::Dismiss(World& world) {
 
 bool Dialogs::HandleTap(World& world, Vec2 p, Vec2 screen) {
   if (stack_.empty()) return false;
-  PanelLayout L = LayOut(stack_.back().spec, screen);
+  const PanelLayout& L = TopLayout(screen);
   Vec2 px = p * screen;
   for (size_t i = 0; i < L.buttons.size(); ++i)
     if (RectContains(L.buttons[i], px)) {
@@ -130,10 +130,20 @@ Vec4 Dialogs::PanelRect(Vec2 screen) const {
   return LayOut(stack_.back().spec, screen).panel;
 }
 
+const PanelLayout& Dialogs::TopLayout(Vec2 screen) const {
+  // Ids are never reused, so the same id is the same spec.
+  if (layoutId_ != stack_.back().id || layoutScreen_ != screen) {
+    layout_ = LayOut(stack_.back().spec, screen);
+    layoutId_ = stack_.back().id;
+    layoutScreen_ = screen;
+  }
+  return layout_;
+}
+
 void Dialogs::Draw(OverlayDraw& out, Vec2 screen) const {
   if (stack_.empty()) return;
   const DialogSpec& d = stack_.back().spec;
-  PanelLayout L = LayOut(d, screen);
+  const PanelLayout& L = TopLayout(screen);
   out.Quad(Vec4(0.f, 0.f, screen.x, screen.y), Color(0.f, 0.f, 0.f, 0.6f));
   out.Quad(L.panel, Color(0.96f, 0.96f, 0.97f, 1.f));
   if (!L.title.empty()) out.Label(L.titleRect, L.title, L.titleSize, Color(0.1f, 0.1f, 0.12f, 1.f));

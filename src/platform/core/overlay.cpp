@@ -5,24 +5,40 @@
 
 namespace sr {
 
-void OverlayDraw::Quad(Vec4 rect, Color color, std::string picture) {
-  OverlayItem it;
+void OverlayDraw::Clear() {
+  while (!items.empty()) {
+    spare_.push_back(std::move(items.back()));
+    items.pop_back();
+  }
+}
+
+OverlayItem& OverlayDraw::Next() {
+  if (spare_.empty()) return items.emplace_back();
+  items.push_back(std::move(spare_.back()));
+  spare_.pop_back();
+  return items.back();
+}
+
+void OverlayDraw::Quad(Vec4 rect, Color color, std::string_view picture) {
+  OverlayItem& it = Next();
   it.kind = OverlayItem::Kind::Quad;
   it.rect = rect;
   it.color = color;
-  it.picture = std::move(picture);
-  items.push_back(std::move(it));
+  it.picture.assign(picture);
+  it.text.clear();
+  it.pixelSize = 24;
+  it.alignment = 1;
 }
 
-void OverlayDraw::Label(Vec4 rect, std::string text, int pixelSize, Color color, int alignment) {
-  OverlayItem it;
+void OverlayDraw::Label(Vec4 rect, std::string_view text, int pixelSize, Color color, int alignment) {
+  OverlayItem& it = Next();
   it.kind = OverlayItem::Kind::Text;
   it.rect = rect;
   it.color = color;
-  it.text = std::move(text);
+  it.picture.clear();
+  it.text.assign(text);
   it.pixelSize = pixelSize;
   it.alignment = alignment;
-  items.push_back(std::move(it));
 }
 
 }  // namespace sr

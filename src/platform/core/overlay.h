@@ -3,6 +3,7 @@
 // take input before the UI and the world. The renderer draws them last, lowest layer first.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -23,12 +24,17 @@ struct OverlayItem {
   int alignment = 1;    // Text: 0 left, 1 centre, 2 right
 };
 
-// Items in draw order; later items cover earlier ones.
+// Items in draw order; later items cover earlier ones. Cleared items keep their strings'
+// storage for the next frame's, so an overlay drawn every frame allocates nothing once warm.
 struct OverlayDraw {
   std::vector<OverlayItem> items;
-  void Clear() { items.clear(); }
-  void Quad(Vec4 rect, Color color, std::string picture = {});
-  void Label(Vec4 rect, std::string text, int pixelSize, Color color, int alignment = 1);
+  void Clear();
+  void Quad(Vec4 rect, Color color, std::string_view picture = {});
+  void Label(Vec4 rect, std::string_view text, int pixelSize, Color color, int alignment = 1);
+
+ private:
+  OverlayItem& Next();
+  std::vector<OverlayItem> spare_;
 };
 
 // Input order, highest first. The dialog sits above the ad screen, which sits above the game.

@@ -633,8 +633,9 @@ void World::TickServices(float realSeconds) {
     if (tickers_[i].second) tickers_[i].second(*this, realSeconds);
   tickers_.erase(std::remove_if(tickers_.begin(), tickers_.end(), [](const auto& t) { return !t.second; }),
                  tickers_.end());
-  // A copy: an overlay's tick may add or remove overlays.
-  std::vector<Overlay*> list = overlays_;
+  // A copy, kept between frames: an overlay's tick may add or remove overlays.
+  std::vector<Overlay*>& list = overlayTickList_;
+  list.assign(overlays_.begin(), overlays_.end());
   for (Overlay* o : list)
     if (std::find(overlays_.begin(), overlays_.end(), o) != overlays_.end()) o->Tick(*this, realSeconds);
 }

@@ -341,6 +341,7 @@ class World {
   std::shared_ptr<adnet::AdNetworks> adNetworks_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
   std::vector<Overlay*> overlays_;
+  std::vector<Overlay*> overlayTickList_;  // TickServices' copy of overlays_, storage kept
   std::vector<std::pair<int, std::function<void(World&, float)>>> tickers_;
   int nextTicker_ = 1;
   std::vector<std::string> pauseReasons_;

@@ -369,6 +369,11 @@ class BulletPhysics final : public PhysicsBackend {
     set(b, a);
   }
   void SetPickRay(PickRayProvider p) { pickRay_ = std::move(p); }
+  bool LastPick(const GameObject& obj, Vec3& point) const {
+    if (lastPickId_ != obj.id()) return false;
+    point = lastPickPoint_;
+    return true;
+  }
   PhysicsCounters Counters() const {
     PhysicsCounters c;
     c.bodies = core_.world.getNumCollisionObjects();
@@ -514,6 +519,8 @@ class BulletPhysics final : public PhysicsBackend {
   std::vector<Contact> delivering_;
   btManifoldArray manifoldScratch_;
   PickRayProvider pickRay_;
+  uint64_t lastPickId_ = 0;  // the object the last pick returned (0: none)
+  Vec3 lastPickPoint_{0.f};
   double lastStepMicros_ = 0.0, lastSimulateMicros_ = 0.0;
   uint64_t nextId_ = 1;
   uint64_t stepCount_ = 0;
@@ -1081,6 +1088,8 @@ GameObject* BulletPhysics::Pick(World& w, Vec2 point) {
   btVector3 from = ToBt(origin), to = ToBt(origin + glm::normalize(dir) * length);
   PickTest test;
   core_.world.rayTest(from, to, test);
+  lastPickId_ = test.hit ? test.hit->obj->id() : 0;
+  if (test.hit) lastPickPoint_ = ToGlm(from.lerp(to, test.m_closestHitFraction));
   return test.hit ? test.hit->obj : nullptr;
 }
 
@@ -1230,6 +1239,11 @@ void SetLayerCollision(World& world, int layerA, int layerB, bool collide) {
 
 void SetPickRayProvider(World& world, PickRayProvider provider) {
   if (auto* b = Backend(world)) b->SetPickRay(std::move(provider));
+}
+
+bool LastPickPoint(World& world, const GameObject& obj, Vec3& point) {
+  auto* b = Backend(world);
+  return b && b->LastPick(obj, point);
 }
 
 PhysicsCounters GetPhysicsCounters(World& world) {

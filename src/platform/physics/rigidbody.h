@@ -120,6 +120,10 @@ void SetLayerCollision(World& world, int layerA, int layerB, bool collide);
 // object's +z with its +y up, and the aspect of Input::screenSize. False: no ray (no camera).
 using PickRayProvider = std::function<bool(World&, Vec2 point, Vec3& origin, Vec3& dir, float& length)>;
 void SetPickRayProvider(World& world, PickRayProvider provider);
+// Where the ray of the last pick met `obj` (world space), when that pick returned it: a tapped
+// object's components read it in OnTap. False for a direct tap or when the last pick hit
+// something else.
+bool LastPickPoint(World& world, const GameObject& obj, Vec3& point);
 
 // Kinematic bodies moved further than this in one step are teleported, not swept (world units).
 // Camera travel moves the rig a fraction of a unit per step; recentring jumps hundreds.

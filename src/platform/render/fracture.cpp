@@ -1,5 +1,5 @@
-// Voronoi fracture of a pane. Sites cluster loosely around a point near the middle so the
-// pieces look like glass broken from an impact: small shards inside, long ones at the rim.
+// Voronoi fracture of a pane from an impact point: a web of radial and ring cracks, small
+// splinters at the impact, long shards at the rim.
 #include "platform/render/fracture.h"
 
 #include <algorithm>
@@ -119,31 +119,87 @@ std::vector<Vec2> ClipPolygon(const std::vector<Vec2>& poly, Vec2 origin, Vec2 n
   return out;
 }
 
+namespace {
+
+// Sites for a pane broken at `impact`: a web of spokes and rings around it. Cells of sites
+// laid out by angle and radius meet along lines through the impact (the radial cracks) and
+// along arcs around it; the rings widen outwards, so shards are small and splintered near the
+// impact and long towards the rim. A few tiny cells right at the impact are the splinters.
+std::vector<Vec2> WebSites(float w, float h, int pieces, SplitMix& rng, Vec2 impact) {
+  auto inside = [&](Vec2 s) { return std::abs(s.x) < 0.495f * w && std::abs(s.y) < 0.495f * h; };
+  const float reach = std::sqrt(std::pow(w * 0.5f + std::abs(impact.x), 2.f) + std::pow(h * 0.5f + std::abs(impact.y), 2.f));
+  const int spokes = std::clamp(pieces / 5, 5, 11);
+  std::vector<float> spokeAngle(static_cast<size_t>(spokes));
+  const float base = rng.Unit() * 6.2831853f;
+  for (int k = 0; k < spokes; ++k)
+    spokeAngle[size_t(k)] = base + (float(k) + (rng.Unit() - 0.5f) * 0.45f) * 6.2831853f / float(spokes);
+  const int splinters = std::min(pieces / 8, 5);
+  const float inner = 0.035f * std::min(w, h);
+  // The ring growth that yields about the pieces asked for: rings grow until they pass the
+  // farthest corner; fewer, wider rings for fewer pieces.
+  std::vector<Vec2> best;
+  for (float growth = 1.35f; growth < 4.f; growth *= 1.08f) {
+    SplitMix local = rng;  // the same jitter for every try, so the pattern only widens
+    std::vector<Vec2> sites;
+    sites.push_back(impact);
+    for (int i = 0; i < splinters; ++i) {
+      float a = local.Unit() * 6.2831853f, r = inner * (0.6f + local.Unit() * 0.9f);
+      sites.push_back(impact + Vec2(std::cos(a), std::sin(a)) * r);
+    }
+    float r0 = inner * 2.4f;
+    for (int ring = 0; r0 < reach * 1.2f; ++ring) {
+      float r1 = r0 * growth;
+      for (int k = 0; k < spokes; ++k) {
+        float a0 = spokeAngle[size_t(k)], a1 = spokeAngle[size_t((k + 1) % spokes)] + (k + 1 == spokes ? 6.2831853f : 0.f);
+        // Every other ring is turned half a sector, so arcs do not line up into circles.
+        float t = (ring % 2 ? 0.25f : 0.5f) + (local.Unit() - 0.5f) * 0.35f;
+        float a = a0 + (a1 - a0) * t;
+        float r = r0 + (r1 - r0) * (0.35f + local.Unit() * 0.3f);
+        Vec2 s = impact + Vec2(std::cos(a), std::sin(a)) * r;
+        if (inside(s)) sites.push_back(s);
+      }
+      r0 = r1;
+    }
+    // The last web with at least the pieces asked for wins; trimmed below.
+    if (int(sites.size()) < pieces && !best.empty()) break;
+    best = std::move(sites);
+    if (int(best.size()) <= pieces) break;
+  }
+  // Too many by a few: the farthest go, which leaves the rim's shards a little longer.
+  if (int(best.size()) > pieces) {
+    std::stable_sort(best.begin() + 1, best.end(), [&](Vec2 a, Vec2 b) {
+      return glm::length(a - impact) < glm::length(b - impact);
+    });
+    best.resize(size_t(std::max(pieces, 1)));
+  }
+  for (size_t i = 0; i < best.size(); ++i) {
+    best[i].x = std::clamp(best[i].x, -0.49f * w, 0.49f * w);
+    best[i].y = std::clamp(best[i].y, -0.49f * h, 0.49f * h);
+    // Two sites on one spot would give an empty cell: nudge.
+    for (size_t j = 0; j < i; ++j)
+      if (glm::length(best[j] - best[i]) < 1e-3f * (w + h)) best[i] += Vec2(0.01f * w, 0.007f * h);
+  }
+  return best;
+}
+
+}  // namespace
+
 std::vector<ShardPiece> FracturePane(Vec3 size, int pieces, uint32_t seed) {
+  const float w = std::max(size.x, 1e-3f), h = std::max(size.y, 1e-3f);
+  SplitMix rng{uint64_t(seed) * 0x2545F4914F6CDD1Dull + 1};
+  // Without a tap point the break starts somewhere in the middle third.
+  Vec2 impact((rng.Unit() - 0.5f) * w / 3.f, (rng.Unit() - 0.5f) * h / 3.f);
+  return FracturePane(size, pieces, seed, impact);
+}
+
+std::vector<ShardPiece> FracturePane(Vec3 size, int pieces, uint32_t seed, Vec2 impact) {
   pieces = std::clamp(pieces, 1, 64);
   const float w = std::max(size.x, 1e-3f), h = std::max(size.y, 1e-3f);
   const float t = std::max(size.z, 1e-4f);
-  SplitMix rng{uint64_t(seed) * 0x2545F4914F6CDD1Dull + 1};
-  // The impact point, somewhere in the middle third.
-  Vec2 impact((rng.Unit() - 0.5f) * w / 3.f, (rng.Unit() - 0.5f) * h / 3.f);
-  std::vector<Vec2> sites;
-  for (int i = 0; i < pieces; ++i) {
-    Vec2 s;
-    if (i < pieces / 2) {
-      // Around the impact: the radius grows with the square of a uniform draw.
-      float r = rng.Unit();
-      float ang = rng.Unit() * 6.2831853f;
-      s = impact + Vec2(std::cos(ang) * w, std::sin(ang) * h) * (0.35f * r * r + 0.05f);
-    } else {
-      s = Vec2((rng.Unit() - 0.5f) * w, (rng.Unit() - 0.5f) * h);
-    }
-    s.x = std::clamp(s.x, -0.49f * w, 0.49f * w);
-    s.y = std::clamp(s.y, -0.49f * h, 0.49f * h);
-    // Two sites on one spot would give an empty cell: nudge.
-    for (const Vec2& o : sites)
-      if (glm::length(o - s) < 1e-3f * (w + h)) s += Vec2(0.01f * w, 0.007f * h);
-    sites.push_back(s);
-  }
+  impact.x = std::clamp(impact.x, -0.45f * w, 0.45f * w);
+  impact.y = std::clamp(impact.y, -0.45f * h, 0.45f * h);
+  SplitMix rng{uint64_t(seed) * 0x9E3779B97F4A7C15ull + 7};
+  const std::vector<Vec2> sites = WebSites(w, h, pieces, rng, impact);
   const std::vector<Vec2> rect = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
   std::vector<ShardPiece> out;
   const float minArea = w * h * 1e-4f;
@@ -160,14 +216,121 @@ std::vector<ShardPiece> FracturePane(Vec3 size, int pieces, uint32_t seed) {
   return out;
 }
 
-std::shared_ptr<const std::vector<ShardPiece>> FracturedPane(Vec3 size, int pieces, uint32_t seed) {
-  char key[96];
-  std::snprintf(key, sizeof key, "%.4gx%.4gx%.4g-%d-%u", double(size.x), double(size.y), double(size.z), pieces,
-                unsigned(seed));
+namespace {
+
+// A piece cut from one wall of a box: `poly` in the wall's own (u, v) plane, extruded inwards
+// by `thickness`, then turned into the box's frame. The extrusion's z runs along -normal so
+// the face drawn towards -z is the wall's outside.
+ShardPiece WallPiece(const std::vector<Vec2>& poly, float thickness, Vec3 u, Vec3 v, Vec3 normal, float depth) {
+  ShardPiece flat = Extrude(poly, thickness);
+  const glm::mat3 basis(u, v, -normal);
+  const Vec3 centre = basis * flat.center + normal * (depth - thickness * 0.5f);
+  ShardPiece piece;
+  piece.area = flat.area;
+  piece.center = centre;
+  auto mesh = std::make_shared<Mesh>();
+  mesh->indices = flat.mesh->indices;
+  for (const Vec3& p : flat.mesh->positions) mesh->positions.push_back(basis * p);
+  for (const Vec3& n : flat.mesh->normals) mesh->normals.push_back(basis * n);
+  for (const Vec3& h : flat.hull) piece.hull.push_back(basis * h);
+  piece.mesh = std::move(mesh);
+  return piece;
+}
+
+}  // namespace
+
+std::vector<ShardPiece> FractureBox(Vec3 size, int pieces, uint32_t seed, BoxBreak kind) {
+  pieces = std::clamp(pieces, 6, 64);
+  size = glm::max(size, Vec3(1e-3f));
+  SplitMix rng{uint64_t(seed) * 0xD1B54A32D192ED03ull + 3};
+  std::vector<ShardPiece> out;
+  const Vec3 half = size * 0.5f;
+  // The six walls: outward normal, and the wall's in-plane axes (u along its longer side).
+  const Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+  for (int wall = 0; wall < 6; ++wall) {
+    const int a = wall / 2;
+    const float sign = wall % 2 ? -1.f : 1.f;
+    const Vec3 normal = axes[a] * sign;
+    Vec3 u = axes[(a + 1) % 3], v = axes[(a + 2) % 3];
+    float hu = half[(a + 1) % 3], hv = half[(a + 2) % 3];
+    if (hv > hu) std::swap(u, v), std::swap(hu, hv);
+    // (u, v, -normal) must be a turn, not a mirror, or the windings would face inwards.
+    if (glm::dot(glm::cross(u, v), normal) > 0.f) v = -v;
+    const float depth = half[a];
+    if (kind == BoxBreak::Wood) {
+      // Boards along the wall's long side, each broken off at both ends into a splintered point.
+      const int boards = std::max(2, pieces / 6);
+      const float t = 0.12f * std::min(hu, hv) + 0.01f;
+      const float gap = 0.015f * hv;
+      for (int b = 0; b < boards; ++b) {
+        float v0 = -hv + 2.f * hv * float(b) / float(boards) + gap, v1 = -hv + 2.f * hv * float(b + 1) / float(boards) - gap;
+        float mid = 0.5f * (v0 + v1) + (rng.Unit() - 0.5f) * (v1 - v0) * 0.6f;
+        float mid2 = 0.5f * (v0 + v1) + (rng.Unit() - 0.5f) * (v1 - v0) * 0.6f;
+        float cutA = hu * (0.05f + 0.25f * rng.Unit()), cutB = hu * (0.05f + 0.25f * rng.Unit());
+        float cutC = hu * (0.05f + 0.25f * rng.Unit()), cutD = hu * (0.05f + 0.25f * rng.Unit());
+        std::vector<Vec2> board = {{-hu + cutA, v0}, {hu - cutB, v0}, {hu, mid}, {hu - cutC, v1}, {-hu + cutD, v1}, {-hu, mid2}};
+        out.push_back(WallPiece(board, t, u, v, normal, depth));
+      }
+    } else {
+      // A metal panel torn in two along a slanted line, both halves a little short of the rim.
+      const float t = 0.04f * std::min(hu, hv) + 0.005f;
+      const float inset = 0.04f;
+      std::vector<Vec2> panel = {{-hu * (1 - inset), -hv * (1 - inset)}, {hu * (1 - inset), -hv * (1 - inset)},
+                                 {hu * (1 - inset), hv * (1 - inset)}, {-hu * (1 - inset), hv * (1 - inset)}};
+      Vec2 through((rng.Unit() - 0.5f) * hu, (rng.Unit() - 0.5f) * hv);
+      float ang = rng.Unit() * 3.1415927f;
+      Vec2 n(std::cos(ang), std::sin(ang));
+      for (float side : {1.f, -1.f}) {
+        auto part = ClipPolygon(panel, through, n * side);
+        if (part.size() >= 3 && PolygonArea(part) > 1e-4f * hu * hv) out.push_back(WallPiece(part, t, u, v, normal, depth));
+      }
+    }
+  }
+  return out;
+}
+
+std::shared_ptr<const std::vector<ShardPiece>> FracturedBox(Vec3 size, int pieces, uint32_t seed, BoxBreak kind) {
+  char key[112];
+  std::snprintf(key, sizeof key, "box-%s-%.4gx%.4gx%.4g-%d-%u", kind == BoxBreak::Wood ? "wood" : "metal",
+                double(size.x), double(size.y), double(size.z), pieces, unsigned(seed));
   AssetStore& store = AssetStore::Get();
   std::string err;
   if (auto cached = std::dynamic_pointer_cast<FractureAsset>(store.Load("fracture", key, err))) return cached->pieces;
-  auto made = std::make_shared<std::vector<ShardPiece>>(FracturePane(size, pieces, seed));
+  auto made = std::make_shared<std::vector<ShardPiece>>(FractureBox(size, pieces, seed, kind));
+  for (size_t i = 0; i < made->size(); ++i)
+    store.Put("mesh", "fracture/" + std::string(key) + "/" + std::to_string(i), (*made)[i].mesh);
+  auto asset = std::make_shared<FractureAsset>();
+  asset->pieces = made;
+  store.Put("fracture", key, asset);
+  return made;
+}
+
+int PaneTapCell(Vec3 size, Vec2 point) {
+  auto axis = [](float v, float extent) {
+    return std::clamp(int(std::floor((v / std::max(extent, 1e-6f) + 0.5f) * float(kPaneTapCells))), 0, kPaneTapCells - 1);
+  };
+  return axis(point.y, size.y) * kPaneTapCells + axis(point.x, size.x);
+}
+
+Vec2 PaneTapCellCenter(Vec3 size, int cell) {
+  cell = std::clamp(cell, 0, kPaneTapCells * kPaneTapCells - 1);
+  auto centre = [](int i, float extent) { return ((float(i) + 0.5f) / float(kPaneTapCells) - 0.5f) * extent; };
+  return Vec2(centre(cell % kPaneTapCells, size.x), centre(cell / kPaneTapCells, size.y));
+}
+
+std::shared_ptr<const std::vector<ShardPiece>> FracturedPane(Vec3 size, int pieces, uint32_t seed, int tapCell) {
+  char key[112];
+  if (tapCell < 0)
+    std::snprintf(key, sizeof key, "%.4gx%.4gx%.4g-%d-%u", double(size.x), double(size.y), double(size.z), pieces,
+                  unsigned(seed));
+  else
+    std::snprintf(key, sizeof key, "%.4gx%.4gx%.4g-%d-%u-c%d", double(size.x), double(size.y), double(size.z), pieces,
+                  unsigned(seed), tapCell);
+  AssetStore& store = AssetStore::Get();
+  std::string err;
+  if (auto cached = std::dynamic_pointer_cast<FractureAsset>(store.Load("fracture", key, err))) return cached->pieces;
+  auto made = std::make_shared<std::vector<ShardPiece>>(
+      tapCell < 0 ? FracturePane(size, pieces, seed) : FracturePane(size, pieces, seed, PaneTapCellCenter(size, tapCell)));
   for (size_t i = 0; i < made->size(); ++i)
     store.Put("mesh", "fracture/" + std::string(key) + "/" + std::to_string(i), (*made)[i].mesh);
   auto asset = std::make_shared<FractureAsset>();

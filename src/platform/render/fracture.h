@@ -19,14 +19,32 @@ struct ShardPiece {
 };
 
 // The pane lies in its local x-y plane: `size` is (width, height, thickness), centred on the
-// origin, with the thickness along z. `pieces` is clamped to 1..64. The same arguments give
-// the same pieces (the split has its own random stream and never touches the game's).
+// origin, with the thickness along z. `pieces` is clamped to 1..64. The break spreads from
+// `impact` (a point on the face, kept off the very border); without one it starts at a point
+// the seed picks in the middle third. The same arguments give the same pieces (the split has
+// its own random stream and never touches the game's).
+std::vector<ShardPiece> FracturePane(Vec3 size, int pieces, uint32_t seed, Vec2 impact);
 std::vector<ShardPiece> FracturePane(Vec3 size, int pieces, uint32_t seed);
 
-// As FracturePane, made once per distinct (size, pieces, seed) and kept in the AssetStore
-// (type "fracture"), so every copy of a broken pane shares one set of meshes. The meshes are
-// also put under type "mesh" as "fracture/<key>/<i>".
-std::shared_ptr<const std::vector<ShardPiece>> FracturedPane(Vec3 size, int pieces, uint32_t seed);
+// Tap points are rounded to a grid of kPaneTapCells x kPaneTapCells cells over the face, so a
+// handful of fractures serve every tap on a kind of pane.
+constexpr int kPaneTapCells = 5;
+int PaneTapCell(Vec3 size, Vec2 point);        // the cell of a point on the face (clamped)
+Vec2 PaneTapCellCenter(Vec3 size, int cell);   // its centre, on the face
+
+// As FracturePane, broken at the centre of `tapCell` (below 0: where the seed picks), made
+// once per distinct (size, pieces, seed, tap cell) and kept in the AssetStore (type
+// "fracture"), so every copy of a broken pane shares one set of meshes. The meshes are also
+// put under type "mesh" as "fracture/<key>/<i>".
+std::shared_ptr<const std::vector<ShardPiece>> FracturedPane(Vec3 size, int pieces, uint32_t seed, int tapCell = -1);
+
+// A box broken into what it was made of: a wooden crate into its boards, each snapped off
+// into splintered points; a metal box into its wall panels, each torn in two. `size` is the
+// box's (centred on the origin); `pieces` (6..64) sets the boards per wall for wood. Cached
+// like FracturedPane, keyed by kind, size, pieces and seed.
+enum class BoxBreak { Wood, Metal };
+std::vector<ShardPiece> FractureBox(Vec3 size, int pieces, uint32_t seed, BoxBreak kind);
+std::shared_ptr<const std::vector<ShardPiece>> FracturedBox(Vec3 size, int pieces, uint32_t seed, BoxBreak kind);
 
 // Convex polygon clipping, exposed for tests: keeps the part of `poly` (counter-clockwise)
 // where dot(p - origin, normal) <= 0.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -36,6 +37,9 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vEmission;
+out vec3 vLocal;
+out vec3 vLocalNormal;
+out vec3 vScale;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -45,15 +49,24 @@ void main() {
   vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
   vColor = iColor;
   vEmission = iEmission.rgb * iEmission.a;
+  vLocal = aPos;
+  vLocalNormal = aNormal;
+  vScale = sqrt(s2);
   gl_Position = uViewProj * w;
 }
 )";
 
+// Glass is drawn premultiplied (blend ONE, ONE_MINUS_SRC_ALPHA): the faint tinted body covers
+// what is behind by its alpha, while the reflection and the highlights are added on top, so
+// a clear pane can mirror the room brightly without turning opaque.
 const char* kMeshFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vEmission;
+in vec3 vLocal;
+in vec3 vLocalNormal;
+in vec3 vScale;
 uniform vec3 uEye;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -63,7 +76,14 @@ uniform vec3 uFogColor;
 uniform vec2 uFog;
 uniform int uGlass;
 uniform int uRim;
+uniform int uPremul;
+uniform vec3 uBoxHalf;
+uniform sampler2D uEnv;
 out vec4 fragColor;
+vec3 Env(vec3 d) {
+  vec2 uv = vec2(atan(d.x, d.z) * 0.15915494 + 0.5, acos(clamp(d.y, -1.0, 1.0)) * 0.31830989);
+  return texture(uEnv, uv).rgb;
+}
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
@@ -73,27 +93,43 @@ void main() {
   vec3 base = vColor.rgb;
   vec3 col;
   float alpha = vColor.a;
+  vec3 added = vec3(0.0);
   if (uGlass == 1) {
     float facing = abs(dot(n, v));
-    float fresnel = pow(1.0 - facing, 3.0);
+    float fresnel = 0.04 + 0.96 * pow(1.0 - facing, 3.0);
     vec3 h = normalize(uToLight + v);
-    float highlight = pow(max(dot(n, h), 0.0), 80.0);
-    col = base * (amb * 0.7 + uLightColor * diff * 0.35) + vEmission + highlight * uLightColor;
-    if (uRim == 1) {
-      col += fresnel * vec3(0.75, 0.9, 1.0);
-      alpha += fresnel * 0.55;
+    float highlight = pow(max(dot(n, h), 0.0), 160.0);
+    // The edge: on a box, a band along the face's border; on a shard, its broken sides.
+    float edge = 0.0;
+    if (uBoxHalf.x > 0.0) {
+      vec3 d = (uBoxHalf - abs(vLocal)) * vScale;
+      float mid = d.x + d.y + d.z - min(d.x, min(d.y, d.z)) - max(d.x, max(d.y, d.z));
+      edge = 1.0 - smoothstep(0.0, 0.03, mid);
+      edge += 0.25 * (1.0 - smoothstep(0.03, 0.12, mid));
+    } else if (abs(vLocalNormal.z) < 0.5) {
+      edge = 0.8;
     }
-    alpha = clamp(alpha + highlight * 0.5, 0.0, 1.0);
+    float a = alpha * 0.35 + edge * 0.35;
+    vec3 body = base * (amb * 0.8 + uLightColor * diff * 0.4) + edge * mix(base, vec3(1.0), 0.6) * 0.9;
+    float reflectivity = uRim == 1 ? mix(0.26, 0.95, fresnel) : 0.2;
+    vec3 env = Env(reflect(-v, n));
+    added = env * reflectivity + highlight * uLightColor * 1.5 + vEmission;
+    col = body;
+    alpha = clamp(a + reflectivity * 0.25, 0.0, 1.0);
   } else {
     vec3 h = normalize(uToLight + v);
     float highlight = pow(max(dot(n, h), 0.0), 24.0) * 0.15;
     col = base * (amb + uLightColor * diff) + vEmission + highlight * uLightColor;
   }
-  float d = length(uEye - vWorld);
-  float fog = clamp((d - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  float dist = length(uEye - vWorld);
+  float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
   fog = fog * fog * (3.0 - 2.0 * fog);
-  col = mix(col, uFogColor, fog);
-  if (uGlass == 1) alpha *= 1.0 - fog;
+  if (uPremul == 1) {
+    // Into the fog a transparent face fades out: the fog is what lies behind it.
+    fragColor = vec4((col * alpha + added) * (1.0 - fog), alpha * (1.0 - fog));
+    return;
+  }
+  col = mix(col + added, uFogColor, fog);
   fragColor = vec4(col, alpha);
 }
 )";
@@ -257,6 +293,7 @@ struct GpuMesh {
   std::weak_ptr<Mesh> owner;
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
+  Vec3 boxHalf{0.f};  // half extents when the mesh is a plain box (glass edges), else zero
 };
 
 struct Instance {
@@ -298,9 +335,12 @@ class GlRenderer : public Renderer {
   GLuint PictureTexture(const std::shared_ptr<Picture>& pic);
   TextEntry* TextTexture(const std::string& text, int pixelSize, int alignment);
   bool EnsureTarget(int w, int h);
+  void EnsureEnvironment(Vec3 sky, Vec3 ground);
 
   Program mesh_, ui_;
   GLuint white_ = 0;  // 1x1 texture behind plain coloured images
+  GLuint env_ = 0;    // what glass reflects: a small equirectangular map of the scene's colours
+  std::vector<float> envKey_;  // the colours it was made from
   GLuint quadVao_ = 0, quadVbo_ = 0;          // unit quad 0..1 (screen-space)
   GLuint particleVao_ = 0, cornerVbo_ = 0;     // corners -0.5..0.5 + instance stream
   GLuint instanceVbo_ = 0;
@@ -311,6 +351,8 @@ class GlRenderer : public Renderer {
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const Picture*, PictureTex> pictures_;
   std::unordered_map<std::string, TextEntry> texts_;
+  std::string textKey_;
+  std::unordered_map<std::string, std::weak_ptr<Picture>> overlayPictures_;
   OverlayDraw overlayDraw_;  // reused every frame
   TTF_Font* font_ = nullptr;  // one face, resized per text size
   bool ttfReady_ = false;
@@ -343,6 +385,7 @@ GlRenderer::~GlRenderer() {
     glDeleteRenderbuffers(1, &fboDepth_);
   }
   glDeleteTextures(1, &white_);
+  if (env_) glDeleteTextures(1, &env_);
   for (Program* p : {&mesh_, &ui_})
     if (p->id) glDeleteProgram(p->id);
 }
@@ -458,6 +501,15 @@ GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
   }
   glBindVertexArray(0);
   g.count = GLsizei(mesh->indices.size());
+  // A box (every corner of its bounds, 24 vertices) gets its glass edge drawn from its bounds.
+  if (mesh->positions.size() == 24) {
+    Vec3 hi(0.f);
+    for (const Vec3& p : mesh->positions) hi = glm::max(hi, glm::abs(p));
+    bool box = true;
+    for (const Vec3& p : mesh->positions)
+      box = box && glm::all(glm::lessThan(glm::abs(glm::abs(p) - hi), Vec3(1e-5f)));
+    if (box) g.boxHalf = hi;
+  }
   return &(meshes_[mesh.get()] = g);
 }
 
@@ -517,6 +569,7 @@ void GlRenderer::DrawMeshes(const std::vector<MeshItem>& items, bool transparent
       glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offset));
     }
     glUniform1i(mesh_.U("uGlass"), transparent && items[start].glass ? 1 : 0);
+    glUniform3fv(mesh_.U("uBoxHalf"), 1, &g->boxHalf[0]);
     glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(end - start));
     ++stats_.drawCalls;
     stats_.triangles += int(g->count / 3 * GLsizei(end - start));
@@ -680,7 +733,12 @@ GLuint GlRenderer::PictureTexture(const std::shared_ptr<Picture>& pic) {
 TextEntry* GlRenderer::TextTexture(const std::string& text, int pixelSize, int alignment) {
   if (!ttfReady_ || text.empty() || pixelSize <= 0) return nullptr;
   bool multiLine = text.find('\n') != std::string::npos;
-  std::string key = std::to_string(pixelSize) + '\x1f' + std::to_string(multiLine ? alignment : 0) + '\x1f' + text;
+  // The key is built in a kept string: a label drawn every frame then costs a lookup only.
+  std::string& key = textKey_;
+  char head[32];
+  int n = std::snprintf(head, sizeof head, "%d\x1f%d\x1f", pixelSize, multiLine ? alignment : 0);
+  key.assign(head, size_t(n));
+  key += text;
   auto it = texts_.find(key);
   if (it != texts_.end()) {
     it->second.lastFrame = frame_;
@@ -794,6 +852,57 @@ void GlRenderer::DrawUi(World& world, int w, int h) {
   }
 }
 
+// The surroundings glass mirrors, painted from the scene's own colours: ground below, the
+// fog's colour at the horizon, sky above, strips of ceiling light along the way ahead, lit
+// openings around the horizon and the sun. Remade only when those colours change.
+void GlRenderer::EnsureEnvironment(Vec3 sky, Vec3 ground) {
+  const Color bg = scene_.background;
+  std::vector<float> key = {bg.r, bg.g, bg.b, sky.x, sky.y, sky.z, ground.x, ground.y, ground.z,
+                            scene_.toLight.x, scene_.toLight.y, scene_.toLight.z,
+                            scene_.lightColor.x, scene_.lightColor.y, scene_.lightColor.z};
+  if (env_ && key == envKey_) return;
+  envKey_ = key;
+  constexpr int kW = 64, kH = 32;
+  std::vector<uint8_t> px(size_t(kW) * kH * 4);
+  const Vec3 light = scene_.lightColor;
+  // A darker base under bright features: a reflection reads by its contrast.
+  const Vec3 horizon = Vec3(bg) * 0.6f + light * 0.12f;
+  const Vec3 top = sky * 0.7f;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      float phi = ((float(x) + 0.5f) / kW - 0.5f) * 6.2831853f, theta = (float(y) + 0.5f) / kH * 3.1415927f;
+      Vec3 d(std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi));
+      Vec3 c = d.y > 0.f ? glm::mix(horizon, top, std::pow(d.y, 0.6f)) : glm::mix(horizon, ground * 0.5f, std::pow(-d.y, 0.5f));
+      if (d.y > 0.08f) {
+        // Two strips of ceiling light running along the way, and cross beams between them.
+        float lateral = d.x / d.y, along = d.z / d.y;
+        float strip = std::max(0.f, 1.f - std::abs(std::abs(lateral) - 0.6f) * 5.f);
+        float beam = std::abs(lateral) < 0.6f ? std::max(0.f, 1.f - std::abs(std::fmod(std::abs(along) + 0.5f, 2.f) - 1.f) * 6.f) : 0.f;
+        c += light * (strip * 0.7f + beam * 0.3f) * std::min(1.f, d.y * 6.f);
+      }
+      if (std::abs(d.y) < 0.3f) {
+        // Lit openings along the walls at eye height, some brighter than others.
+        float cellPos = phi / 6.2831853f * 16.f + 16.f;
+        int cellIndex = int(cellPos);
+        float band = cellPos - float(cellIndex);
+        float bright = 0.45f + 0.55f * float((cellIndex * 7 + 3) % 5) / 4.f;
+        c += light * (band > 0.2f && band < 0.75f ? bright : 0.f) * (1.f - std::abs(d.y) / 0.3f);
+      }
+      c += light * std::pow(std::max(0.f, glm::dot(d, scene_.toLight)), 48.f) * 2.f;
+      uint8_t* o = &px[(size_t(y) * kW + size_t(x)) * 4];
+      for (int k = 0; k < 3; ++k) o[k] = uint8_t(std::lround(std::clamp(c[k], 0.f, 1.f) * 255.f));
+      o[3] = 255;
+    }
+  if (!env_) glGenTextures(1, &env_);
+  glBindTexture(GL_TEXTURE_2D, env_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 bool GlRenderer::EnsureTarget(int w, int h) {
   if (fbo_ && fboW_ == w && fboH_ == h) return true;
   if (!fbo_) {
@@ -859,6 +968,12 @@ void GlRenderer::Render(World& world, int w, int h) {
     // Without effects the fog is a plain linear band that starts later.
     float fogStart = Quality::effects() ? scene_.fogStart : scene_.fogStart + (scene_.fogEnd - scene_.fogStart) * 0.3f;
     glUniform2f(mesh_.U("uFog"), fogStart, scene_.fogEnd);
+    EnsureEnvironment(sky, ground);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, env_);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(mesh_.U("uEnv"), 1);
+    glUniform1i(mesh_.U("uPremul"), 0);
     DrawMeshes(scene_.opaque, false);
     glDisable(GL_CULL_FACE);
     DrawLines();
@@ -866,7 +981,10 @@ void GlRenderer::Render(World& world, int w, int h) {
     glEnable(GL_CULL_FACE);
     glUseProgram(mesh_.id);
     glDepthMask(GL_FALSE);
+    glUniform1i(mesh_.U("uPremul"), 1);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     DrawMeshes(scene_.transparent, true);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     DrawParticles();
@@ -912,8 +1030,16 @@ void GlRenderer::DrawOverlays(World& world, int w, int h) {
       ++stats_.uiElements;
       if (it.kind == OverlayItem::Kind::Quad) {
         GLuint tex = 0;
-        if (!it.picture.empty())
-          if (auto pic = AssetStore::Get().Load<Picture>("picture", it.picture)) tex = PictureTexture(pic);
+        if (!it.picture.empty()) {
+          // By path from the overlay's own list: the store's lookup builds a key per call.
+          auto found = overlayPictures_.find(it.picture);
+          std::shared_ptr<Picture> pic = found != overlayPictures_.end() ? found->second.lock() : nullptr;
+          if (!pic) {
+            pic = AssetStore::Get().Load<Picture>("picture", it.picture);
+            overlayPictures_[it.picture] = pic;
+          }
+          if (pic) tex = PictureTexture(pic);
+        }
         glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
         glUniform4fv(ui_.U("uColor"), 1, &it.color[0]);
         DrawQuad(ui_, it.rect);

@@ -62,7 +62,13 @@ class Dialogs : public Overlay {
   DialogSpec Pop(const char* how);
   // Lifts the pause once no dialog is left open.
   void Settle(World& world);
+  // The top dialog's layout, kept while the same dialog shows on a screen of the same size:
+  // wrapping its texts every drawn frame allocated.
+  const PanelLayout& TopLayout(Vec2 screenPixels) const;
   std::vector<Open> stack_;
+  mutable PanelLayout layout_;
+  mutable int layoutId_ = 0;
+  mutable Vec2 layoutScreen_{-1.f};
   int nextId_ = 1;
   bool pauseHeld_ = false;  // this overlay's one "dialog" pause reason is held
 };

@@ -152,13 +152,21 @@ Vec4 RectTransform::ScreenRect() const {
 UiSystem::UiSystem(World& w) : world_(w) {}
 UiSystem::~UiSystem() = default;
 
-std::vector<Canvas*> UiSystem::Canvases() const {
-  std::vector<Canvas*> out;
+const std::vector<Canvas*>& UiSystem::Canvases() const {
+  std::vector<Canvas*>& out = canvases_;
+  out.clear();
   for (auto& o : world_.objects()) {
     if (o->destroyed() || !o->activeInHierarchy()) continue;
     if (auto* c = o->GetComponent<Canvas>(); c && c->enabled()) out.push_back(c);
   }
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  // Stable insertion sort: objects come in creation order, and the few canvases of a scene
+  // are nearly always in order already (std::stable_sort takes a scratch buffer).
+  for (size_t i = 1; i < out.size(); ++i) {
+    Canvas* c = out[i];
+    size_t j = i;
+    for (; j > 0 && out[j - 1]->sortOrder > c->sortOrder; --j) out[j] = out[j - 1];
+    out[j] = c;
+  }
   return out;
 }
 
@@ -180,7 +188,7 @@ Canvas* UiSystem::CanvasOf(const GameObject& obj) {
 }
 
 namespace {
-void WalkChildren(GameObject& obj, const std::function<void(GameObject&, RectTransform&)>& visit) {
+void WalkChildren(GameObject& obj, FunctionRef<void(GameObject&, RectTransform&)> visit) {
   for (GameObject* child : obj.transform().children()) {
     if (child->destroyed() || !child->activeInHierarchy()) continue;
     if (child->GetComponent<Canvas>()) continue;
@@ -202,7 +210,7 @@ bool TakesTaps(GameObject& obj) {
 }
 }  // namespace
 
-void UiSystem::Walk(Canvas& c, const std::function<void(GameObject&, RectTransform&)>& visit) {
+void UiSystem::Walk(Canvas& c, FunctionRef<void(GameObject&, RectTransform&)> visit) {
   GameObject& root = c.gameObject();
   if (auto* rt = root.GetComponent<RectTransform>()) visit(root, *rt);
   WalkChildren(root, visit);
@@ -210,7 +218,7 @@ void UiSystem::Walk(Canvas& c, const std::function<void(GameObject&, RectTransfo
 
 GameObject* UiSystem::HitTest(Vec2 p) const {
   Vec2 screen = world_.input().screenSize;
-  auto canvases = Canvases();
+  const auto& canvases = Canvases();
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     Canvas& c = **it;
     Vec2 size = CanvasSize(c, screen);

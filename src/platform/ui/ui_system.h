@@ -1,6 +1,6 @@
 // The UI of one world: canvases in draw order, canvas scaling, and the tap handler.
 #pragma once
-#include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/world.h"
@@ -8,13 +8,33 @@
 
 namespace sr {
 
+// A borrowed callable: walking a canvas every frame through std::function would allocate
+// whenever the visitor captures more than two references.
+template <class Sig>
+class FunctionRef;
+template <class R, class... A>
+class FunctionRef<R(A...)> {
+ public:
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionRef>>>
+  FunctionRef(F&& f)  // NOLINT: implicit, as a lambda argument
+      : object_(const_cast<void*>(static_cast<const void*>(&f))),
+        call_([](void* o, A... a) -> R { return (*static_cast<std::remove_reference_t<F>*>(o))(a...); }) {}
+  R operator()(A... a) const { return call_(object_, a...); }
+
+ private:
+  void* object_;
+  R (*call_)(void*, A...);
+};
+
 class UiSystem : public TapHandler {
  public:
   explicit UiSystem(World& w);
   ~UiSystem() override;
 
-  // Enabled canvases on active objects, lowest sortOrder first (ties: creation order).
-  std::vector<Canvas*> Canvases() const;
+  // Enabled canvases on active objects, lowest sortOrder first (ties: creation order). The
+  // list is kept and re-sorted in place, so asking every frame allocates nothing once it has
+  // grown; it is valid until the next call.
+  const std::vector<Canvas*>& Canvases() const;
 
   // A canvas keeps its reference size's proportions loosely: the scale is the geometric mean
   // of the width and height ratios, so a wider window shows more canvas units across.
@@ -25,7 +45,7 @@ class UiSystem : public TapHandler {
 
   // Active objects under the canvas with a RectTransform, in draw order (parents before
   // children, children in order). Nested canvases are left to their own walk.
-  static void Walk(Canvas& c, const std::function<void(GameObject&, RectTransform&)>& visit);
+  static void Walk(Canvas& c, FunctionRef<void(GameObject&, RectTransform&)> visit);
 
   // Topmost element under the point that takes taps, or null. Point is normalised (y down).
   GameObject* HitTest(Vec2 normalizedPoint) const;
@@ -34,6 +54,7 @@ class UiSystem : public TapHandler {
 
  private:
   World& world_;
+  mutable std::vector<Canvas*> canvases_;
 };
 
 }  // namespace sr

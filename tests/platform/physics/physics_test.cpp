@@ -222,6 +222,29 @@ TEST_F(PhysicsTest, BoxCentreAndObjectScaleShapeTheBody) {
   EXPECT_EQ(physics().Pick(world, Vec2(0.5f)), &post);
 }
 
+// A tapped object's components learn where the tap's ray met it, and only that object does.
+TEST_F(PhysicsTest, ThePickKeepsWhereItsRayHitTheObjectItReturned) {
+  GameObject& pane = Box("Pane", Vec3(0.f, 1.f, 5.f), Vec3(2.f, 2.f, 0.1f));
+  GameObject& other = Box("Other", Vec3(10.f, 1.f, 5.f), Vec3(1.f));
+  Vec3 aim(0.4f, 1.5f, 0.f);
+  SetPickRayProvider(world, [&](World&, Vec2, Vec3& o, Vec3& d, float& len) {
+    o = aim;
+    d = Vec3(0.f, 0.f, 1.f);
+    len = 20.f;
+    return true;
+  });
+  ASSERT_EQ(physics().Pick(world, Vec2(0.5f)), &pane);
+  Vec3 hit;
+  ASSERT_TRUE(LastPickPoint(world, pane, hit));
+  EXPECT_NEAR(hit.x, 0.4f, 1e-4f);
+  EXPECT_NEAR(hit.y, 1.5f, 1e-4f);
+  EXPECT_NEAR(hit.z, 4.95f, 1e-3f) << "on the face towards the ray";
+  EXPECT_FALSE(LastPickPoint(world, other, hit));
+  aim = Vec3(0.f, 10.f, 0.f);  // over everything
+  EXPECT_EQ(physics().Pick(world, Vec2(0.5f)), nullptr);
+  EXPECT_FALSE(LastPickPoint(world, pane, hit)) << "a miss forgets the last hit";
+}
+
 TEST_F(PhysicsTest, ShrinkingBoxStaysABodyOfItsNewSize) {
   Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
   GameObject& box = Box("Shrinker", Vec3(0.f, 0.5f, 0.f), Vec3(1.f));
