@@ -144,6 +144,30 @@ TEST_P(CourseWayBack, PauseThenThePauseTablesMenuButtonEndsInTheMenu) {
 
 INSTANTIATE_TEST_SUITE_P(Courses, CourseWayBack, ::testing::Values("course_tutorial", "course_01", "course_02"));
 
+// The end screens' menu buttons: the game-over screen of an untouched run, the finish
+// table of a run the autopilot wins.
+TEST(EndScreens, TheirMenuButtonsLoadTheMenu) {
+  struct Case {
+    const char* scene;
+    bool autopilot;
+    const char* outcome;
+    const char* button;
+  } cases[] = {{"course_01", false, "game_over", "GameOverMenu"}, {"course_tutorial", true, "finished", "FinishMenu"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    auto world = HeadlessCourse(c.scene);
+    ASSERT_TRUE(world);
+    if (c.autopilot) InstallAutopilot(*world);
+    for (int frame = 0; frame < 60 * 300 && !RunIsOver(*world); ++frame) world->Frame(1.f / 60.f);
+    ASSERT_EQ(RunOutcome(*world), c.outcome) << RunReportJson(*world);
+    world->onBeforeFixedStep = nullptr;
+    RunFrames(*world, 2.f);
+    ASSERT_TRUE(PressButtonOn(*world, c.button));
+    RunFrames(*world, 3.f);
+    EXPECT_EQ(world->scenes().activeSceneName(), "menu");
+  }
+}
+
 TEST(FinishTable, OffersTheNextLevelOnceItIsOpenAndItLoadsIt) {
   auto world = HeadlessCourse("course_tutorial");
   ASSERT_TRUE(world);
