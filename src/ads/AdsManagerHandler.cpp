@@ -30,18 +30,6 @@ const char* kDefault = "Default";
 const char* kMainMenu = "Main Menu";
 const char* kPauseReason = "ads manager";
 
-// A Chartboost location holds an interstitial and a rewarded video side by side; a network
-// slot holds one ad, so each kind at a location is a slot of its own.
-std::string ChartboostSlot(const std::string& location, AdFormat format) {
-  return format == AdFormat::Interstitial ? location : location + " (rewarded)";
-}
-std::string ChartboostLocation(const std::string& slot) {
-  const std::string suffix = " (rewarded)";
-  if (slot.size() > suffix.size() && slot.compare(slot.size() - suffix.size(), suffix.size(), suffix) == 0)
-    return slot.substr(0, slot.size() - suffix.size());
-  return slot;
-}
-
 // Every call into a network, the dialog or the rate box goes through here: an error is
 // reported and counts as "nothing shown", never as a crash.
 template <class F>
@@ -92,12 +80,38 @@ size_t RewardedAdShownEvent::subscriberCount() const {
 
 // ---------------------------------------------------------------- fields
 
+namespace {
+const std::vector<std::pair<std::string, int>> kPriorityNames = {
+    {"Admob", 0}, {"Vistro", 1}, {"Facebook", 2}, {"AdColony", 3}, {"Chartboost", 4}};
+const std::vector<std::pair<std::string, int>> kAccountNames = {{"NorvaneStudios", 0}};
+}  // namespace
+
+void AdIds::Describe(RecordFields<AdIds>& f) {
+  f.Add("admobInterstitalId", &AdIds::admobInterstitalId)
+      .Add("vistroAdId", &AdIds::vistroAdId)
+      .Add("facebookInterstitialId", &AdIds::facebookInterstitialId)
+      .Add("adColonyAppId", &AdIds::adColonyAppId)
+      .Add("adColonyVideoZoneId", &AdIds::adColonyVideoZoneId)
+      .Add("adColonyRewardedZoneId", &AdIds::adColonyRewardedZoneId);
+}
+
+void AdsHandler_Complete_Fail::Describe(RecordFields<AdsHandler_Complete_Fail>& f) {
+  f.Enum("firstPriority", &AdsHandler_Complete_Fail::firstPriority, kPriorityNames)
+      .Enum("secondPriority", &AdsHandler_Complete_Fail::secondPriority, kPriorityNames)
+      .Enum("thirdPriority", &AdsHandler_Complete_Fail::thirdPriority, kPriorityNames);
+}
+
 void AdsManagerHandler::Describe(Fields<AdsManagerHandler>& f) {
   f.Add("appleStoreAppId", &AdsManagerHandler::appleStoreAppId)
       .Add("pellumPrivacyLink", &AdsManagerHandler::pellumPrivacyLink)
       .Add("drovanPrivacyLink", &AdsManagerHandler::drovanPrivacyLink)
       .Add("pellumMoreAppsLink", &AdsManagerHandler::pellumMoreAppsLink)
       .Add("drovanMoreAppsLink", &AdsManagerHandler::drovanMoreAppsLink)
+      .Add("androidAdIds", &AdsManagerHandler::androidAdIds)
+      .Enum("androidRelease", &AdsManagerHandler::androidRelease, kAccountNames)
+      .Add("iOSAdIds", &AdsManagerHandler::iOSAdIds)
+      .Enum("iOSRelease", &AdsManagerHandler::iOSRelease, kAccountNames)
+      .Add("adsPriorities", &AdsManagerHandler::adsPriorities)
       .Add("amazonBuild", &AdsManagerHandler::amazonBuild)
       .Add("enableTestingMode", &AdsManagerHandler::enableTestingMode)
       .Add("minInterstitialInterval", &AdsManagerHandler::minInterstitialInterval)
@@ -109,6 +123,8 @@ void AdsManagerHandler::Describe(Fields<AdsManagerHandler>& f) {
       .Operation("showRewardedVideoAd", &AdsManagerHandler::showRewardedVideoAd)
       .Operation("showCrosspromotionAd", &AdsManagerHandler::showCrosspromotionAd)
       .Check([](AdsManagerHandler& m, std::vector<std::string>& problems) {
+        // Every placement rotates over this list: with no entry no request could show anything.
+        if (m.adsPriorities.empty()) problems.push_back("adsPriorities: needs at least one entry");
         if (m.minInterstitialInterval < 0.f) problems.push_back("minInterstitialInterval: must be 0 or more seconds");
       });
 }
@@ -231,11 +247,8 @@ void AdsManagerHandler::adInit() {
   overridedAdColonyMethords();
   requestSimpleAdColonyInterstitial();
   requestRewardedAdColonyInterstitial();
-  // The stand-in Chartboost needs its locations up front; the manager only caches on demand.
-  InitialiseNetwork(kChartboost,
-                    {"", {ChartboostSlot(kDefault, AdFormat::Interstitial), ChartboostSlot(kDefault, AdFormat::Rewarded),
-                          ChartboostSlot(kMainMenu, AdFormat::Interstitial), ChartboostSlot(kMainMenu, AdFormat::Rewarded)},
-                     false, false});
+  // Chartboost is told its locations up front; the manager only caches on demand.
+  InitialiseNetwork(kChartboost, {"", {kDefault, kMainMenu}, false, false});
 }
 
 void AdsManagerHandler::configureAdColonyAd() {
@@ -316,7 +329,7 @@ void AdsManagerHandler::OnAdEvent(const adnet::AdEvent& e) {
   // Only the current load of a slot counts: a dropped load's late callback must not mark a
   // newer, unloaded ad as ready.
   auto current = [&](const std::optional<NetworkAd>& ad, SlotState want) {
-    return ad && ad->slot == e.slot && net && net->State(e.slot) == want;
+    return ad && ad->slot == e.slot && net && net->State(e.slot, e.format) == want;
   };
   auto shown = std::find_if(shown_.begin(), shown_.end(),
                             [&](const Shown& s) { return s.ticket == e.ticket && s.network == e.network; });
@@ -330,7 +343,7 @@ void AdsManagerHandler::OnAdEvent(const adnet::AdEvent& e) {
         isLoaded = true;
         interstitialAd->loaded = true;
       }
-      if (e.network == kAdColony && net && net->State(e.slot) == SlotState::Ready) {
+      if (e.network == kAdColony && net && net->State(e.slot, e.format) == SlotState::Ready) {
         if (e.slot == adColonyVideoZone) _ad.video = NetworkAd{e.slot, true};
         else if (e.slot == adColonyRewardedZone) _ad.rewarded = NetworkAd{e.slot, true};
       }
@@ -366,12 +379,13 @@ void AdsManagerHandler::OnAdEvent(const adnet::AdEvent& e) {
       if (!ours) break;
       // Each show pays at most one reward: the show's entry gives up its kind once paid.
       ShowKind kind = shown->kind;
-      if (kind == ShowKind::AdColonyRewarded && e.code == 0 && e.slot == adColonyRewardedZone) {
+      // AdColony pays only a rewarded video of its rewarded zone; a plain video never does.
+      if (kind == ShowKind::AdColonyRewarded && e.format == AdFormat::Rewarded && e.slot == adColonyRewardedZone) {
         shown->kind = ShowKind::Interstitial;
         onRewardedAdShown.Raise();
-      } else if (kind == ShowKind::ChartboostRewarded && chartboostCompletion_) {
+      } else if (kind == ShowKind::ChartboostRewarded && e.format == AdFormat::Rewarded && chartboostCompletion_) {
         shown->kind = ShowKind::Interstitial;
-        didCompleteRewardedVideo(ChartboostLocation(e.slot), e.code);
+        didCompleteRewardedVideo(e.slot, e.reward);
       }
       break;
     }
@@ -386,8 +400,8 @@ void AdsManagerHandler::OnAdEvent(const adnet::AdEvent& e) {
   }
 }
 
-uint64_t AdsManagerHandler::ShowSlot(adnet::AdNetwork& net, const std::string& slot, ShowKind kind) {
-  uint64_t ticket = net.Show(slot);
+uint64_t AdsManagerHandler::ShowSlot(adnet::AdNetwork& net, const std::string& slot, ShowKind kind, AdFormat format) {
+  uint64_t ticket = net.Show(slot, format);
   if (ticket == 0) return 0;
   shown_.push_back({net.name(), slot, ticket, kind});
   HoldPause();
@@ -395,7 +409,7 @@ uint64_t AdsManagerHandler::ShowSlot(adnet::AdNetwork& net, const std::string& s
 }
 
 void AdsManagerHandler::Cache(adnet::AdNetwork& net, const std::string& slot, AdFormat format) {
-  SlotState s = net.State(slot);
+  SlotState s = net.State(slot, format);
   if (s == SlotState::Loading || s == SlotState::Ready) return;
   net.Load(slot, format);
 }
@@ -564,8 +578,8 @@ bool AdsManagerHandler::displayChartboostAd() {
   adnet::AdNetwork* net = Net(kChartboost);
   if (!net) return false;
   return Guarded("Chartboost show", [&] {
-    std::string slot = ChartboostSlot(kDefault, AdFormat::Interstitial);
-    if (net->State(slot) == SlotState::Ready && ShowSlot(*net, slot, ShowKind::Interstitial)) {
+    const std::string slot = kDefault;
+    if (net->State(slot, AdFormat::Interstitial) == SlotState::Ready && ShowSlot(*net, slot, ShowKind::Interstitial)) {
       Cache(*net, slot, AdFormat::Interstitial);
       return true;
     }
@@ -585,13 +599,16 @@ void AdsManagerHandler::showCrosspromotionAd() {
     return;
   }
   Guarded("cross-promotion", [&] {
-    std::string inter = ChartboostSlot(kMainMenu, AdFormat::Interstitial);
-    std::string rewarded = ChartboostSlot(kMainMenu, AdFormat::Rewarded);
+    // One location holds both caches.
+    const std::string inter = kMainMenu;
+    const std::string rewarded = kMainMenu;
     auto showInter = [&] {
-      return net->State(inter) == SlotState::Ready && ShowSlot(*net, inter, ShowKind::Interstitial);
+      return net->State(inter, AdFormat::Interstitial) == SlotState::Ready &&
+             ShowSlot(*net, inter, ShowKind::Interstitial);
     };
     auto showRewarded = [&] {
-      return net->State(rewarded) == SlotState::Ready && ShowSlot(*net, rewarded, ShowKind::ChartboostRewarded);
+      return net->State(rewarded, AdFormat::Rewarded) == SlotState::Ready &&
+             ShowSlot(*net, rewarded, ShowKind::ChartboostRewarded, AdFormat::Rewarded);
     };
     auto cacheBoth = [&] {
       Cache(*net, inter, AdFormat::Interstitial);
@@ -647,7 +664,7 @@ bool AdsManagerHandler::showRewardedVistroAd() {
   return Guarded("Vistro rewarded", [&] {
     // Asked whether it is ready first: a show of nothing is not a success.
     if (net->State(vistroRewardedVideoAd) != SlotState::Ready) return false;
-    return ShowSlot(*net, vistroRewardedVideoAd, ShowKind::VistroRewarded) != 0;
+    return ShowSlot(*net, vistroRewardedVideoAd, ShowKind::VistroRewarded, AdFormat::Rewarded) != 0;
   });
 }
 
@@ -655,7 +672,7 @@ bool AdsManagerHandler::showRewardedAdColony() {
   adnet::AdNetwork* net = Net(kAdColony);
   bool ok = net && Guarded("AdColony rewarded", [&] {
               if (!_ad.rewarded || !_ad.rewarded->loaded) return false;
-              if (!ShowSlot(*net, _ad.rewarded->slot, ShowKind::AdColonyRewarded)) return false;
+              if (!ShowSlot(*net, _ad.rewarded->slot, ShowKind::AdColonyRewarded, AdFormat::Rewarded)) return false;
               _ad.rewarded.reset();
               requestRewardedAdColonyInterstitial();
               return true;
@@ -668,13 +685,15 @@ bool AdsManagerHandler::showRewardedChartboost() {
   adnet::AdNetwork* net = Net(kChartboost);
   if (!net) return false;
   return Guarded("Chartboost rewarded", [&] {
-    std::string atDefault = ChartboostSlot(kDefault, AdFormat::Rewarded);
-    std::string atMenu = ChartboostSlot(kMainMenu, AdFormat::Rewarded);
-    if (net->State(atDefault) == SlotState::Ready && ShowSlot(*net, atDefault, ShowKind::ChartboostRewarded)) {
+    const std::string atDefault = kDefault;
+    const std::string atMenu = kMainMenu;
+    if (net->State(atDefault, AdFormat::Rewarded) == SlotState::Ready &&
+        ShowSlot(*net, atDefault, ShowKind::ChartboostRewarded, AdFormat::Rewarded)) {
       Cache(*net, atDefault, AdFormat::Rewarded);
       return true;
     }
-    if (net->State(atMenu) == SlotState::Ready && ShowSlot(*net, atMenu, ShowKind::ChartboostRewarded)) {
+    if (net->State(atMenu, AdFormat::Rewarded) == SlotState::Ready &&
+        ShowSlot(*net, atMenu, ShowKind::ChartboostRewarded, AdFormat::Rewarded)) {
       Cache(*net, atMenu, AdFormat::Rewarded);
       Cache(*net, atDefault, AdFormat::Rewarded);
       return true;

@@ -27,6 +27,7 @@ struct AdIds {
   std::string adColonyAppId;           // Enter your AdColony App Id Here
   std::string adColonyVideoZoneId;     // Enter your AdColony Video Zone Here
   std::string adColonyRewardedZoneId;  // Enter your AdColony Rewarded Zone Here
+  static void Describe(RecordFields<AdIds>& f);
 };
 
 // One entry of the priority list: the networks tried in turn for one request.
@@ -34,6 +35,7 @@ struct AdsHandler_Complete_Fail {
   AdPriority firstPriority = AdPriority::Admob;   // First priority for Ad to display
   AdPriority secondPriority = AdPriority::Admob;  // If first priority Ad fails to display
   AdPriority thirdPriority = AdPriority::Admob;   // If first and second priority Ad fails to display
+  static void Describe(RecordFields<AdsHandler_Complete_Fail>& f);
 };
 
 // An ad asked of one slot of a network (an AdMob handle, a Facebook interstitial, an AdColony
@@ -200,7 +202,8 @@ class AdsManagerHandler : public Component {
   bool online() const;
   adnet::AdNetwork* Net(const char* name) const;
   // Puts a slot's ready ad on screen and keeps track of it until it closes; 0 when nothing showed.
-  uint64_t ShowSlot(adnet::AdNetwork& net, const std::string& slot, ShowKind kind);
+  uint64_t ShowSlot(adnet::AdNetwork& net, const std::string& slot, ShowKind kind,
+                    adnet::AdFormat format = adnet::AdFormat::Interstitial);
   // Chartboost's cache: a location already cached or caching is left alone.
   void Cache(adnet::AdNetwork& net, const std::string& slot, adnet::AdFormat format);
   void InitialiseNetwork(const char* name, adnet::InitOptions options);

@@ -21,6 +21,7 @@
 #include "platform/render/render.h"
 #include "platform/scenefile/scenefile.h"
 #include "platform/services/analytics.h"
+#include "platform/services/dialog.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
 #include "run/register.h"
@@ -79,6 +80,10 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
     app = std::make_shared<AppServices>();
   app->online = !opt.offline;
   world->SetApp(app);
+
+  // Nobody answers a headless run's dialogs without --answer: they stay open and are logged,
+  // but the run goes on under them (set before the scene's first dialog can open).
+  if (opt.headless && opt.answer.empty()) world->dialogs().SetNonBlocking(true);
 
   InstallPhysics(*world);
   // Taps pick along the very view the renderer draws, so a tap lands on what is under it.

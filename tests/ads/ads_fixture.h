@@ -1,5 +1,6 @@
 // A world with five fake ad networks and an ads manager set up in code; events are delivered
-// at the next frame, as the real networks deliver theirs.
+// at the next frame, as the real networks deliver theirs. Chartboost is the scripted network,
+// which keeps a location's interstitial and rewarded caches apart as the stand-in does.
 #pragma once
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "ads/AdsManagerHandler.h"
 #include "platform/adnet/adnet.h"
+#include "platform/adnet/scripted_network.h"
 #include "platform/core/world.h"
 #include "platform/services/dialog.h"
 #include "platform/services/log.h"
@@ -103,6 +105,8 @@ struct AdsWorld {
   World w;
   std::shared_ptr<adnet::AdNetworks> nets = std::make_shared<adnet::AdNetworks>();
   std::map<std::string, std::shared_ptr<FakeNetwork>> net;
+  std::shared_ptr<adnet::ScriptedNetwork> chartboost = std::make_shared<adnet::ScriptedNetwork>("Chartboost");
+  adnet::ScriptedNetwork& cb = *chartboost;
   FakeAppServices* app = nullptr;
   AdsManagerHandler* ads = nullptr;
   GameObject* adsObject = nullptr;
@@ -112,15 +116,27 @@ struct AdsWorld {
     auto a = std::make_shared<FakeAppServices>();
     app = a.get();
     w.SetApp(a);
-    for (const char* n : {"Admob", "Vistro", "Facebook", "AdColony", "Chartboost"}) {
+    for (const char* n : {"Admob", "Vistro", "Facebook", "AdColony"}) {
       net[n] = std::make_shared<FakeNetwork>(n);
       nets->Add(net[n]);
     }
+    nets->Add(chartboost);
     w.SetAdNetworks(nets);
     w.AddTicker([n = nets](World&, float dt) { n->Tick(dt); });
   }
   ~AdsWorld() { AdsManagerHandler::ResetClassState(); }
   FakeNetwork& operator[](const std::string& name) { return *net.at(name); }
+  // Any of the five, Chartboost included.
+  adnet::AdNetwork& Any(const std::string& name) { return *nets->Find(name); }
+  // The slots Chartboost was asked to show, with " (rewarded)" after a rewarded one.
+  std::vector<std::string> ChartboostShows() const { return ChartboostCalls("Show"); }
+  std::vector<std::string> ChartboostLoads() const { return ChartboostCalls("Load"); }
+  std::vector<std::string> ChartboostCalls(const char* op) const {
+    std::vector<std::string> out;
+    for (const auto& c : chartboost->calls)
+      if (c.op == op) out.push_back(c.slot + (c.format == AdFormat::Rewarded ? " (rewarded)" : ""));
+    return out;
+  }
 
   // The manager on a root object of its own, its fields set before its creation step runs.
   AdsManagerHandler& Make(std::vector<AdsHandler_Complete_Fail> list, bool consent = true,

@@ -58,7 +58,6 @@ TEST(AdsInterstitial, EachNetworksStepShowsOnlyWhatIsReady) {
       {P::Vistro, "Vistro", "video", "Show Ads = Vistro Ad not loaded"},
       {P::Facebook, "Facebook", "fb-placement", "Show Ads = Facebook Interstitial not loaded"},
       {P::AdColony, "AdColony", "colony-video", "Show Ads = Simple AdColony Video not loaded"},
-      {P::Chartboost, "Chartboost", "Default", ""},
   };
   for (const Case& c : cases) {
     for (bool ready : {false, true}) {
@@ -85,13 +84,30 @@ TEST(AdsInterstitial, EachNetworksStepShowsOnlyWhatIsReady) {
           EXPECT_EQ(Count(log, c.notLoaded), 3);
         }
       }
-      // Every step but Vistro's asks its network for the next ad (Chartboost only when its
-      // location is not already caching).
+      // Every step but Vistro's asks its network for the next ad.
       if (c.network == P::Vistro) EXPECT_EQ(a[c.name].loads.size(), loadsBefore);
       else
         EXPECT_GT(a[c.name].loads.size(), loadsBefore);
       EXPECT_EQ(AdsManagerHandler::loadAdNumber_Gameplay_Fail, 0) << "a one-entry list stays at 0";
     }
+  }
+}
+
+TEST(AdsInterstitial, ChartboostShowsOnlyTheInterstitialCacheOfDefault) {
+  for (bool ready : {false, true}) {
+    SCOPED_TRACE(ready ? "ready" : "not ready");
+    AdsWorld a;
+    a.Make({Entry(P::Chartboost, P::Chartboost, P::Chartboost)});
+    // A rewarded video cached at the same location never stands in for the interstitial.
+    a.cb.SetState("Default", SlotState::Ready, AdFormat::Rewarded);
+    if (ready) a.cb.SetState("Default", SlotState::Ready);
+    LogCapture log;
+    a.ads->showAd(1);
+    EXPECT_EQ(a.ChartboostShows(), ready ? std::vector<std::string>{"Default"} : std::vector<std::string>{});
+    EXPECT_EQ(log.Contains("SDK AD Stuff : Priority Ad on Element 0 was sucessfull"), ready);
+    EXPECT_EQ(Count(log, "Show Ads = "), 0) << "Chartboost's step logs nothing";
+    // Not ready: the first level caches it and the next two find it caching already.
+    EXPECT_EQ(a.ChartboostLoads(), std::vector<std::string>{"Default"});
   }
 }
 
@@ -115,7 +131,7 @@ TEST(AdsInterstitial, FallbackLevelsAreTriedInOrder) {
     EXPECT_TRUE(log.Contains(c.line));
     EXPECT_EQ(Count(log, "SDK AD Stuff"), 1);
     EXPECT_EQ(a["Admob"].shows.size(), 1u);
-    EXPECT_TRUE(a["Chartboost"].loads.empty()) << "a level after the one that showed is not asked";
+    EXPECT_TRUE(a.ChartboostLoads().empty()) << "a level after the one that showed is not asked";
     EXPECT_EQ(a["Admob"].loads.size(), 2u) << "the shown AdMob ad is replaced by a new request";
   }
 }
@@ -217,11 +233,11 @@ TEST(AdsInterstitial, ANetworkThatThrowsCountsAsNothingShown) {
   AdsWorld a;
   a.Make({Entry(P::Chartboost, P::Admob, P::Admob)});
   FillAdmob(a);
-  a["Chartboost"].throwOnCall = true;
+  a.cb.throwOn = {"State", "Show", "Load"};
   LogCapture log;
   a.ads->showAd(0);
   EXPECT_TRUE(log.Contains("SDK AD Stuff : 2nd Priority - Fail Ad on Element 0 was sucessfull"));
-  EXPECT_TRUE(log.Contains("ads: Chartboost show failed: network down"));
+  EXPECT_TRUE(log.Contains("ads: Chartboost show failed: Chartboost: scripted failure in State"));
 }
 
 TEST(AdsInterstitial, OnlyTheCurrentFacebookLoadCounts) {
@@ -275,29 +291,30 @@ TEST(AdsInterstitial, AnAdColonyAdThatShowedEndsTheChainAndIsUsedUp) {
 TEST(AdsInterstitial, CrossPromotionAlternatesKinds) {
   AdsWorld a;
   a.Make({Entry(P::Admob, P::Admob, P::Admob)});
-  auto& cb = a["Chartboost"];
-  cb.states["Main Menu"] = SlotState::Ready;
-  cb.states["Main Menu (rewarded)"] = SlotState::Ready;
+  auto& cb = a.cb;
+  cb.SetState("Main Menu", SlotState::Ready);
+  cb.SetState("Main Menu", SlotState::Ready, AdFormat::Rewarded);
   a.ads->showCrosspromotionAd();
-  EXPECT_EQ(cb.shows, std::vector<std::string>{"Main Menu"});
+  EXPECT_EQ(a.ChartboostShows(), std::vector<std::string>{"Main Menu"});
   EXPECT_EQ(AdsManagerHandler::crosspromotionToggle, 1);
-  cb.Close(adnet::CloseReason::Finished);
+  cb.Finish(1, adnet::CloseReason::Finished);
   a.Frame();
-  cb.states["Main Menu"] = SlotState::Ready;
+  cb.SetState("Main Menu", SlotState::Ready);
   a.ads->showCrosspromotionAd();
-  EXPECT_EQ(cb.shows.back(), "Main Menu (rewarded)");
+  EXPECT_EQ(a.ChartboostShows().back(), "Main Menu (rewarded)");
   EXPECT_EQ(AdsManagerHandler::crosspromotionToggle, 0);
-  cb.Close(adnet::CloseReason::Finished);
+  cb.Finish(2, adnet::CloseReason::Finished);
   a.Frame();
-  // Nothing cached: the toggle still flips; the preferred kind missing, the other one shows.
-  cb.states.clear();
+  // Nothing cached: the toggle still flips and nothing goes on screen.
+  cb.SetState("Main Menu", SlotState::Idle);
+  cb.SetState("Main Menu", SlotState::Idle, AdFormat::Rewarded);
   a.ads->showCrosspromotionAd();
   EXPECT_EQ(AdsManagerHandler::crosspromotionToggle, 1);
-  EXPECT_EQ(cb.shows.size(), 2u);
-  cb.states["Main Menu (rewarded)"] = SlotState::Ready;
-  cb.states["Main Menu"] = SlotState::Idle;
-  a.ads->showCrosspromotionAd();  // prefers rewarded now
-  EXPECT_EQ(cb.shows.back(), "Main Menu (rewarded)");
+  EXPECT_FALSE(a.ads->adOnScreen());
+  // Rewarded preferred now but missing: the interstitial at the location shows instead.
+  cb.SetState("Main Menu", SlotState::Ready);
+  a.ads->showCrosspromotionAd();
+  EXPECT_EQ(a.ChartboostShows().back(), "Main Menu");
 }
 
 }  // namespace

@@ -30,24 +30,24 @@ TEST(AdsRewarded, EachNetworksRewardPath) {
     const char* slot;           // made ready before the request
     CloseReason reason;
     bool rewardEvent;           // the network reports a reward before closing
-    int code;                   // the reward event's number (AdColony: 0 = success; Chartboost: amount)
+    AdFormat format;            // the format the reward event carries
     int rewards;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"Vistro watched", "Vistro", "rewardedVideo", CloseReason::Finished, false, 0, 1,
+      {"Vistro watched", "Vistro", "rewardedVideo", CloseReason::Finished, false, AdFormat::Rewarded, 1,
        {"Orlix Ads SDK Logs: Vistro Rewarded ad shown", "The ad was successfully shown."}},
-      {"Vistro skipped", "Vistro", "rewardedVideo", CloseReason::Skipped, false, 0, 0,
+      {"Vistro skipped", "Vistro", "rewardedVideo", CloseReason::Skipped, false, AdFormat::Rewarded, 0,
        {"The ad was skipped before reaching the end."}},
-      {"Vistro failed", "Vistro", "rewardedVideo", CloseReason::Failed, false, 0, 0, {"The ad failed to be shown."}},
-      {"Vistro reporting a reward too", "Vistro", "rewardedVideo", CloseReason::Finished, true, 0, 1, {}},
-      {"AdColony rewarded", "AdColony", "colony-rewarded", CloseReason::Finished, true, 0, 1,
+      {"Vistro failed", "Vistro", "rewardedVideo", CloseReason::Failed, false, AdFormat::Rewarded, 0,
+       {"The ad failed to be shown."}},
+      {"Vistro reporting a reward too", "Vistro", "rewardedVideo", CloseReason::Finished, true, AdFormat::Rewarded, 1,
+       {}},
+      {"AdColony rewarded", "AdColony", "colony-rewarded", CloseReason::Finished, true, AdFormat::Rewarded, 1,
        {"Orlix Ads SDK Logs: AdColony Rewarded ad shown"}},
-      {"AdColony unsuccessful", "AdColony", "colony-rewarded", CloseReason::Finished, true, 3, 0, {}},
-      {"Chartboost at Default", "Chartboost", "Default (rewarded)", CloseReason::Finished, true, 10, 1,
-       {"Orlix Ads SDK Logs: Chartboost Rewarded ad shown", "didCompleteRewardedVideo: reward 10 at location Default"}},
-      {"Chartboost at Main Menu", "Chartboost", "Main Menu (rewarded)", CloseReason::Finished, true, 5, 1,
-       {"Orlix Ads SDK Logs: AdColony Rewarded ad not shown", "didCompleteRewardedVideo: reward 5 at location Main Menu"}},
+      {"AdColony reward for a plain video", "AdColony", "colony-rewarded", CloseReason::Finished, true,
+       AdFormat::Interstitial, 0, {}},
+      {"AdColony skipped", "AdColony", "colony-rewarded", CloseReason::Skipped, false, AdFormat::Rewarded, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,8 +59,18 @@ TEST(AdsRewarded, EachNetworksRewardPath) {
     LogCapture log;
     a.ads->showRewardedVideoAd();
     EXPECT_EQ(a[c.network].shows, std::vector<std::string>{c.slot});
-    a[c.network].Close(c.reason, c.rewardEvent, c.code);
-    if (c.rewardEvent) a[c.network].Queue(T::Rewarded, c.slot, a[c.network].lastTicket, c.code);  // reported twice
+    auto& net = a[c.network];
+    for (int i = 0; i < (c.rewardEvent ? 2 : 0); ++i) {  // reported twice: still one reward
+      AdEvent e;
+      e.type = T::Rewarded;
+      e.network = c.network;
+      e.slot = c.slot;
+      e.ticket = net.lastTicket;
+      e.format = c.format;
+      e.reward = 1;
+      net.pending.push_back(e);
+    }
+    net.Queue(T::Closed, c.slot, net.lastTicket, 0, {}, c.reason);
     a.Frame();
     EXPECT_EQ(r.got, c.rewards);
     for (const auto& l : c.lines) EXPECT_TRUE(log.Contains(l)) << l;
@@ -69,12 +79,48 @@ TEST(AdsRewarded, EachNetworksRewardPath) {
   }
 }
 
-TEST(AdsRewarded, ChartboostMainMenuVideoRecachesBothLocations) {
-  AdsWorld a;
-  a.Make({Entry(P::Admob, P::Admob, P::Admob)});
-  a["Chartboost"].states["Main Menu (rewarded)"] = SlotState::Ready;
-  a.ads->showRewardedVideoAd();
-  EXPECT_EQ(a["Chartboost"].loads, (std::vector<std::string>{"Main Menu (rewarded)", "Default (rewarded)"}));
+TEST(AdsRewarded, ChartboostPaysFromItsRewardedCacheWithTheNetworksAmount) {
+  struct Case {
+    const char* location;  // where the rewarded video is cached
+    bool finished;
+    int rewards;
+    std::vector<std::string> loads;  // caches asked for afterwards
+  };
+  const Case cases[] = {
+      {"Default", true, 1, {"Default (rewarded)"}},
+      {"Main Menu", true, 1, {"Main Menu (rewarded)", "Default (rewarded)"}},
+      {"Default", false, 0, {"Default (rewarded)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.location) + (c.finished ? " finished" : " skipped"));
+    AdsWorld a;
+    a.Make({Entry(P::Admob, P::Admob, P::Admob)});
+    Rewards& r = Subscriber(a);
+    // The interstitial caches are ready too: the rewarded chain must not take them.
+    a.cb.SetState("Default", SlotState::Ready);
+    a.cb.SetState("Main Menu", SlotState::Ready);
+    a.cb.SetState(c.location, SlotState::Ready, AdFormat::Rewarded);
+    LogCapture log;
+    a.ads->showRewardedVideoAd();
+    ASSERT_EQ(a.ChartboostShows(), std::vector<std::string>{std::string(c.location) + " (rewarded)"});
+    EXPECT_EQ(a.ChartboostLoads(), c.loads);
+    EXPECT_TRUE(log.Contains("Orlix Ads SDK Logs: Chartboost Rewarded ad shown"));
+    if (c.finished) {
+      AdEvent e;
+      e.type = T::Rewarded;
+      e.slot = c.location;
+      e.ticket = 1;
+      e.format = AdFormat::Rewarded;
+      e.reward = 10;
+      a.cb.Deliver(e);
+      a.cb.Deliver(e);  // reported twice: one reward
+    }
+    a.cb.Finish(1, c.finished ? CloseReason::Finished : CloseReason::Skipped);
+    a.Frame();
+    EXPECT_EQ(r.got, c.rewards);
+    EXPECT_EQ(log.Contains(std::string("didCompleteRewardedVideo: reward 10 at location ") + c.location), c.finished);
+    EXPECT_FALSE(a.w.paused());
+  }
 }
 
 TEST(AdsRewarded, VistroWithoutContentIsNotASuccess) {
@@ -90,10 +136,10 @@ TEST(AdsRewarded, AnAmazonBuildSkipsVistroSoVideosCannotStack) {
   AdsWorld a;
   a.Make({Entry(P::Admob, P::Admob, P::Admob)}, true, [](AdsManagerHandler& m) { m.amazonBuild = true; });
   a["Vistro"].states["rewardedVideo"] = SlotState::Ready;
-  a["Chartboost"].states["Default (rewarded)"] = SlotState::Ready;
+  a.cb.SetState("Default", SlotState::Ready, AdFormat::Rewarded);
   a.ads->showRewardedVideoAd();
   EXPECT_TRUE(a["Vistro"].shows.empty());
-  EXPECT_EQ(a["Chartboost"].shows.size(), 1u);
+  EXPECT_EQ(a.ChartboostShows().size(), 1u);
 }
 
 TEST(AdsRewarded, ChartboostPaysOnlyWhileTheManagerIsEnabled) {
@@ -101,9 +147,9 @@ TEST(AdsRewarded, ChartboostPaysOnlyWhileTheManagerIsEnabled) {
   a.Make({Entry(P::Admob, P::Admob, P::Admob)});
   Rewards& r = Subscriber(a);
   a.ads->SetEnabled(false);
-  a["Chartboost"].states["Default (rewarded)"] = SlotState::Ready;
+  a.cb.SetState("Default", SlotState::Ready, AdFormat::Rewarded);
   a.ads->showRewardedVideoAd();
-  a["Chartboost"].Close(CloseReason::Finished, true, 10);
+  a.cb.Finish(1, CloseReason::Finished, true);
   a.Frame();
   EXPECT_EQ(r.got, 0);
 }

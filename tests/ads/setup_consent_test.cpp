@@ -17,8 +17,8 @@ TEST(AdsSetUp, FirstLaunchOnlineStartsEveryNetworkThenAsksForConsent) {
   auto& m = a.Make(kOneAdmob, false, [](AdsManagerHandler& m) { m.appleStoreAppId = "1234"; });
   EXPECT_EQ(a["Admob"].loads, std::vector<std::string>{"admob-unit"});
   for (const char* n : {"Admob", "Vistro", "Facebook", "AdColony", "Chartboost"}) {
-    EXPECT_TRUE(a[n].initialised()) << n;
-    EXPECT_FALSE(a[n].personalised()) << n << ": no consent yet, non-personalised ads";
+    EXPECT_TRUE(a.Any(n).initialised()) << n;
+    EXPECT_FALSE(a.Any(n).personalised()) << n << ": no consent yet, non-personalised ads";
   }
   EXPECT_EQ(a["Vistro"].options.appId, "vistro-game");
   EXPECT_EQ(a["AdColony"].options.slots, (std::vector<std::string>{"colony-video", "colony-rewarded"}));
@@ -52,7 +52,7 @@ TEST(AdsSetUp, ConsentDialogAnswers) {
     EXPECT_EQ(a.w.prefs().GetInt("consetGDPR", 0), c.key);
     EXPECT_EQ(a.app->opened == std::vector<std::string>{m.privacyPolicyLink}, c.linkOpened);
     for (const char* n : {"Admob", "Vistro", "Facebook", "AdColony", "Chartboost"}) {
-      EXPECT_EQ(a[n].personalised(), c.networksTold) << n;
+      EXPECT_EQ(a.Any(n).personalised(), c.networksTold) << n;
       EXPECT_EQ(log.Contains(std::string("ads: ") + n + " told consent: personalised"), c.networksTold) << n;
     }
     EXPECT_FALSE(a.w.paused());
@@ -96,7 +96,7 @@ TEST(AdsSetUp, OfflineAtCreationLeavesEverythingOffForTheProcess) {
   EXPECT_EQ(a.w.rateBox(), nullptr);
   EXPECT_EQ(a.app->sleepTimeout, -1);
   EXPECT_FALSE(m.privacyPolicyLink.empty());
-  for (const char* n : {"Admob", "Vistro", "Facebook", "AdColony", "Chartboost"}) EXPECT_FALSE(a[n].initialised()) << n;
+  for (const char* n : {"Admob", "Vistro", "Facebook", "AdColony", "Chartboost"}) EXPECT_FALSE(a.Any(n).initialised()) << n;
 
   a.app->online = true;  // reachable later: still no handle, so nothing shown, logged or requested
   m.showAd(2);

@@ -35,6 +35,9 @@ TemplateRun Start(const std::string& scene, std::vector<std::string> presses, co
   opt.headless = true;
   opt.memoryPrefs = true;
   opt.answer = "Ok";  // the consent dialog of a fresh store
+  // No network fills: an interstitial at the end of a level would take the presses timed
+  // for the flow (the ads' own runs are in ads_test.cpp).
+  opt.adsFile = std::string(SR_TEST_DIR) + "/app/fixtures/ads/no_fill.json";
   opt.presses = std::move(presses);
   std::string error;
   TemplateRun r;

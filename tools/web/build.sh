@@ -59,10 +59,13 @@ if [ "${1:-}" = test ]; then
   # The platform's tests under node. Left out (see web/CMakePresets.json): the picture tests
   # (no GL context under node; the smoke test renders in Chromium instead), the sound tests (the
   # browser's OpenAL has no loopback device), and four that check what differs here on purpose:
-  # the rollback journal in place of WAL, the /prefs folder, and a kill -9 of a child process.
+  # the rollback journal in place of WAL, the /prefs folder, and the kill -9 tests of a child
+  # process; the install test is a shell script of the native build. One at a time: under
+  # emscripten every process has the same pid, so tests that name temp files by pid collide
+  # when run side by side.
   (cd web && cmake --build --preset web -j"$jobs" --target \
     test_platform_core test_platform_scenefile test_platform_services test_platform_physics \
     test_platform_ui test_platform_anim test_platform_fx test_platform_render &&
-    ctest --preset web -j"$jobs")
+    ctest --preset web -j1)
   node tools/web/smoke.mjs build/web/site
 fi

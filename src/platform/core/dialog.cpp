@@ -42,7 +42,7 @@ PanelLayout LayOut(const DialogSpec& d, Vec2 screen) {
 int Dialogs::Show(World& world, DialogSpec spec) {
   for (const auto& o : stack_)
     if (SameDialog(o.spec, spec)) return 0;
-  if (!pauseHeld_) {
+  if (!pauseHeld_ && !nonBlocking_) {
     pauseHeld_ = true;
     world.Pause("dialog");
   }
@@ -103,7 +103,7 @@ bool Dialogs::Dismiss(World& world) {
 }
 
 bool Dialogs::HandleTap(World& world, Vec2 p, Vec2 screen) {
-  if (stack_.empty()) return false;
+  if (stack_.empty() || nonBlocking_) return false;
   const PanelLayout& L = TopLayout(screen);
   Vec2 px = p * screen;
   for (size_t i = 0; i < L.buttons.size(); ++i)
@@ -118,7 +118,7 @@ bool Dialogs::HandleTap(World& world, Vec2 p, Vec2 screen) {
   return true;
 }
 
-bool Dialogs::HandleBack(World& world) { return Dismiss(world); }
+bool Dialogs::HandleBack(World& world) { return !nonBlocking_ && Dismiss(world); }
 
 std::vector<Vec4> Dialogs::ButtonRects(Vec2 screen) const {
   if (stack_.empty()) return {};

@@ -654,13 +654,18 @@ void World::Quit() {
 }
 
 uint64_t World::StateHash() const {
+  auto keptRoot = [](const GameObject& o) {
+    const GameObject* root = &o;
+    while (root->transform_.parentObj_) root = root->transform_.parentObj_;
+    return root->kept_;
+  };
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const void* data, size_t n) {
     auto* b = static_cast<const unsigned char*>(data);
     for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
   };
   for (auto& o : objects_) {
-    if (o->destroyed_) continue;
+    if (o->destroyed_ || keptRoot(*o)) continue;
     mix(o->name_.data(), o->name_.size());
     bool a = o->activeInHierarchy_;
     mix(&a, 1);

@@ -292,6 +292,8 @@ class World {
   std::function<void(World&, Vec2)> onTapPoint;
 
   // A hash of the world's state (transforms, active flags, physics) for determinism tests.
+  // Objects kept across scene loads (the long-lived managers) are left out: they belong to
+  // the process, not to the course being played, and must not change a course's hash.
   uint64_t StateHash() const;
 
   // Internal: used by GameObject and Component.

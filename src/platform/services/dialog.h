@@ -42,6 +42,11 @@ class Dialogs : public Overlay {
   bool Dismiss(World& world);
   // Called with each dialog as it opens (the command line's --answer, logs).
   std::function<void(World&, const DialogSpec&)> onOpened;
+  // Non-blocking (headless runs that nobody answers): a dialog still opens, is logged and is
+  // drawn, but pauses nothing and takes no tap or back key; only Press and Dismiss close it.
+  // Set before the first dialog opens.
+  void SetNonBlocking(bool on) { nonBlocking_ = on; }
+  bool nonBlocking() const { return nonBlocking_; }
 
   int layer() const override { return kLayerDialog; }
   bool visible() const override { return open(); }
@@ -71,6 +76,7 @@ class Dialogs : public Overlay {
   mutable Vec2 layoutScreen_{-1.f};
   int nextId_ = 1;
   bool pauseHeld_ = false;  // this overlay's one "dialog" pause reason is held
+  bool nonBlocking_ = false;
 };
 
 }  // namespace sr

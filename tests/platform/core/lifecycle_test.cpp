@@ -184,3 +184,25 @@ TEST_F(LifecycleTest, QuitReachesEveryLiveComponent) {
 
 }  // namespace
 }  // namespace sr
+
+namespace sr {
+namespace {
+
+// The state hash describes the scene being played: a long-lived manager kept across loads
+// (and anything under it) may be added or moved without changing it; a scene object may not.
+TEST(StateHash, LeavesOutObjectsKeptAcrossLoads) {
+  World w;
+  w.CreateObject("pane").transform().SetLocalPosition(Vec3(1.f, 2.f, 3.f));
+  const uint64_t before = w.StateHash();
+  GameObject& manager = w.CreateObject("AdsManager");
+  w.DontDestroyOnLoad(manager);
+  GameObject& child = w.CreateObject("part");
+  child.transform().SetParent(&manager.transform());
+  child.transform().SetLocalPosition(Vec3(5.f, 0.f, 0.f));
+  EXPECT_EQ(w.StateHash(), before);
+  w.Find("pane")->transform().SetLocalPosition(Vec3(1.f, 2.f, 4.f));
+  EXPECT_NE(w.StateHash(), before);
+}
+
+}  // namespace
+}  // namespace sr

@@ -256,6 +256,41 @@ TEST_F(DialogTest, ATapGoesOnDownTheOverlaysWhenOneAboveChangesTheirList) {
   world.RemoveOverlay(&note);
 }
 
+// An overlay under the dialog that counts the taps reaching it.
+class TapCounter : public Overlay {
+ public:
+  int layer() const override { return kLayerDialog - 1; }
+  bool visible() const override { return true; }
+  bool HandleTap(World&, Vec2, Vec2) override { return ++taps, true; }
+  int taps = 0;
+};
+
+TEST_F(DialogTest, ANonBlockingDialogIsShownAndLoggedButHoldsNothingUp) {
+  auto& reader = world.CreateObject("menu").AddComponent<BackReader>();
+  TapCounter below;
+  world.AddOverlay(&below);
+  world.dialogs().SetNonBlocking(true);
+  LogCapture log;
+  ASSERT_GT(world.dialogs().Show(world, ExitDialog(calls)), 0);
+  EXPECT_TRUE(log.Contains("dialog: Exit Game"));
+  EXPECT_TRUE(world.dialogs().visible()) << "still drawn";
+  EXPECT_FALSE(world.paused());
+  // A tap right on a button, and one outside the panel: both go on to what lies below.
+  TapPixel(Centre(world.dialogs().ButtonRects(screen())[0]));
+  TapPixel(Vec2(1.f, 1.f));
+  EXPECT_EQ(below.taps, 2);
+  world.PressBack();
+  world.Frame(kFrame);
+  EXPECT_EQ(reader.backSeen, 1) << "the back key reaches the game";
+  EXPECT_EQ(calls.yes + calls.no + calls.dismissed, 0);
+  EXPECT_TRUE(world.dialogs().open());
+  // An answer from code still closes it.
+  EXPECT_TRUE(world.dialogs().Press(world, "No"));
+  EXPECT_EQ(calls.no, 1);
+  EXPECT_FALSE(world.paused());
+  world.RemoveOverlay(&below);
+}
+
 // ---------------------------------------------------------------- layout
 
 struct ScreenCase {
