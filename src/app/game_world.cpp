@@ -10,11 +10,13 @@
 #include "app/demo_driver.h"
 #include "app/frame_loop.h"
 #include "platform/audio/audio.h"
+#include "menu/ComfortSetting.h"
 #include "menu/register.h"
 #include "platform/adnet/install.h"
 #include "platform/anim/animation.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
+#include "platform/fx/fx.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
 #include "platform/scenefile/scenefile.h"
@@ -64,6 +66,13 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   }
   WatchPrefsSaving(*world);
 
+  // The stored graphics choice holds in every scene from the first frame, whether or not the
+  // scene has a graphics button; without one (or with a value the game never writes) the
+  // platform's start-up level stands.
+  int graphics = world->prefs().GetInt("GraphicsSave", 0);
+  Quality::SetLevel(graphics >= 1 && graphics <= 3 ? graphics : 2);
+  ApplyStoredVolume(world->prefs());
+
   // A headless run opens nothing outside itself: links are recorded, not opened.
   std::shared_ptr<AppServices> app;
   if (opt.headless)
@@ -104,6 +113,12 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
       return nullptr;
     }
     start = world->scenes().startScene();
+  }
+  if (!opt.scene.empty() && (!IsValidSceneName(start) || FindSceneFile(start).empty())) {
+    // A mistyped name is the likely cause: say which names there are.
+    error = "no scene \"" + start + "\"; the scenes are:";
+    for (const auto& name : world->scenes().buildList()) error += " " + name;
+    return nullptr;
   }
   if (!world->scenes().LoadSceneNow(start, error)) return nullptr;
   return world;

@@ -23,8 +23,10 @@ void Badly::OnTriggerEnter(GameObject& other) {
   PlayOnce(gameObject(), SoundBadly);
   if (auto* run = GetComponent<SystemKilling>()) run->BadlySet();
   if (Image* red = ImageOf(RedFonGO)) red->color.a = 1.f;
-  StartRoutine("Shaking", Shaking());
-  SetActive(RedFonGO, true);
+  // Comfort settings: the flash may stay hidden and the rig still; the grace period runs on
+  // the flash's alpha either way, so the rules of a hit do not change.
+  if (prefs().GetInt("CameraShake", 1) != 0) StartRoutine("Shaking", Shaking());
+  if (prefs().GetInt("RedFlash", 1) != 0) SetActive(RedFonGO, true);
   BadlyNaw = 1;
 }
 

@@ -1,11 +1,13 @@
-// Small helpers shared by the run's components: the image, text or audio player of a
-// referenced scene object, and load-time checks that such a component is there.
+// Small helpers shared by the run's and the menu's components: the image, text, audio or
+// animation player of a referenced scene object, and load-time checks that it is there.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "platform/anim/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/core/registry.h"
+#include "platform/core/world.h"
 #include "platform/ui/ui.h"
 
 namespace sr::run {
@@ -16,9 +18,26 @@ inline AudioSource* AudioOf(const Ref<GameObject>& o) { return o ? o->GetCompone
 inline void SetActive(const Ref<GameObject>& o, bool on) {
   if (o) o->SetActive(on);
 }
-// Plays a one-shot on the object's own audio player, if it has one.
+// The player's effects volume ("SFXVol", 0..1, set in the menu's comfort settings).
+inline float EffectsVolume(GameObject& obj) {
+  World* w = obj.world();
+  if (!w) return 1.f;
+  float v = w->prefs().GetFloat("SFXVol", 1.f);
+  return v >= 0.f && v <= 1.f ? v : 1.f;
+}
+// Plays a one-shot on the object's own audio player, if it has one, at the effects volume.
 inline void PlayOnce(GameObject& obj, const std::shared_ptr<AudioClip>& clip) {
-  if (auto* a = obj.GetComponent<AudioSource>(); a && clip) a->PlayOneShot(clip);
+  if (auto* a = obj.GetComponent<AudioSource>(); a && clip) a->PlayOneShot(clip, EffectsVolume(obj));
+}
+
+// Plays a clip by its name on the object's animation player. A player that does not list the
+// clip yet is given it, so a scene need not repeat every clip on every page.
+inline void PlayClip(const Ref<GameObject>& o, const std::shared_ptr<AnimationClip>& clip) {
+  if (!o || !clip) return;
+  Animation* anim = o->GetComponent<Animation>();
+  if (!anim) return;
+  if (!anim->Clip(clip->name)) anim->clips.push_back(clip);
+  anim->Play(clip->name);
 }
 
 // Load-time check: a referenced object must carry a component of kind T.

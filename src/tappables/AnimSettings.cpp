@@ -1,6 +1,7 @@
 #include "tappables/AnimSettings.h"
 
 #include "tappables/Needs.h"
+#include "run/scene_bits.h"
 
 namespace sr {
 
@@ -29,7 +30,7 @@ void AnimSettings::OnTap() { Doing(); }
 void AnimSettings::Doing() {
   if (!One) return;
   if (auto* anim = GetComponent<Animation>()) anim->Stop();
-  if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(Sound);
+  if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(Sound, run::EffectsVolume(gameObject()));
   if (AnimNew && ObjParent && AnimPlay)
     if (auto* anim = ObjParent->GetComponent<Animation>()) anim->Play(AnimPlay->name);
   One = false;

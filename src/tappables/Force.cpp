@@ -3,6 +3,7 @@
 #include "platform/anim/animation.h"
 #include "platform/physics/rigidbody.h"
 #include "tappables/Needs.h"
+#include "run/scene_bits.h"
 
 namespace sr {
 
@@ -59,7 +60,8 @@ void Force::OnCollisionEnter(GameObject& other) {
 
 void Force::PlayOnce(int index) {
   auto* source = GetComponent<AudioSource>();
-  if (source && HasClip(AudioList, index)) source->PlayOneShot(AudioList[size_t(index)]);
+  if (source && HasClip(AudioList, index))
+    source->PlayOneShot(AudioList[size_t(index)], run::EffectsVolume(gameObject()));
 }
 
 void Force::DoingAll() {

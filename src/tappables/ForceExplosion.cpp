@@ -3,6 +3,7 @@
 #include "platform/anim/animation.h"
 #include "platform/physics/rigidbody.h"
 #include "tappables/Needs.h"
+#include "run/scene_bits.h"
 
 namespace sr {
 
@@ -22,7 +23,7 @@ void ForceExplosion::OnTouchDown() {
   if (Explosion) Explosion->SetActive(true);
   // Switched off, not merely stopped: it must not start again by itself.
   if (auto* anim = GetComponent<Animation>()) anim->SetEnabled(false);
-  if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(AudioList);
+  if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(AudioList, run::EffectsVolume(gameObject()));
   Stop = true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/audio/audio.h"
 #include "platform/physics/rigidbody.h"
 #include "tappables/Needs.h"
+#include "run/scene_bits.h"
 
 namespace sr {
 
@@ -43,7 +44,7 @@ void NonGravity::Doing() {
     body->SetAngularVelocity(body->angularVelocity() + ForceRotDoing);
   }
   if (Sound)
-    if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(Sound);
+    if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(Sound, run::EffectsVolume(gameObject()));
 }
 
 }  // namespace sr

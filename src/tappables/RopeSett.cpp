@@ -2,6 +2,7 @@
 
 #include "platform/physics/rigidbody.h"
 #include "tappables/Needs.h"
+#include "run/scene_bits.h"
 
 namespace sr {
 
@@ -31,7 +32,7 @@ void RopeSett::Start() {
 void RopeSett::OnTap() { Doing(); }
 
 void RopeSett::Doing() {
-  if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(Sound);
+  if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(Sound, run::EffectsVolume(gameObject()));
   auto* body = GetComponent<Rigidbody>();
   if (!body) return;
   if (OneForce) {

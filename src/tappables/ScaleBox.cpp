@@ -3,6 +3,7 @@
 #include "platform/anim/animation.h"
 #include "platform/physics/rigidbody.h"
 #include "tappables/Needs.h"
+#include "run/scene_bits.h"
 
 namespace sr {
 
@@ -28,7 +29,7 @@ void ScaleBox::Doing() {
     body->SetVelocity(AddForce);
     body->SetAngularVelocity(AddRotation);
   }
-  if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(Sound);
+  if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(Sound, run::EffectsVolume(gameObject()));
   One = false;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "run/scene_bits.h"
 
 namespace sr {
 
@@ -20,7 +21,7 @@ namespace {
 void PlayOneOf(Component& c, const ClipList& clips) {
   if (clips.empty()) return;  // refused at load; a list emptied by code plays nothing
   int i = c.world().random().Range(0, int(clips.size()));
-  if (auto* source = c.GetComponent<AudioSource>()) source->PlayOneShot(clips[size_t(i)]);
+  if (auto* source = c.GetComponent<AudioSource>()) source->PlayOneShot(clips[size_t(i)], run::EffectsVolume(c.gameObject()));
 }
 }  // namespace
 

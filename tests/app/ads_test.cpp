@@ -275,6 +275,11 @@ TEST_F(AdsRun, ThePauseButtonOpensAnInterstitialThatClosesByItselfAndTheRunIsUnc
   const std::string withoutAds = RunReportJson(*world);
   EXPECT_TRUE(Lines("SDK AD Stuff").empty());
 
+  // Both runs start from the same store: the first run's best distance would otherwise move
+  // the course's record marker and take the "new best" mark from the second.
+  world.reset();
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
   opt.offline = false;
   Launch(opt, true);
   auto& counter = world->CreateObject("under the ad").AddComponent<UnderTheAd>();

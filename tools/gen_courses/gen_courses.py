@@ -475,20 +475,57 @@ def label(oid, parent, text):
         "type": "Text", "text": text, "fontSize": 34, "alignment": 1, "color": [1, 1, 1, 1]}])
 
 
-def hud_instances(name):
+def hud_instances(name, level, next_name):
     full = {"Cam": "@rig", "TableRT": "@pause_ui/pause_table_image", "TableAll": "@pause_ui/pause_table",
             "PauseRT": "@hud/hud_pause", "ReloadFon1GO": "@curtain1", "ReloadFon2GO": "@curtain2",
             "NameLevel": name, "ColliderNoTap": "@pause_ui/pause_blocker", "Music": "@music"}
     short = {k: full[k] for k in ("Cam", "PauseRT", "ReloadFon1GO", "ReloadFon2GO", "NameLevel", "Music")}
     hud_pause = {k: v for k, v in full.items() if k != "PauseRT"}
+    # The menu buttons keep the piece's own scene name ("menu"); only the reload roles name this course.
+    to_menu = {k: v for k, v in full.items() if k != "NameLevel"}
+    short_menu = {k: v for k, v in short.items() if k != "NameLevel"}
+    best = {"RunBest": {"AssembleName": name + "_best"}}
+    finish = {"fin_reload": {"PauseGame": dict(full)},
+              "fin_rate": {"Button": {"target": "@gravity"}},
+              "finish_ui": dict(best),
+              "fin_table": {"NextLevel": {"Level": level + 1, "NameLevel": next_name}},
+              "fin_menu": {"PauseGame": dict(to_menu)},
+              "fin_next": {"PauseGame": dict(to_menu)}}
     return [
         {"id": "hud", "template": "hud", "overrides": {"hud_pause": {"PauseGame": hud_pause},
                                                        "open_cover": {"OpenWorld": {"Music": "@music"}}}},
         {"id": "pause_ui", "template": "pause_ui", "overrides": {"pause_continue": {"PauseGame": dict(short)},
-                                                                 "pause_reload": {"PauseGame": dict(short)}}},
-        {"id": "gameover_ui", "template": "gameover_ui", "overrides": {"go_reset": {"PauseGame": dict(full)}}},
-        {"id": "finish_ui", "template": "finish_ui", "overrides": {"fin_reload": {"PauseGame": dict(full)},
-                                                                  "fin_rate": {"Button": {"target": "@gravity"}}}}]
+                                                                 "pause_reload": {"PauseGame": dict(short)},
+                                                                 "pause_menu": {"PauseGame": dict(short_menu)},
+                                                                 "pause_ui": {"BackKey": {"PauseButton": "@hud/hud_pause"}}}},
+        {"id": "gameover_ui", "template": "gameover_ui", "overrides": {"go_reset": {"PauseGame": dict(full)},
+                                                                       "go_menu": {"PauseGame": dict(to_menu)},
+                                                                       "gameover_ui": dict(best)}},
+        {"id": "finish_ui", "template": "finish_ui", "overrides": finish}]
+
+
+def record_marker():
+    # Marks the best distance in the course once the player has a best but has not finished it.
+    return [obj("record", "RecordMarker", "rooms", [0, 0, 0],
+                components=[{"type": "RecordUse", "FinishObj": "@course_finish", "Sprite": "@record_sprite"}]),
+            obj("record_sprite", "RecordLine", "record", [0, 0.03, 0], [7.6, 0.05, 0.35], active=False,
+                components=[{"type": "MeshRenderer", "shape": "box", "color": [1, 0.8, 0.25, 1],
+                             "emission": [1, 0.7, 0.2, 1]}])]
+
+
+def ads_manager():
+    # The ads manager on a root object of its own, so it can be the first one when a course is
+    # started by name; a later copy deletes itself.
+    ids = {"admobInterstitalId": "ca-app-pub-0000000000000000/0000000001", "vistroAdId": "0000001",
+           "facebookInterstitialId": "000000000000001_000000000000002", "adColonyAppId": "app0000000000000000001",
+           "adColonyVideoZoneId": "vz0000000000000000001", "adColonyRewardedZoneId": "vz0000000000000000002"}
+    return obj("ads_manager", "AdsManager", components=[{
+        "type": "AdsManagerHandler", "appleStoreAppId": "0000000000", "androidAdIds": dict(ids),
+        "androidRelease": "NorvaneStudios", "iOSAdIds": dict(ids), "iOSRelease": "NorvaneStudios",
+        "adsPriorities": [{"firstPriority": "Facebook", "secondPriority": "Admob", "thirdPriority": "Chartboost"},
+                          {"firstPriority": "Admob", "secondPriority": "AdColony", "thirdPriority": "Vistro"},
+                          {"firstPriority": "Vistro", "secondPriority": "Admob", "thirdPriority": "AdColony"}],
+        "enableTestingMode": False}])
 
 
 def start_panel(name):
@@ -508,7 +545,7 @@ def start_panel(name):
                rect((0, 0), (560, 420)), {"type": "Image", "color": [0.1, 0.14, 0.24, 0.0], "raycastTarget": True}])]
     out += button("sp_continue", 90, "CONTINUE", ColliderNoTap="@sp_table", Continie=True)
     out += button("sp_new", -20, "NEW RUN", DefaultGo=True)
-    out += button("sp_menu", -130, "MENU", DefaultGo=True)
+    out += button("sp_menu", -130, "MENU", DefaultGo=True, NameLevel="menu")
     out.append(obj("curtain_ui", "CurtainUI", components=[{"type": "Canvas", "sortOrder": 9, "referenceSize": [1280, 720, 0]}]))
     for oid, col in (("curtain1", [0.04, 0.05, 0.09, 1.0]), ("curtain2", [0.1, 0.12, 0.2, 1.0])):
         out.append(obj(oid, oid.title(), "curtain_ui", components=[rect(fill=True),
@@ -517,8 +554,8 @@ def start_panel(name):
 
 
 def finish_room(c, k, max_distance):
-    # Finishing course_NN sets the level progress to NN, as course_01 and course_02 do: the
-    # next course opens.
+    # The tutorial is level 0 and course_NN level NN: finishing it sets the progress to NN + 1,
+    # which opens the next course.
     rid = "room%d" % k
     look = c["palette"]
     h = c["shape"]["height"]
@@ -527,7 +564,7 @@ def finish_room(c, k, max_distance):
         {"type": "Finish", "CamObject": "@rig", "EndFon": "@gameover_ui/go_back", "PauseButton": "@hud/hud_pause",
          "Fon1": "@hud/hud_bar", "Fon2": "@hud/hud_percent_group", "ReserveDist": max_distance + 12.0,
          "Table": "@finish_ui/fin_table_image", "TableAll": "@finish_ui/fin_table", "Salut": "@%s_salut" % rid,
-         "Music": "@music", "NewAssembleL": int(c["name"].split("_")[1]), "AssembleName": c["name"] + "_best"}]),
+         "Music": "@music", "NewAssembleL": int(c["name"].split("_")[1]) + 1, "AssembleName": c["name"] + "_best"}]),
         obj(rid + "_finish_line", "FinishLine", rid, [0, 0.02, -3.0], [c["shape"]["width"] - 0.4, 0.03, 0.8],
             [box([1, 1, 1], [1, 1, 1, 0.6])]),
         obj(rid + "_end_wall", "EndWall", rid, [0, h / 2, 14.5], [c["shape"]["width"], h, 0.3],
@@ -620,8 +657,15 @@ def build(c, path):
             stuff += BUILDERS[kind](c, "r%d_%s%d" % (k, kind, i + 1), "room%d" % k, it, round(z, 3), where)
     objects += stuff
     objects += finish_room(c, n, max_distance)
-    objects += hud_instances(name)
+    number = int(name.split("_")[1])
+    next_name = "course_%02d" % (number + 1)
+    if not os.path.exists(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "courses",
+                                       next_name + ".json")):
+        next_name = ""
+    objects += record_marker()
+    objects += hud_instances(name, number, next_name)
     objects += start_panel(name)
+    objects.append(ads_manager())
     return {"name": name,
             "settings": {"fixedDeltaTime": STEP, "gravity": [0, g, 0], "layerCollisions": [[2, 2, False]]},
             "uses": ["prefabs/hud.json"], "objects": objects, "templates": shard_templates(c)}

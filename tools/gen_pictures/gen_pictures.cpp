@@ -207,7 +207,11 @@ Canvas Tile(bool open) {
   c.Fill(face, Vertical(top, bottom, 8, 176));
   c.Fill(Shell(RoundRect({96, 92}, {80, 80}, 23), 2.f), Rgba{1, 1, 1, 0.35f});
   c.Fill(Subtract(RoundRect({96, 48}, {74, 36}, 22), Circle({96, 250}, 170)), Rgba{1, 1, 1, 0.16f}, 3);
-  if (!open) {
+  if (open) {
+    Sdf play = Polygon({{76, 56}, {128, 90}, {76, 124}}, 6);
+    c.Shadow(play, {0, 3}, 3, 0.35f);
+    c.Fill(play, Rgba{1, 1, 1, 0.95f});
+  } else {
     Sdf lock = LockShape({96, 88}, 1.5f);
     c.Shadow(lock, {0, 3}, 3, 0.35f);
     c.Fill(lock, Rgba{1, 1, 1, 0.75f});
@@ -268,6 +272,66 @@ Canvas SoftDot() {
   return c;
 }
 
+// A level's picture for its menu page: the corridor of rooms seen from the camera, with the
+// level's own colours and a few glass panes across the way.
+Canvas LevelPreview(unsigned wallTop, unsigned wallBottom, unsigned floorTint, int panes, bool tapBox) {
+  const int w = 400, h = 225;
+  Canvas c(w, h);
+  V2 vanish{200, 100};
+  Sdf frame = RoundRect({200, 112.5f}, {200, 112.5f}, 18);
+  c.Fill(frame, Vertical(Hex(wallTop), Hex(wallBottom), 0, float(h)));
+  // Floor and ceiling as wedges toward the vanishing point.
+  c.Fill(Polygon({{0, 225}, {400, 225}, vanish + V2{40, 22}, vanish + V2{-40, 22}}),
+         Vertical(Hex(floorTint, 0.6f), Hex(floorTint), vanish.y, float(h)));
+  c.Fill(Polygon({{0, 0}, {400, 0}, vanish + V2{40, -22}, vanish + V2{-40, -22}}), Rgba{1, 1, 1, 0.12f});
+  // Door frames of the rooms ahead, smaller with the distance.
+  for (int i = 0; i < 5; ++i) {
+    float s = 1.f / (1.f + float(i) * 0.8f);
+    Sdf door = Shell(RoundRect(vanish + V2{0, 6 * s}, {170 * s, 100 * s}, 6 * s), 3.f * s + 0.6f);
+    c.Fill(door, Rgba{1, 1, 1, 0.35f * s + 0.08f});
+  }
+  // Glass panes: pale, see-through, with a bright rim.
+  for (int i = 0; i < panes; ++i) {
+    float s = 1.f / (1.f + float(i) * 1.1f + 0.4f);
+    float x = vanish.x + (i % 2 ? 60.f : -60.f) * s;
+    Sdf pane = RoundRect({x, vanish.y + 10 * s}, {70 * s, 80 * s}, 4 * s);
+    c.Fill(pane, Rgba{0.75f, 0.92f, 1.f, 0.28f});
+    c.Fill(Shell(pane, 1.6f), Rgba{0.9f, 0.98f, 1.f, 0.85f});
+    c.Fill(Capsule({x - 40 * s, vanish.y - 50 * s}, {x - 10 * s, vanish.y - 64 * s}, 2.f * s + 0.5f),
+           Rgba{1, 1, 1, 0.7f});
+  }
+  if (tapBox) {
+    Sdf box = RoundRect({250, 150}, {26, 26}, 4);
+    c.Shadow(box, {0, 4}, 4, 0.35f);
+    c.Fill(box, Vertical(Hex(0xFFC04D), Hex(0xD0641A), 124, 176));
+  }
+  c.Fill(Shell(frame, 2.f), Rgba{1, 1, 1, 0.5f});
+  return c;
+}
+
+Canvas Arrow(bool right) {
+  Canvas c(128, 128);
+  float d = right ? 1.f : -1.f;
+  Sdf chevron = Polygon({{64 - 18 * d, 24}, {64 + 30 * d, 64}, {64 - 18 * d, 104}, {64 - 30 * d, 92},
+                         {64 + 8 * d, 64}, {64 - 30 * d, 36}},
+                        4);
+  c.Shadow(chevron, {0, 3}, 4, 0.35f);
+  c.Fill(chevron, Rgba{1, 1, 1, 1});
+  return c;
+}
+
+// Graphics quality: one, two or three bars lit.
+Canvas QualityIcon(int level) {
+  Canvas c(128, 128);
+  for (int i = 0; i < 3; ++i) {
+    float hgt = 22.f + float(i) * 20.f;
+    Sdf bar = RoundRect({34.f + float(i) * 30.f, 104.f - hgt / 2}, {11, hgt / 2}, 4);
+    c.Shadow(bar, {0, 3}, 4, 0.3f);
+    c.Fill(bar, i < level ? Rgba{1, 1, 1, 1} : Rgba{1, 1, 1, 0.3f});
+  }
+  return c;
+}
+
 // The desktop icon: a pane of glass cracking in a blue room, shards flying off it. Drawn
 // in a 256-unit square scaled to the size, so every size is painted, not resampled.
 Canvas AppIcon(int size) {
@@ -304,6 +368,14 @@ Canvas AppIcon(int size) {
     c.Shadow(shard, at(0, 4), 4 * k, 0.3f);
     c.Fill(shard, Vertical(Hex(0xFFFFFF), Hex(0x9FE4FF), s[0].y * k, s[2].y * k));
   }
+  return c;
+}
+
+// A rounded panel for bars and tables, tinted by the UI.
+Canvas Panel() {
+  Canvas c(256, 128);
+  Sdf face = RoundRect({128, 64}, {124, 60}, 28);
+  c.Fill(face, Rgba{1, 1, 1, 1});
   return c;
 }
 
@@ -356,6 +428,13 @@ int main(int argc, char** argv) {
                      Sdf cross = Union(Capsule({80, 48}, {108, 80}, 5), Capsule({80, 80}, {108, 48}, 5));
                      return Icon(Union(SpeakerShape(), cross));
                    }});
+  items.push_back({"icon_menu", [] {
+                     return Icon(Union(RoundRect({64, 40}, {34, 7}, 5),
+                                       Union(RoundRect({64, 64}, {34, 7}, 5), RoundRect({64, 88}, {34, 7}, 5))));
+                   }});
+  items.push_back({"icon_next", [] {
+                     return Icon(Union(Polygon({{34, 30}, {84, 64}, {34, 98}}, 5), RoundRect({94, 64}, {7, 34}, 4)));
+                   }});
   items.push_back({"icon_gear", [] { return Icon(GearShape()); }});
   items.push_back({"icon_star", [] { return Icon(Polygon(StarPoints({64, 68}, 52, 22), 3)); }});
   items.push_back({"icon_lock", [] { return Icon(LockShape({64, 62}, 1.6f)); }});
@@ -365,6 +444,18 @@ int main(int argc, char** argv) {
                      return c;
                    }});
   items.push_back({"dot", SoftDot});
+  items.push_back({"level_tutorial", [] { return LevelPreview(0x7FB6E8, 0x3B6FB0, 0x2C4A70, 2, true); }});
+  items.push_back({"level_01", [] { return LevelPreview(0x8FD8C0, 0x2F8F7A, 0x21584C, 4, false); }});
+  items.push_back({"level_02", [] { return LevelPreview(0xF2B880, 0xB0582E, 0x5E2E1C, 5, true); }});
+  items.push_back({"icon_arrow_left", [] { return Arrow(false); }});
+  items.push_back({"icon_arrow_right", [] { return Arrow(true); }});
+  for (int q = 1; q <= 3; ++q) items.push_back({"icon_quality_" + std::to_string(q), [q] { return QualityIcon(q); }});
+  items.push_back({"icon_link", [] {
+                     Sdf ring1 = Shell(RoundRect({50, 78}, {30, 16}, 16), 6);
+                     Sdf ring2 = Shell(RoundRect({78, 50}, {30, 16}, 16), 6);
+                     return Icon(Union(ring1, ring2));
+                   }});
+  items.push_back({"panel", Panel});
   for (auto& it : items) {
     std::string path = dir + "/" + it.name + ".png";
     if (!it.make().Save(path)) {

@@ -15,7 +15,9 @@ constexpr Level kLevels[3] = {
     {0.75f, 0.6f, true},   // 2
     {1.0f, 1.0f, true},    // 3: everything
 };
-int gLevel = 3;
+// The level a first launch runs at, before any stored choice: the graphics button stores 2
+// when it finds none, so that is what must be on screen.
+int gLevel = 2;
 }  // namespace
 
 namespace Quality {

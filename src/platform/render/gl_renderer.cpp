@@ -833,7 +833,8 @@ void GlRenderer::DrawUi(World& world, int w, int h) {
           DrawQuad(ui_, r);
         }
       }
-      if (tx && tx->enabled() && tx->color.a > 0.f) {
+      // A rect scaled to nothing (a bar folded away by its clip) takes its label with it.
+      if (tx && tx->enabled() && tx->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
         int px = std::max(1, int(std::lround(float(tx->fontSize) * scale)));
         if (TextEntry* e = TextTexture(tx->text, px, tx->alignment)) {
           float x = r.x;

@@ -228,6 +228,8 @@ GameObject* UiSystem::HitTest(Vec2 p) const {
     Walk(c, [&](GameObject& obj, RectTransform& rt) {
       if (!TakesTaps(obj)) return;
       Vec4 r = rt.ScreenRect(size);
+      // A rect folded to nothing (a bar scaled away by its clip) takes no taps.
+      if (r.z <= 0.f || r.w <= 0.f) return;
       if (point.x >= r.x && point.x <= r.x + r.z && point.y >= r.y && point.y <= r.y + r.w) hit = &obj;
     });
     if (hit) return hit;
