@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -709,7 +710,13 @@ int main(int argc, char** argv) {
     }
   };
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+  try {
+    for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No threads to be had (the browser build's tools run under node without them): the
+    // calling thread takes what is left.
+  }
+  work();
   for (auto& t : threads) t.join();
   return failed ? 1 : 0;
 }
