@@ -1012,14 +1012,31 @@ void BulletPhysics::EvaluateTriggers() {
 }
 
 void BulletPhysics::WriteBack() {
+  // The shards of a pane share a parent: its inverse is worked out once for all of them, by the
+  // same sums SetPosition and SetRotation do. Writing a body with children of its own may move
+  // the parent held, so the next one is worked out again.
+  const Transform* held = nullptr;
+  Mat4 toParent(1.f);
+  Quat toParentRotation = QuatIdentity();
   for (Proxy* p : moved_) {
     p->queuedMove = false;
     if (p->mode != Mode::Dynamic) continue;
     Quat r = ToGlm(p->pose.getRotation());
     Vec3 pos = ToGlm(p->pose.getOrigin()) - r * (p->center * p->scale);
     Transform& t = p->obj->transform();
-    t.SetPosition(pos);
-    t.SetRotation(r);
+    if (const Transform* parent = t.parent()) {
+      if (parent != held) {
+        toParent = glm::inverse(parent->localToWorld());
+        toParentRotation = glm::inverse(parent->rotation());
+        held = parent;
+      }
+      t.SetLocalPosition(Vec3(toParent * Vec4(pos, 1.f)));
+      t.SetLocalRotation(toParentRotation * r);
+    } else {
+      t.SetPosition(pos);
+      t.SetRotation(r);
+    }
+    if (!t.children().empty()) held = nullptr;
     p->version = polled_[p->slot].version = t.version();
   }
   moved_.clear();
