@@ -236,6 +236,18 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SDL's offscreen driver keeps memory for every frame drawn (over 500 MB through a course,
+  // flat at about 130 MB under an X server), so without a display the bench runs itself
+  // under a virtual one where there is one to be had.
+  if (!std::getenv("DISPLAY") && argc < 3 && !std::getenv("SR_BENCH_UNDER_XVFB") &&
+      std::system("command -v xvfb-run >/dev/null 2>&1") == 0) {
+    setenv("SR_BENCH_UNDER_XVFB", "1", 1);
+    std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                               const_cast<char*>("-screen 0 1280x720x24")};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp("xvfb-run", args.data());
+  }
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   if (argc == 3) {
     std::string a = argv[1];
@@ -301,7 +313,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("start-up and memory, median of %d (range); own process each\n", kRepeats);
+  std::printf("start-up and memory, median of %d (range); own process each; video: %s\n", kRepeats,
+              std::getenv("DISPLAY") ? "X display" : "SDL offscreen (RSS grows per frame in the driver)");
   std::printf("process start-up to the first headless step (goal <= 40 ms)\n");
   Print("shardrun --version (exec, linking)", version, "ms");
   for (size_t c = 0; c < courses.size(); ++c) Print(kCourses[c], courses[c].startup, "ms");
