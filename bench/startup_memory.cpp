@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
   // SDL's offscreen driver keeps memory for every frame drawn (over 500 MB through a course,
   // flat at about 130 MB under an X server), so without a display the bench runs itself
   // under a virtual one where there is one to be had.
-  if (!std::getenv("DISPLAY") && argc < 3 && !std::getenv("SR_BENCH_UNDER_XVFB") &&
+  if (!std::getenv("DISPLAY") && argc == 1 && !std::getenv("SR_BENCH_UNDER_XVFB") &&
       std::system("command -v xvfb-run >/dev/null 2>&1") == 0) {
     setenv("SR_BENCH_UNDER_XVFB", "1", 1);
     std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
