@@ -3,7 +3,8 @@
 //
 // Traps this file works around (see the platform notes):
 //  - Bullet has no begin events. Trigger pairs are watched from the broadphase (pair added /
-//    removed) and confirmed at the final poses of each step with contactPairTest; solid pairs
+//    removed) and confirmed at the final poses of each step with contactPairTest (skipped when
+//    the shapes' boxes are apart or a point of one sits clearly in a trigger box); solid pairs
 //    report the first point of a manifold (gContactStartedCallback, routed by user pointer).
 //  - A static trigger never meets a kinematic body with Bullet's default filters: our own
 //    filter decides every pair from kind bits and layers kept in the broadphase group.
