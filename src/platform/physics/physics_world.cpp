@@ -3,7 +3,8 @@
 //
 // Traps this file works around (see the platform notes):
 //  - Bullet has no begin events. Trigger pairs are watched from the broadphase (pair added /
-//    removed) and confirmed at the final poses of each step with contactPairTest; solid pairs
+//    removed) and confirmed at the final poses of each step with contactPairTest (skipped when
+//    the shapes' boxes are apart or a point of one sits clearly in a trigger box); solid pairs
 //    report the first point of a manifold (gContactStartedCallback, routed by user pointer).
 //  - A static trigger never meets a kinematic body with Bullet's default filters: our own
 //    filter decides every pair from kind bits and layers kept in the broadphase group.
@@ -51,6 +52,12 @@ constexpr float kTriggerPad = 0.5f;
 // shorter delay makes resting shard piles much cheaper (see the step benchmark's notes).
 constexpr float kSleepLinear = 0.8f, kSleepAngular = 1.0f;
 constexpr float kSleepDelay = 2.0f;
+// How near two boxes must come before the exact overlap test is run: far more than the
+// narrowphase's own tolerance, far less than a shard.
+constexpr float kOverlapSlack = 0.01f;
+// How far inside the reach of a box a point must be for an overlap to count as sure, well above
+// the narrowphase's rounding.
+constexpr float kSureSlack = 1e-3f;
 // Steps within which a solid contact that ended and began again counts as one contact.
 constexpr uint64_t kContactDebounceSteps = 3;
 
@@ -483,6 +490,52 @@ class BulletPhysics final : public PhysicsBackend {
     pair->m_algorithm->getAllContactManifolds(manifoldScratch_);
     for (int i = 0; i < manifoldScratch_.size(); ++i)
       if (manifoldScratch_[i]->getNumContacts() > 0) return true;
+    return false;
+  }
+  // Whether the two shapes' boxes (margins included) at their present poses come within
+  // kOverlapSlack of each other. Broadphase pairs are padded and stretched by velocity, so most
+  // trigger candidates fail this and need no narrowphase; shapes whose boxes are apart cannot
+  // overlap, so the answer is the same as contactPairTest's.
+  static bool BoxesMeet(const Proxy& a, const Proxy& b) {
+    btVector3 loA, hiA, loB, hiB;
+    a.shape->getAabb(a.body->getWorldTransform(), loA, hiA);
+    b.shape->getAabb(b.body->getWorldTransform(), loB, hiB);
+    btVector3 slack(kOverlapSlack, kOverlapSlack, kOverlapSlack);
+    return TestAabbAgainstAabb2(loA - slack, hiA + slack, loB, hiB);
+  }
+  // A sure overlap without the narrowphase, for the common case of a body resting in or flying
+  // through a trigger box: a point of the other shape's core (its centre or a corner) lies within
+  // the two margins of the box's core, less kSureSlack, so the exact test would say the same.
+  // False means "not sure", never "apart".
+  static bool CorePointNearBox(const Proxy& box, const Proxy& other) {
+    if (box.shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const auto& bs = static_cast<const btBoxShape&>(*box.shape);
+    const btVector3& half = bs.getHalfExtentsWithoutMargin();
+    float reach = bs.getMargin() + other.shape->getMargin() - kSureSlack;
+    if (reach <= 0.f) return false;
+    btTransform toBox = box.body->getWorldTransform().inverseTimes(other.body->getWorldTransform());
+    auto near = [&](const btVector3& local) {
+      btVector3 q = toBox(local).absolute() - half;
+      q.setMax(btVector3(0.f, 0.f, 0.f));
+      return q.length2() <= reach * reach;
+    };
+    if (other.shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      btVector3 h = static_cast<const btBoxShape&>(*other.shape).getHalfExtentsWithoutMargin();
+      if (near(btVector3(0.f, 0.f, 0.f))) return true;
+      for (int i = 0; i < 8; ++i)
+        if (near(btVector3(i & 1 ? h.x() : -h.x(), i & 2 ? h.y() : -h.y(), i & 4 ? h.z() : -h.z()))) return true;
+      return false;
+    }
+    if (other.shape->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE) {
+      const auto& hull = static_cast<const btConvexHullShape&>(*other.shape);
+      int n = hull.getNumPoints();
+      if (n == 0) return false;
+      btVector3 mean(0.f, 0.f, 0.f);
+      for (int i = 0; i < n; ++i) mean += hull.getScaledPoint(i);
+      if (near(mean / btScalar(n))) return true;
+      for (int i = 0; i < n; ++i)
+        if (near(hull.getScaledPoint(i))) return true;
+    }
     return false;
   }
   bool DefaultPickRay(Vec2 point, Vec3& origin, Vec3& dir, float& length);
@@ -945,10 +998,14 @@ void BulletPhysics::EvaluateTriggers() {
     // Nothing moved: the answer of the last step stands.
     if (tp.fresh || tp.swept || tp.a->Awake() || tp.b->Awake() || !tp.paired) {
       end = false;
-      if (tp.paired || tp.swept) {
-        OverlapTest test;
-        core_.world.contactPairTest(tp.a->body.get(), tp.b->body.get(), test);
-        end = test.touching;
+      if ((tp.paired || tp.swept) && BoxesMeet(*tp.a, *tp.b)) {
+        if (CorePointNearBox(*tp.a, *tp.b) || CorePointNearBox(*tp.b, *tp.a)) {
+          end = true;
+        } else {
+          OverlapTest test;
+          core_.world.contactPairTest(tp.a->body.get(), tp.b->body.get(), test);
+          end = test.touching;
+        }
       }
     }
     if ((end || tp.swept) && !tp.touching) AddContact(tp.a, tp.b, true);
@@ -963,14 +1020,31 @@ void BulletPhysics::EvaluateTriggers() {
 }
 
 void BulletPhysics::WriteBack() {
+  // The shards of a pane share a parent: its inverse is worked out once for all of them, by the
+  // same sums SetPosition and SetRotation do. Writing a body with children of its own may move
+  // the parent held, so the next one is worked out again.
+  const Transform* held = nullptr;
+  Mat4 toParent(1.f);
+  Quat toParentRotation = QuatIdentity();
   for (Proxy* p : moved_) {
     p->queuedMove = false;
     if (p->mode != Mode::Dynamic) continue;
     Quat r = ToGlm(p->pose.getRotation());
     Vec3 pos = ToGlm(p->pose.getOrigin()) - r * (p->center * p->scale);
     Transform& t = p->obj->transform();
-    t.SetPosition(pos);
-    t.SetRotation(r);
+    if (const Transform* parent = t.parent()) {
+      if (parent != held) {
+        toParent = glm::inverse(parent->localToWorld());
+        toParentRotation = glm::inverse(parent->rotation());
+        held = parent;
+      }
+      t.SetLocalPosition(Vec3(toParent * Vec4(pos, 1.f)));
+      t.SetLocalRotation(toParentRotation * r);
+    } else {
+      t.SetPosition(pos);
+      t.SetRotation(r);
+    }
+    if (!t.children().empty()) held = nullptr;
     p->version = polled_[p->slot].version = t.version();
   }
   moved_.clear();

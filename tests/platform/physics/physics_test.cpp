@@ -186,6 +186,56 @@ TEST_F(PhysicsTest, DynamicBodyEntersTriggerOnceOnTheStepItsPoseFirstOverlaps) {
   EXPECT_EQ(ballProbe.collisions[0].other, "Floor");
 }
 
+// A body held still (kinematic, so it is looked at every step) against a trigger box turned
+// 45 degrees: boxes apart, in the corner of the trigger's bounding box but outside the trigger
+// itself, across one of its faces, and deep inside. It enters when it overlaps, and again after
+// it has been away and come back.
+struct RestingCase {
+  const char* name;
+  Vec3 at;
+  bool hull;  // a shard-like convex hull, else a small box
+  bool overlaps;
+};
+
+class RestingAgainstTrigger : public PhysicsTest, public ::testing::WithParamInterface<RestingCase> {};
+
+TEST_P(RestingAgainstTrigger, EntersExactlyWhenItOverlaps) {
+  const RestingCase& c = GetParam();
+  GameObject& zone = Box("Zone", Vec3(0.f), Vec3(2.f, 2.f, 2.f), true);
+  zone.transform().SetRotation(QuatFromEuler(Vec3(0.f, 45.f, 0.f)));
+  Probe& probe = ProbeOn(zone);
+  GameObject& body = world.CreateObject("Body");
+  body.SetTag("Body");
+  body.transform().SetPosition(c.at);
+  if (c.hull) {
+    std::vector<Vec3> pts;
+    for (int i = 0; i < 8; ++i)
+      pts.push_back(Vec3(i & 1 ? 0.1f : -0.07f, i & 2 ? 0.025f : -0.025f, i & 4 ? 0.08f : -0.08f));
+    body.AddComponent<ConvexCollider>().points = pts;
+  } else {
+    body.AddComponent<BoxCollider>().size = Vec3(0.2f);
+  }
+  Body(body, true);
+  Steps(3);
+  EXPECT_EQ(probe.triggers.size(), c.overlaps ? 1u : 0u);
+  body.transform().SetPosition(c.at + Vec3(0.f, 50.f, 0.f));  // a jump: no sweep on the way
+  Steps(2);
+  body.transform().SetPosition(c.at);
+  Steps(2);
+  EXPECT_EQ(probe.triggers.size(), c.overlaps ? 2u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, RestingAgainstTrigger,
+    ::testing::Values(RestingCase{"BoxApart", Vec3(0.f, 0.f, 1.75f), false, false},
+                      RestingCase{"BoxInTheBoundingCorner", Vec3(1.15f, 0.f, 1.15f), false, false},
+                      RestingCase{"HullInTheBoundingCorner", Vec3(1.15f, 0.f, 1.15f), true, false},
+                      RestingCase{"BoxAcrossAFace", Vec3(0.f, 0.f, 1.45f), false, true},
+                      RestingCase{"HullAcrossTheTop", Vec3(0.3f, 1.02f, 0.f), true, true},
+                      RestingCase{"HullDeepInside", Vec3(0.2f, -0.3f, 0.1f), true, true},
+                      RestingCase{"BoxDeepInside", Vec3(0.f), false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------------ collisions
 
 TEST_F(PhysicsTest, CollisionBeganReachesBothObjectsWithTheOtherTagOnce) {
@@ -500,6 +550,35 @@ TEST_F(PhysicsTest, DynamicBodyWritesItsWorldPoseUnderAParent) {
   Vec3 p = shard.transform().position();
   EXPECT_NEAR(p.x, 5.f, 1e-3f);
   EXPECT_NEAR(p.y, 3.f - 0.5f * 9.81f * 0.5f * 0.5f, 0.05f);
+}
+
+// Siblings under one turned, scaled parent, and a falling body under a falling body: each
+// writes the world pose Bullet gave it, whatever was written before it in the same step.
+TEST_F(PhysicsTest, BodiesUnderSharedAndMovingParentsWriteTheirWorldPoses) {
+  GameObject& pane = world.CreateObject("Pane");
+  pane.transform().SetPosition(Vec3(5.f, 0.f, 0.f));
+  pane.transform().SetLocalRotation(QuatFromEuler(Vec3(0.f, 90.f, 0.f)));
+  pane.transform().SetLocalScale(Vec3(2.f));
+  std::vector<GameObject*> shards;
+  for (int i = 0; i < 3; ++i) {
+    shards.push_back(&Box("Shard", Vec3(5.f + float(i), 3.f, 0.f), Vec3(0.2f), false, &pane));
+    Body(*shards.back(), false);
+  }
+  GameObject& outer = Box("Outer", Vec3(-5.f, 3.f, 0.f), Vec3(0.2f));
+  Body(outer, false);
+  GameObject& inner = Box("Inner", Vec3(-5.f, 3.f, 2.f), Vec3(0.2f), false, &outer);
+  Body(inner, false);
+  Steps(25);  // half a second of free fall
+  float y = 3.f - 0.5f * 9.81f * 0.5f * 0.5f;
+  for (int i = 0; i < 3; ++i) {
+    Vec3 p = shards[size_t(i)]->transform().position();
+    EXPECT_NEAR(p.x, 5.f + float(i), 1e-3f) << i;
+    EXPECT_NEAR(p.y, y, 0.05f) << i;
+  }
+  EXPECT_NEAR(outer.transform().position().y, y, 0.05f);
+  Vec3 q = inner.transform().position();
+  EXPECT_NEAR(q.y, outer.transform().position().y, 1e-3f);
+  EXPECT_NEAR(q.z, 2.f, 1e-3f);
 }
 
 // ------------------------------------------------------------------ leaving the world
