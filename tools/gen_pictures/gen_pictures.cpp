@@ -447,6 +447,17 @@ int main(int argc, char** argv) {
   items.push_back({"level_tutorial", [] { return LevelPreview(0x7FB6E8, 0x3B6FB0, 0x2C4A70, 2, true); }});
   items.push_back({"level_01", [] { return LevelPreview(0x8FD8C0, 0x2F8F7A, 0x21584C, 4, false); }});
   items.push_back({"level_02", [] { return LevelPreview(0xF2B880, 0xB0582E, 0x5E2E1C, 5, true); }});
+  // The generated courses, in their own wall, frame and floor colours.
+  items.push_back({"level_03", [] { return LevelPreview(0xC7E0C7, 0x598059, 0x384C38, 3, false); }});
+  items.push_back({"level_04", [] { return LevelPreview(0x80B2CC, 0x336180, 0x1F384C, 4, true); }});
+  items.push_back({"level_05", [] { return LevelPreview(0x6B4C38, 0x805933, 0x29211C, 5, false); }});
+  items.push_back({"level_06", [] { return LevelPreview(0x9E8CC7, 0x6B5799, 0x332947, 6, true); }});
+  items.push_back({"level_07", [] { return LevelPreview(0xF2BFCC, 0xB26680, 0xD9C7CC, 3, false); }});
+  items.push_back({"level_08", [] { return LevelPreview(0x1A1F33, 0x263359, 0x0D0F1A, 4, true); }});
+  items.push_back({"level_09", [] { return LevelPreview(0xD9B280, 0xB28557, 0x8C6B47, 5, false); }});
+  items.push_back({"level_10", [] { return LevelPreview(0xB2D1E6, 0x80A8C7, 0x5C758F, 6, true); }});
+  items.push_back({"level_11", [] { return LevelPreview(0x2E4C38, 0x335C42, 0x14241A, 3, false); }});
+  items.push_back({"level_12", [] { return LevelPreview(0xE6B84C, 0x997326, 0x1A1424, 4, true); }});
   items.push_back({"icon_arrow_left", [] { return Arrow(false); }});
   items.push_back({"icon_arrow_right", [] { return Arrow(true); }});
   for (int q = 1; q <= 3; ++q) items.push_back({"icon_quality_" + std::to_string(q), [q] { return QualityIcon(q); }});
