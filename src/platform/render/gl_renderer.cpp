@@ -1,7 +1,5 @@
 // The OpenGL renderer: lit, fogged meshes drawn instanced, glass, particles, ropes, flares,
 // then the UI canvases. Only what GLES 3.0 also has is used.
-#include <SDL.h>
-#include <SDL_ttf.h>
 #ifdef __EMSCRIPTEN__
 #include "platform/render/gles3.h"
 #else
@@ -17,6 +15,7 @@
 
 #include "platform/fx/fx.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/ui_atlas.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui_system.h"
 
@@ -99,7 +98,8 @@ void main() {
 }
 )";
 
-// Screen quads: UI images and texts (a texture, a colour and the three fill methods), lens
+// Screen quads: UI images and glyphs (one instance each: rect, texture coordinates, colour and
+// one of the three fill methods), lens
 // flares (a soft core, a halo and a horizontal streak, added to what is behind), and the
 // particles (camera-facing soft dots, one instance each, fading into the fog). One program
 // for all three keeps start-up short: every program costs a compile, a link and, on a
@@ -108,6 +108,8 @@ const char* kScreenVs = R"(
 in vec2 aCorner;
 in vec4 iPosSize;
 in vec4 iColor;
+in vec4 iUv;
+in vec4 iFill;
 uniform int uMode;
 uniform vec4 uRect;
 uniform vec2 uScreen;
@@ -118,7 +120,19 @@ out vec2 vLocal;
 out vec2 vUv;
 out vec4 vColor;
 out float vDist;
+flat out vec2 vFill;
 void main() {
+  vFill = vec2(0.0, 1.0);
+  if (uMode == 0) {
+    vec2 q = iPosSize.xy + aCorner * iPosSize.zw;
+    gl_Position = vec4(q.x / uScreen.x * 2.0 - 1.0, 1.0 - q.y / uScreen.y * 2.0, 0.0, 1.0);
+    vLocal = aCorner;
+    vUv = mix(iUv.xy, iUv.zw, aCorner);
+    vColor = iColor;
+    vDist = 0.0;
+    vFill = iFill.xy;
+    return;
+  }
   if (uMode == 2) {
     vec4 vp = uView * vec4(iPosSize.xyz, 1.0);
     vp.xy += aCorner * iPosSize.w;
@@ -143,11 +157,10 @@ in vec2 vLocal;
 in vec2 vUv;
 in vec4 vColor;
 in float vDist;
+flat in vec2 vFill;
 uniform sampler2D uTex;
 uniform vec4 uColor;
 uniform int uMode;
-uniform int uFillMethod;
-uniform float uFill;
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
@@ -169,17 +182,18 @@ void main() {
     fragColor = vec4(uColor.rgb * (core + halo + ring + streak) * uColor.a, 1.0);
     return;
   }
-  if (uFill < 1.0) {
-    if (uFillMethod == 0 && vLocal.x > uFill) discard;
-    if (uFillMethod == 1 && 1.0 - vLocal.y > uFill) discard;
-    if (uFillMethod == 2) {
+  float fill = vFill.y;
+  if (fill < 1.0) {
+    if (vFill.x < 0.5 && vLocal.x > fill) discard;
+    if (vFill.x > 0.5 && vFill.x < 1.5 && 1.0 - vLocal.y > fill) discard;
+    if (vFill.x > 1.5) {
       vec2 d = vLocal - vec2(0.5);
       float a = atan(d.x, -d.y);
       if (a < 0.0) a += 6.2831853;
-      if (a / 6.2831853 > uFill) discard;
+      if (a / 6.2831853 > fill) discard;
     }
   }
-  fragColor = uColor * texture(uTex, vUv);
+  fragColor = vColor * texture(uTex, vUv);
 }
 )";
 
@@ -267,11 +281,15 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 96);
 
-struct TextEntry {
-  GLuint tex = 0;
-  int w = 0, h = 0;
-  uint64_t lastFrame = 0;
+// One UI quad, in the order of the program's attributes: rect in pixels, colour, texture
+// coordinates, fill method and share.
+struct UiInstance {
+  float rect[4];
+  float color[4];
+  float uv[4];
+  float fill[4];
 };
+static_assert(sizeof(UiInstance) == 64);
 
 struct PictureTex {
   std::weak_ptr<Picture> owner;
@@ -294,10 +312,10 @@ class GlRenderer : public Renderer {
   void DrawFlares(int w, int h);
   bool Occluded(Vec3 target) const;
   void DrawUi(World& world, int w, int h);
-  void DrawOverlays(World& world, int w, int h);
+  void AddUiInstance(Vec4 rect, Vec4 uv, const Color& color, int fillMethod, float fill);
+  void UploadAtlas();
   void DrawQuad(Program& p, Vec4 rect);
   GLuint PictureTexture(const std::shared_ptr<Picture>& pic);
-  TextEntry* TextTexture(const std::string& text, int pixelSize, int alignment);
   bool EnsureTarget(int w, int h);
 
   Program mesh_, ui_;
@@ -311,13 +329,15 @@ class GlRenderer : public Renderer {
   GLuint lineVao_ = 0, lineVbo_ = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const Picture*, PictureTex> pictures_;
-  std::unordered_map<std::string, TextEntry> texts_;
-  std::string textKey_;
-  std::unordered_map<std::string, std::weak_ptr<Picture>> overlayPictures_;
-  OverlayDraw overlayDraw_;  // reused every frame
-  TTF_Font* font_ = nullptr;  // one face, resized per text size
-  bool ttfReady_ = false;
-  bool fontMissingLogged_ = false;
+  // The UI: one list per frame, shared with the null renderer, drawn from instances.
+  FrameUi uiList_;
+  UiAtlas atlas_;
+  GLuint atlasTex_ = 0;
+  GLuint uiVao_ = 0, uiVbo_ = 0;
+  size_t uiCap_ = 0;
+  std::vector<UiInstance> uiInstances_;
+  std::vector<uint32_t> uiRunStart_;  // first instance of each batch, then one past the last
+  std::vector<UiAtlas::GlyphQuad> glyphQuads_;
   GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
   int fboW_ = 0, fboH_ = 0;
   uint64_t frame_ = 0;
@@ -333,13 +353,11 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &m.ibo);
   }
   for (auto& [k, p] : pictures_) glDeleteTextures(1, &p.tex);
-  for (auto& [k, t] : texts_) glDeleteTextures(1, &t.tex);
-  if (font_) TTF_CloseFont(font_);
-  if (ttfReady_) TTF_Quit();
-  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_};
-  glDeleteBuffers(5, bufs);
-  GLuint vaos[] = {quadVao_, particleVao_, lineVao_};
-  glDeleteVertexArrays(3, vaos);
+  glDeleteTextures(1, &atlasTex_);
+  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_, uiVbo_};
+  glDeleteBuffers(6, bufs);
+  GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_};
+  glDeleteVertexArrays(4, vaos);
   if (fbo_) {
     glDeleteFramebuffers(1, &fbo_);
     glDeleteRenderbuffers(1, &fboColor_);
@@ -360,7 +378,7 @@ bool GlRenderer::Init(std::string& error) {
                                              : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
   if (!BuildPrograms(header,
                      {{&mesh_, kMeshVs, kMeshFs, {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}},
-                      {&ui_, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}}},
+                      {&ui_, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor", "iUv", "iFill"}}},
                      error))
     return false;
 
@@ -416,8 +434,32 @@ bool GlRenderer::Init(std::string& error) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
   glBindVertexArray(0);
 
-  if (TTF_WasInit() || TTF_Init() == 0) ttfReady_ = TTF_WasInit() > 0;
-  if (!ttfReady_) Log::Warn(std::string("text disabled: ") + SDL_GetError());
+  // UI: the unit quad per vertex, then rect, texture coordinates, colour and fill per instance.
+  glGenVertexArrays(1, &uiVao_);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glGenBuffers(1, &uiVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  uiCap_ = 1024 * sizeof(UiInstance);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiCap_), nullptr, GL_STREAM_DRAW);
+  for (GLuint a = 1; a <= 4; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(0);
+
+  glGenTextures(1, &atlasTex_);
+  glBindTexture(GL_TEXTURE_2D, atlasTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, UiAtlas::kSize, UiAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  std::string fontError;
+  if (!atlas_.OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fontError)) Log::Warn(fontError);
   return true;
 }
 
@@ -680,125 +722,83 @@ GLuint GlRenderer::PictureTexture(const std::shared_ptr<Picture>& pic) {
   return tex;
 }
 
-TextEntry* GlRenderer::TextTexture(const std::string& text, int pixelSize, int alignment) {
-  if (!ttfReady_ || text.empty() || pixelSize <= 0) return nullptr;
-  bool multiLine = text.find('\n') != std::string::npos;
-  // The key is built in a kept string: a label drawn every frame then costs a lookup only.
-  std::string& key = textKey_;
-  char head[32];
-  int n = std::snprintf(head, sizeof head, "%d\x1f%d\x1f", pixelSize, multiLine ? alignment : 0);
-  key.assign(head, size_t(n));
-  key += text;
-  auto it = texts_.find(key);
-  if (it != texts_.end()) {
-    it->second.lastFrame = frame_;
-    return &it->second;
-  }
-  if (!font_ && !fontMissingLogged_) {
-    font_ = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", pixelSize);
-    if (!font_) Log::Warn(std::string("texts are not drawn: no font: ") + TTF_GetError());
-    fontMissingLogged_ = !font_;
-  }
-  if (!font_ || TTF_SetFontSize(font_, pixelSize) != 0) return nullptr;
-  SDL_Color white{255, 255, 255, 255};
-  SDL_Surface* s = nullptr;
-  if (multiLine) {
-    // Lines break at '\n' only, each aligned as the text is.
-    TTF_SetFontWrappedAlign(font_, alignment == 0 ? TTF_WRAPPED_ALIGN_LEFT
-                                   : alignment == 2 ? TTF_WRAPPED_ALIGN_RIGHT
-                                                    : TTF_WRAPPED_ALIGN_CENTER);
-    s = TTF_RenderUTF8_Blended_Wrapped(font_, text.c_str(), white, 0);
-  } else {
-    s = TTF_RenderUTF8_Blended(font_, text.c_str(), white);
-  }
-  if (!s) return nullptr;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-  SDL_FreeSurface(s);
-  if (!rgba) return nullptr;
-  TextEntry e;
-  e.w = rgba->w;
-  e.h = rgba->h;
-  e.lastFrame = frame_;
-  glGenTextures(1, &e.tex);
-  glBindTexture(GL_TEXTURE_2D, e.tex);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  // The surface's pitch may pad rows; upload row by row when it does.
-  if (rgba->pitch == rgba->w * 4) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.w, e.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
-  } else {
-    std::vector<uint8_t> packed(size_t(e.w) * size_t(e.h) * 4);
-    for (int y = 0; y < e.h; ++y)
-      std::memcpy(&packed[size_t(y) * size_t(e.w) * 4], static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch,
-                  size_t(e.w) * 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.w, e.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, packed.data());
-  }
-  SDL_FreeSurface(rgba);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  // Labels that change every step (percent, distance) would pile up: drop what went unused.
-  if (texts_.size() > 96) {
-    for (auto i = texts_.begin(); i != texts_.end();) {
-      if (frame_ - i->second.lastFrame > 30) {
-        glDeleteTextures(1, &i->second.tex);
-        i = texts_.erase(i);
-      } else {
-        ++i;
-      }
-    }
-  }
-  return &(texts_[key] = e);
+void GlRenderer::AddUiInstance(Vec4 rect, Vec4 uv, const Color& color, int fillMethod, float fill) {
+  UiInstance& in = uiInstances_.emplace_back();
+  std::memcpy(in.rect, &rect[0], sizeof in.rect);
+  std::memcpy(in.uv, &uv[0], sizeof in.uv);
+  std::memcpy(in.color, &color[0], sizeof in.color);
+  in.fill[0] = float(fillMethod);
+  in.fill[1] = fill;
+  in.fill[2] = in.fill[3] = 0.f;
 }
 
+// Only the rows that changed go up: a frame whose labels use glyphs already in the atlas
+// uploads nothing.
+void GlRenderer::UploadAtlas() {
+  if (atlas_.dirtyEnd() <= atlas_.dirtyFirst()) return;
+  glBindTexture(GL_TEXTURE_2D, atlasTex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  int y0 = atlas_.dirtyFirst(), rows = atlas_.dirtyEnd() - y0;
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, UiAtlas::kSize, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                  atlas_.pixels() + size_t(y0) * UiAtlas::kSize * 4);
+  atlas_.MarkUploaded();
+}
+
+// Canvases, then overlays (dialogs, the ad screen, the rate box), lowest layer first: the
+// list the null renderer also walks, one instanced draw per batch.
 void GlRenderer::DrawUi(World& world, int w, int h) {
-  UiSystem& ui = UiOf(world);
-  Vec2 screen{float(w), float(h)};
+  CollectUi(world, w, h, uiList_, stats_);
+  if (uiList_.items.empty()) return;
+  uiInstances_.clear();
+  uiRunStart_.clear();
+  for (const UiBatch& b : uiList_.batches) {
+    uiRunStart_.push_back(uint32_t(uiInstances_.size()));
+    for (uint32_t i = b.first; i < b.first + b.count; ++i) {
+      const UiItem& it = uiList_.items[i];
+      if (it.kind == UiItem::Kind::Text) {
+        glyphQuads_.clear();
+        atlas_.LayOut(*it.text, it.pixelSize, it.alignment, it.rect, glyphQuads_);
+        for (const UiAtlas::GlyphQuad& g : glyphQuads_) AddUiInstance(g.rect, g.uv, it.color, 0, 1.f);
+        continue;
+      }
+      Vec4 uv(0.f, 0.f, 1.f, 1.f);
+      if (!b.texture) {
+        uv = atlas_.WhiteUv();
+        if (it.picture && *it.picture && !atlas_.PictureUv(*it.picture, uv)) continue;  // full: next frame
+      }
+      AddUiInstance(it.rect, uv, it.color, it.fillMethod, it.fill);
+    }
+  }
+  uiRunStart_.push_back(uint32_t(uiInstances_.size()));
+  UploadAtlas();
+
+  size_t bytes = uiInstances_.size() * sizeof(UiInstance);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  uiCap_ = std::max(bytes, uiCap_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiCap_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), uiInstances_.data());
+
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glUseProgram(ui_.id);
-  glBindVertexArray(quadVao_);
-  glUniform2f(ui_.U("uScreen"), screen.x, screen.y);
+  glBindVertexArray(uiVao_);
+  glUniform2f(ui_.U("uScreen"), float(w), float(h));
   glUniform1i(ui_.U("uTex"), 0);
   glUniform1i(ui_.U("uMode"), 0);
   glActiveTexture(GL_TEXTURE0);
-  for (Canvas* canvas : ui.Canvases()) {
-    float scale = UiSystem::Scale(*canvas, screen);
-    Vec2 size = screen / scale;
-    UiSystem::Walk(*canvas, [&](GameObject& obj, RectTransform& rt) {
-      auto* im = obj.GetComponent<Image>();
-      auto* tx = obj.GetComponent<Text>();
-      if ((!im || !im->enabled()) && (!tx || !tx->enabled())) return;
-      Vec4 r = rt.ScreenRect(size) * scale;
-      ++stats_.uiElements;
-      if (im && im->enabled() && im->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
-        float fill = im->filled ? std::clamp(im->fillAmount, 0.f, 1.f) : 1.f;
-        if (fill > 0.f) {
-          GLuint tex = im->sprite ? PictureTexture(im->sprite) : 0;
-          glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
-          glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
-          glUniform4fv(ui_.U("uColor"), 1, &im->color[0]);
-          glUniform1i(ui_.U("uFillMethod"), im->fillMethod);
-          glUniform1f(ui_.U("uFill"), fill);
-          DrawQuad(ui_, r);
-        }
-      }
-      if (tx && tx->enabled() && tx->color.a > 0.f) {
-        int px = std::max(1, int(std::lround(float(tx->fontSize) * scale)));
-        if (TextEntry* e = TextTexture(tx->text, px, tx->alignment)) {
-          float x = r.x;
-          if (tx->alignment == 1) x = r.x + (r.z - float(e->w)) * 0.5f;
-          if (tx->alignment == 2) x = r.x + r.z - float(e->w);
-          float y = r.y + (r.w - float(e->h)) * 0.5f;
-          glBindTexture(GL_TEXTURE_2D, e->tex);
-          glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
-          glUniform4fv(ui_.U("uColor"), 1, &tx->color[0]);
-          glUniform1f(ui_.U("uFill"), 1.f);
-          DrawQuad(ui_, Vec4(std::round(x), std::round(y), float(e->w), float(e->h)));
-        }
-      }
-    });
+  for (size_t k = 0; k < uiList_.batches.size(); ++k) {
+    uint32_t first = uiRunStart_[k], count = uiRunStart_[k + 1] - first;
+    if (!count) continue;
+    const UiBatch& b = uiList_.batches[k];
+    GLuint tex = b.texture ? PictureTexture(*b.texture) : atlasTex_;
+    glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
+    for (GLuint a = 0; a < 4; ++a)
+      glVertexAttribPointer(1 + a, 4, GL_FLOAT, GL_FALSE, sizeof(UiInstance),
+                            reinterpret_cast<void*>(uintptr_t(first * sizeof(UiInstance) + a * 16)));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(count));
   }
+  // What did not fit is drawn from an emptied atlas next frame.
+  if (atlas_.full()) atlas_.Reset();
 }
 
 bool GlRenderer::EnsureTarget(int w, int h) {
@@ -889,62 +889,7 @@ void GlRenderer::Render(World& world, int w, int h) {
   }
   glViewport(0, 0, w, h);
   DrawUi(world, w, h);
-  DrawOverlays(world, w, h);
   glBindVertexArray(0);
-}
-
-// Dialogs, the ad screen and the rate box, lowest layer first, over everything else. Same
-// program and quads as the UI; pictures come from the asset store by path.
-void GlRenderer::DrawOverlays(World& world, int w, int h) {
-  Vec2 screen{float(w), float(h)};
-  bool any = false;
-  for (Overlay* o : world.overlays()) {
-    if (!o->visible()) continue;
-    if (!any) {
-      any = true;
-      glUseProgram(ui_.id);
-      glBindVertexArray(quadVao_);
-      glUniform2f(ui_.U("uScreen"), screen.x, screen.y);
-      glUniform1i(ui_.U("uTex"), 0);
-      glUniform1i(ui_.U("uMode"), 0);
-      glUniform1i(ui_.U("uFillMethod"), 0);
-      glUniform1f(ui_.U("uFill"), 1.f);
-      glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
-      glActiveTexture(GL_TEXTURE0);
-    }
-    overlayDraw_.Clear();
-    o->Draw(overlayDraw_, screen);
-    for (const OverlayItem& it : overlayDraw_.items) {
-      if (it.color.a <= 0.f) continue;
-      ++stats_.uiElements;
-      if (it.kind == OverlayItem::Kind::Quad) {
-        GLuint tex = 0;
-        if (!it.picture.empty()) {
-          // By path from the overlay's own list: the store's lookup builds a key per call.
-          auto found = overlayPictures_.find(it.picture);
-          std::shared_ptr<Picture> pic = found != overlayPictures_.end() ? found->second.lock() : nullptr;
-          if (!pic) {
-            pic = AssetStore::Get().Load<Picture>("picture", it.picture);
-            overlayPictures_[it.picture] = pic;
-          }
-          if (pic) tex = PictureTexture(pic);
-        }
-        glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
-        glUniform4fv(ui_.U("uColor"), 1, &it.color[0]);
-        DrawQuad(ui_, it.rect);
-      } else if (!it.text.empty()) {
-        if (TextEntry* e = TextTexture(it.text, std::max(1, it.pixelSize), it.alignment)) {
-          float x = it.rect.x;
-          if (it.alignment == 1) x = it.rect.x + (it.rect.z - float(e->w)) * 0.5f;
-          if (it.alignment == 2) x = it.rect.x + it.rect.z - float(e->w);
-          float y = it.rect.y + (it.rect.w - float(e->h)) * 0.5f;
-          glBindTexture(GL_TEXTURE_2D, e->tex);
-          glUniform4fv(ui_.U("uColor"), 1, &it.color[0]);
-          DrawQuad(ui_, Vec4(std::round(x), std::round(y), float(e->w), float(e->h)));
-        }
-      }
-    }
-  }
 }
 
 bool GlRenderer::ReadPixels(int w, int h, std::vector<uint8_t>& rgba) {
