@@ -28,7 +28,7 @@ Renderer* gRenderer = nullptr;
 
 struct Figures {
   int drawCalls = 0;
-  double submitMs = 0, cpuMs = 0;
+  double submitMs = 0, cpuMs = 0, listsMs = 0;
 };
 std::map<int, Figures> gFigures;
 
@@ -102,7 +102,10 @@ void BM_UiFrame(benchmark::State& state) {
     gRenderer->Render(*world, kW, kH);
     gWindow->Swap();
   }
-  double submitMs = 0, cpuMs = 0;
+  // The lists alone, as the null renderer walks them: the part of the CPU time that is ours
+  // rather than the GL driver's.
+  auto lists = Renderer::CreateNull();
+  double submitMs = 0, cpuMs = 0, listsMs = 0;
   int frames = 0;
   for (auto _ : state) {
     relabel();
@@ -113,13 +116,17 @@ void BM_UiFrame(benchmark::State& state) {
     cpuMs += ThreadCpuMs() - c0;
     submitMs += Ms(Clock::now() - t0);
     gWindow->Swap();
+    double l0 = ThreadCpuMs();
+    lists->Render(*world, kW, kH);
+    listsMs += ThreadCpuMs() - l0;
     ++frames;
   }
-  Figures f{gRenderer->stats().drawCalls, submitMs / frames, cpuMs / frames};
+  Figures f{gRenderer->stats().drawCalls, submitMs / frames, cpuMs / frames, listsMs / frames};
   gFigures[images] = f;
   state.counters["draw_calls"] = f.drawCalls;
   state.counters["submit_ms"] = f.submitMs;
   state.counters["cpu_ms"] = f.cpuMs;
+  state.counters["lists_ms"] = f.listsMs;
 }
 BENCHMARK(BM_UiFrame)->Arg(0)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 }  // namespace
@@ -145,8 +152,8 @@ int main(int argc, char** argv) {
   gRenderer = nullptr;
   gWindow = nullptr;
   for (auto& [images, f] : gFigures)
-    std::printf("ui images %4d: %4d draw calls, %.3f ms submission (%.3f ms CPU) per frame\n", images, f.drawCalls,
-                f.submitMs, f.cpuMs);
+    std::printf("ui images %4d: %4d draw calls, %.3f ms submission (%.3f ms CPU, %.3f ms of it the lists) per frame\n",
+                images, f.drawCalls, f.submitMs, f.cpuMs, f.listsMs);
   if (gFigures.count(0) && gFigures.count(1000))
     std::printf("ui draw calls 1000:0 images = %.2f\n",
                 double(gFigures[1000].drawCalls) / std::max(1, gFigures[0].drawCalls));
