@@ -98,8 +98,9 @@ void main() {
 }
 )";
 
-// Screen quads: UI images and glyphs (one instance each: rect, texture coordinates, colour and
-// one of the three fill methods), lens
+// Screen quads: UI images and glyphs (rect, colour, texture coordinates and one of the three
+// fill methods, read from a float texture: an instance is 64 quads, so a software rasteriser
+// that runs its vertex pipeline once per instance is not paid per quad), lens
 // flares (a soft core, a halo and a horizontal streak, added to what is behind), and the
 // particles (camera-facing soft dots, one instance each, fading into the fog). One program
 // for all three keeps start-up short: every program costs a compile, a link and, on a
@@ -108,8 +109,9 @@ const char* kScreenVs = R"(
 in vec2 aCorner;
 in vec4 iPosSize;
 in vec4 iColor;
-in vec4 iUv;
-in vec4 iFill;
+uniform highp sampler2D uQuads;
+uniform int uQuadFirst;
+uniform int uQuadCount;
 uniform int uMode;
 uniform vec4 uRect;
 uniform vec2 uScreen;
@@ -124,13 +126,27 @@ flat out vec2 vFill;
 void main() {
   vFill = vec2(0.0, 1.0);
   if (uMode == 0) {
-    vec2 q = iPosSize.xy + aCorner * iPosSize.zw;
-    gl_Position = vec4(q.x / uScreen.x * 2.0 - 1.0, 1.0 - q.y / uScreen.y * 2.0, 0.0, 1.0);
-    vLocal = aCorner;
-    vUv = mix(iUv.xy, iUv.zw, aCorner);
-    vColor = iColor;
+    int quad = gl_InstanceID * 64 + gl_VertexID / 6;
     vDist = 0.0;
-    vFill = iFill.xy;
+    if (quad >= uQuadCount) {  // the last instance's spare corners: nothing to draw
+      gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+      vLocal = vec2(0.0);
+      vUv = vec2(0.0);
+      vColor = vec4(0.0);
+      return;
+    }
+    int k = gl_VertexID % 6;
+    vec2 corner = vec2(k == 1 || k == 2 || k == 4 ? 1.0 : 0.0, k == 2 || k == 4 || k == 5 ? 1.0 : 0.0);
+    int t = (uQuadFirst + quad) * 4;
+    ivec2 at = ivec2(t % 1024, t / 1024);
+    vec4 rect = texelFetch(uQuads, at, 0);
+    vec4 uv = texelFetch(uQuads, at + ivec2(2, 0), 0);
+    vec2 q = rect.xy + corner * rect.zw;
+    gl_Position = vec4(q.x / uScreen.x * 2.0 - 1.0, 1.0 - q.y / uScreen.y * 2.0, 0.0, 1.0);
+    vLocal = corner;
+    vUv = mix(uv.xy, uv.zw, corner);
+    vColor = texelFetch(uQuads, at + ivec2(1, 0), 0);
+    vFill = texelFetch(uQuads, at + ivec2(3, 0), 0).xy;
     return;
   }
   if (uMode == 2) {
@@ -281,8 +297,8 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 96);
 
-// One UI quad, in the order of the program's attributes: rect in pixels, colour, texture
-// coordinates, fill method and share.
+// One UI quad, four texels of the quad texture: rect in pixels, colour, texture coordinates,
+// fill method and share.
 struct UiInstance {
   float rect[4];
   float color[4];
@@ -333,8 +349,8 @@ class GlRenderer : public Renderer {
   FrameUi uiList_;
   UiAtlas atlas_;
   GLuint atlasTex_ = 0;
-  GLuint uiVao_ = 0, uiVbo_ = 0;
-  size_t uiCap_ = 0;
+  GLuint uiVao_ = 0, quadTex_ = 0;
+  int quadRows_ = 0;  // rows of the quad texture, 1024 texels (256 quads) each
   std::vector<UiInstance> uiInstances_;
   std::vector<uint32_t> uiRunStart_;  // first instance of each batch, then one past the last
   std::vector<UiAtlas::GlyphQuad> glyphQuads_;
@@ -354,8 +370,9 @@ GlRenderer::~GlRenderer() {
   }
   for (auto& [k, p] : pictures_) glDeleteTextures(1, &p.tex);
   glDeleteTextures(1, &atlasTex_);
-  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_, uiVbo_};
-  glDeleteBuffers(6, bufs);
+  glDeleteTextures(1, &quadTex_);
+  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_};
+  glDeleteBuffers(5, bufs);
   GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_};
   glDeleteVertexArrays(4, vaos);
   if (fbo_) {
@@ -378,7 +395,7 @@ bool GlRenderer::Init(std::string& error) {
                                              : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
   if (!BuildPrograms(header,
                      {{&mesh_, kMeshVs, kMeshFs, {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}},
-                      {&ui_, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor", "iUv", "iFill"}}},
+                      {&ui_, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}}},
                      error))
     return false;
 
@@ -434,21 +451,14 @@ bool GlRenderer::Init(std::string& error) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
   glBindVertexArray(0);
 
-  // UI: the unit quad per vertex, then rect, texture coordinates, colour and fill per instance.
+  // UI: no vertex streams; the quads come from the quad texture by vertex and instance number.
   glGenVertexArrays(1, &uiVao_);
-  glBindVertexArray(uiVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glGenBuffers(1, &uiVbo_);
-  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-  uiCap_ = 1024 * sizeof(UiInstance);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiCap_), nullptr, GL_STREAM_DRAW);
-  for (GLuint a = 1; a <= 4; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribDivisor(a, 1);
-  }
-  glBindVertexArray(0);
+  glGenTextures(1, &quadTex_);
+  glBindTexture(GL_TEXTURE_2D, quadTex_);
+  quadRows_ = 8;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1024, quadRows_, 0, GL_RGBA, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   glGenTextures(1, &atlasTex_);
   glBindTexture(GL_TEXTURE_2D, atlasTex_);
@@ -772,11 +782,19 @@ void GlRenderer::DrawUi(World& world, int w, int h) {
   uiRunStart_.push_back(uint32_t(uiInstances_.size()));
   UploadAtlas();
 
-  size_t bytes = uiInstances_.size() * sizeof(UiInstance);
-  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-  uiCap_ = std::max(bytes, uiCap_);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiCap_), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), uiInstances_.data());
+  // Whole rows go up: pad the list to a row's 256 quads.
+  int rows = int((uiInstances_.size() + 255) / 256);
+  uiInstances_.resize(size_t(rows) * 256);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, quadTex_);
+  if (rows > quadRows_) {
+    quadRows_ = std::max(rows, quadRows_ * 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1024, quadRows_, 0, GL_RGBA, GL_FLOAT, nullptr);
+  }
+  if (rows > 0) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1024, rows, GL_RGBA, GL_FLOAT, uiInstances_.data());
+  }
 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -784,6 +802,7 @@ void GlRenderer::DrawUi(World& world, int w, int h) {
   glBindVertexArray(uiVao_);
   glUniform2f(ui_.U("uScreen"), float(w), float(h));
   glUniform1i(ui_.U("uTex"), 0);
+  glUniform1i(ui_.U("uQuads"), 1);
   glUniform1i(ui_.U("uMode"), 0);
   glActiveTexture(GL_TEXTURE0);
   for (size_t k = 0; k < uiList_.batches.size(); ++k) {
@@ -792,10 +811,9 @@ void GlRenderer::DrawUi(World& world, int w, int h) {
     const UiBatch& b = uiList_.batches[k];
     GLuint tex = b.texture ? PictureTexture(*b.texture) : atlasTex_;
     glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
-    for (GLuint a = 0; a < 4; ++a)
-      glVertexAttribPointer(1 + a, 4, GL_FLOAT, GL_FALSE, sizeof(UiInstance),
-                            reinterpret_cast<void*>(uintptr_t(first * sizeof(UiInstance) + a * 16)));
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(count));
+    glUniform1i(ui_.U("uQuadFirst"), GLint(first));
+    glUniform1i(ui_.U("uQuadCount"), GLint(count));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6 * 64, GLsizei((count + 63) / 64));
   }
   // What did not fit is drawn from an emptied atlas next frame.
   if (atlas_.full()) atlas_.Reset();
