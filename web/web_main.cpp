@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
     else if (a == "--seed" && i + 1 < argc) opt.seed = std::strtoull(argv[++i], nullptr, 10);
     else if (a == "--autopilot") opt.autopilot = true;
     else if (a == "--offline") opt.offline = true;
+    else if (a == "--answer" && i + 1 < argc) opt.answer = argv[++i];
     else std::fprintf(stderr, "shardrun: ignoring the page argument \"%s\"\n", a.c_str());
   }
   // The page preloads the hand-made and the generated assets at these two folders.
@@ -171,7 +172,10 @@ int main(int argc, char** argv) {
     EM_ASM({ if (Module.srFailed) Module.srFailed(UTF8ToString($0)); }, error.c_str());
     return 1;
   }
-  if (opt.autopilot) sr::InstallAutopilot(*g->world);
+  if (!sr::PrepareRun(*g->world, opt, error)) {
+    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+    return 1;
+  }
   g->world->input().screenSize = g->window->drawableSize();
   g->last = emscripten_get_now();
   sr::game = g;

@@ -15,7 +15,8 @@ const check = (ok, what) => { console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`); if
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const server = await serve(site);
-const url = `http://127.0.0.1:${server.address().port}/?scene=course_01`;
+// A first launch asks for consent: the page's answer=Ok presses "Ok" as a player would.
+const url = `http://127.0.0.1:${server.address().port}/?scene=course_01&answer=Ok`;
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: 'new',

@@ -2,6 +2,7 @@
 #include "platform/render/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <typeinfo>
 
@@ -241,6 +242,96 @@ void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stat
   stats.meshInstances = int(out.opaque.size() + out.transparent.size());
 }
 
+// Only small pictures (icons, buttons, tiles) share the atlas: a menu of a dozen level previews
+// would otherwise fill it every frame and leave the rest of the UI undrawn.
+bool InUiAtlas(const Picture& picture) {
+  return picture.width <= 512 && picture.height <= 256 && picture.width * picture.height <= 66000;
+}
+
+namespace {
+// The texture an item draws from: its own picture's, or null for the atlas.
+const std::shared_ptr<Picture>* TextureOf(const UiItem& it) {
+  if (it.kind == UiItem::Kind::Quad && it.picture && *it.picture && !InUiAtlas(**it.picture)) return it.picture;
+  return nullptr;
+}
+}  // namespace
+
+void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
+  out.items.clear();
+  out.batches.clear();
+  Vec2 screen{float(w), float(h)};
+  for (Canvas* canvas : UiOf(world).Canvases()) {
+    float scale = UiSystem::Scale(*canvas, screen);
+    Vec2 size = screen / scale;
+    UiSystem::Walk(*canvas, [&](GameObject& obj, RectTransform& rt) {
+      auto* im = obj.GetComponent<Image>();
+      auto* tx = obj.GetComponent<Text>();
+      bool image = im && im->enabled(), text = tx && tx->enabled();
+      if (!image && !text) return;
+      Vec4 r = rt.ScreenRect(size) * scale;
+      ++stats.uiElements;
+      if (image && im->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
+        float fill = im->filled ? std::clamp(im->fillAmount, 0.f, 1.f) : 1.f;
+        if (fill > 0.f) {
+          UiItem& it = out.items.emplace_back();
+          it.rect = r;
+          it.color = im->color;
+          it.picture = im->sprite ? &im->sprite : nullptr;
+          it.fillMethod = im->fillMethod;
+          it.fill = fill;
+        }
+      }
+      // A rect scaled to nothing (a bar folded away by its clip) takes its label with it.
+      if (text && tx->color.a > 0.f && !tx->text.empty() && r.z > 0.f && r.w > 0.f) {
+        UiItem& it = out.items.emplace_back();
+        it.kind = UiItem::Kind::Text;
+        it.rect = r;
+        it.color = tx->color;
+        it.text = &tx->text;
+        it.pixelSize = std::max(1, int(std::lround(float(tx->fontSize) * scale)));
+        it.alignment = tx->alignment;
+      }
+    });
+  }
+  // Every overlay draws into one list first: the items keep pointers to its strings.
+  out.overlayDraw.Clear();
+  for (Overlay* o : world.overlays())
+    if (o->visible()) o->Draw(out.overlayDraw, screen);
+  for (const OverlayItem& o : out.overlayDraw.items) {
+    if (o.color.a <= 0.f) continue;
+    ++stats.uiElements;
+    if (o.kind == OverlayItem::Kind::Quad) {
+      UiItem& it = out.items.emplace_back();
+      it.rect = o.rect;
+      it.color = o.color;
+      if (!o.picture.empty()) {
+        auto found = out.overlayPictures.find(o.picture);
+        if (found == out.overlayPictures.end())
+          found = out.overlayPictures.emplace(o.picture, AssetStore::Get().Load<Picture>("picture", o.picture)).first;
+        if (found->second) it.picture = &found->second;
+      }
+    } else if (!o.text.empty()) {
+      UiItem& it = out.items.emplace_back();
+      it.kind = UiItem::Kind::Text;
+      it.rect = o.rect;
+      it.color = o.color;
+      it.text = &o.text;
+      it.pixelSize = std::max(1, o.pixelSize);
+      it.alignment = o.alignment;
+    }
+  }
+  for (uint32_t i = 0; i < out.items.size(); ++i) {
+    const std::shared_ptr<Picture>* tex = TextureOf(out.items[i]);
+    if (!out.batches.empty() && out.batches.back().texture == tex) {
+      ++out.batches.back().count;
+      continue;
+    }
+    out.batches.push_back(UiBatch{i, 1, tex});
+  }
+  stats.uiDrawCalls += int(out.batches.size());
+  stats.drawCalls += int(out.batches.size());
+}
+
 namespace {
 class NullRenderer : public Renderer {
  public:
@@ -248,23 +339,13 @@ class NullRenderer : public Renderer {
     stats_ = RenderStats{};
     CollectScene(world, h > 0 ? float(w) / float(h) : 1.f, scene_, stats_);
     for (auto* p : scene_.particles) stats_.particles += int(p->particles().size());
-    for (Canvas* c : UiOf(world).Canvases())
-      UiSystem::Walk(*c, [&](GameObject&, RectTransform&) { ++stats_.uiElements; });
-    // Overlays are walked as the GL renderer walks them, so their drawing runs headless too.
-    Vec2 screen{float(w), float(h)};
-    for (Overlay* o : world.overlays()) {
-      if (!o->visible()) continue;
-      overlayDraw_.Clear();
-      o->Draw(overlayDraw_, screen);
-      for (const OverlayItem& it : overlayDraw_.items)
-        if (it.color.a > 0.f) ++stats_.uiElements;
-    }
+    CollectUi(world, w, h, ui_, stats_);
   }
   bool ReadPixels(int, int, std::vector<uint8_t>&) override { return false; }
 
  private:
   FrameScene scene_;
-  OverlayDraw overlayDraw_;
+  FrameUi ui_;
 };
 }  // namespace
 

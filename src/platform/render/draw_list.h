@@ -3,12 +3,16 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/core/overlay.h"
 #include "platform/core/world.h"
 #include "platform/fx/fx.h"
 #include "platform/render/render.h"
 #include "platform/render/renderer.h"
+#include "platform/ui/ui.h"
 
 namespace sr {
 
@@ -79,5 +83,43 @@ struct FrameScene {
 
 // Fills `out` with the frame's lists, reusing its storage: keep one FrameScene per renderer.
 void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stats);
+
+// One UI element to draw, in screen pixels (x, y of the top-left corner, y down; w, h), in
+// draw order: canvas images and texts, then the overlays' quads and labels.
+struct UiItem {
+  enum class Kind : uint8_t { Quad, Text };
+  Kind kind = Kind::Quad;
+  Vec4 rect{0.f};
+  Color color{1.f};
+  const std::shared_ptr<Picture>* picture = nullptr;  // Quad: null draws a flat rect
+  int fillMethod = 0;                                 // Quad: a FillMethod
+  float fill = 1.f;                                   // Quad: share drawn, 0..1
+  const std::string* text = nullptr;                  // Text: UTF-8, '\n' breaks lines
+  int pixelSize = 0;                                  // Text
+  int alignment = 1;                                  // Text: 0 left, 1 centre, 2 right
+};
+
+// A run of consecutive items drawn by one instanced call: they share a texture (all UI items
+// blend the same way). Runs keep the draw order, so a later item still covers an earlier one.
+struct UiBatch {
+  uint32_t first = 0, count = 0;  // items
+  const std::shared_ptr<Picture>* texture = nullptr;  // a picture of its own; null: the UI atlas
+};
+
+// Small pictures share the UI atlas with the flat rects and the glyphs; larger ones keep a
+// texture of their own.
+bool InUiAtlas(const Picture& picture);
+
+struct FrameUi {
+  std::vector<UiItem> items;
+  std::vector<UiBatch> batches;
+  OverlayDraw overlayDraw;  // every visible overlay's items of this frame
+  // Overlay pictures by path, held: the asset store's lookup builds a key per call.
+  std::unordered_map<std::string, std::shared_ptr<Picture>> overlayPictures;
+};
+
+// Fills `out` with the frame's UI for a screen of w x h pixels, reusing its storage; counts
+// the elements and the batches' draw calls into `stats`.
+void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats);
 
 }  // namespace sr

@@ -1,7 +1,5 @@
 // The OpenGL renderer: lit, fogged meshes drawn instanced, glass, particles, ropes, flares,
 // then the UI canvases. Only what GLES 3.0 also has is used.
-#include <SDL.h>
-#include <SDL_ttf.h>
 #ifdef __EMSCRIPTEN__
 #include "platform/render/gles3.h"
 #else
@@ -17,6 +15,7 @@
 
 #include "platform/fx/fx.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/ui_atlas.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui_system.h"
 
@@ -134,7 +133,9 @@ void main() {
 }
 )";
 
-// Screen quads: UI images and texts (a texture, a colour and the three fill methods), lens
+// Screen quads: UI images and glyphs (rect, colour, texture coordinates and one of the three
+// fill methods, read from a float texture: an instance is 64 quads, so a software rasteriser
+// that runs its vertex pipeline once per instance is not paid per quad), lens
 // flares (a soft core, a halo and a horizontal streak, added to what is behind), and the
 // particles (camera-facing soft dots, one instance each, fading into the fog). One program
 // for all three keeps start-up short: every program costs a compile, a link and, on a
@@ -143,6 +144,9 @@ const char* kScreenVs = R"(
 in vec2 aCorner;
 in vec4 iPosSize;
 in vec4 iColor;
+uniform highp sampler2D uQuads;
+uniform int uQuadFirst;
+uniform int uQuadCount;
 uniform int uMode;
 uniform vec4 uRect;
 uniform vec2 uScreen;
@@ -153,7 +157,33 @@ out vec2 vLocal;
 out vec2 vUv;
 out vec4 vColor;
 out float vDist;
+flat out vec2 vFill;
 void main() {
+  vFill = vec2(0.0, 1.0);
+  if (uMode == 0) {
+    int quad = gl_InstanceID * 64 + gl_VertexID / 6;
+    vDist = 0.0;
+    if (quad >= uQuadCount) {  // the last instance's spare corners: nothing to draw
+      gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+      vLocal = vec2(0.0);
+      vUv = vec2(0.0);
+      vColor = vec4(0.0);
+      return;
+    }
+    int k = gl_VertexID % 6;
+    vec2 corner = vec2(k == 1 || k == 2 || k == 4 ? 1.0 : 0.0, k == 2 || k == 4 || k == 5 ? 1.0 : 0.0);
+    int t = (uQuadFirst + quad) * 4;
+    ivec2 at = ivec2(t % 1024, t / 1024);
+    vec4 rect = texelFetch(uQuads, at, 0);
+    vec4 uv = texelFetch(uQuads, at + ivec2(2, 0), 0);
+    vec2 q = rect.xy + corner * rect.zw;
+    gl_Position = vec4(q.x / uScreen.x * 2.0 - 1.0, 1.0 - q.y / uScreen.y * 2.0, 0.0, 1.0);
+    vLocal = corner;
+    vUv = mix(uv.xy, uv.zw, corner);
+    vColor = texelFetch(uQuads, at + ivec2(1, 0), 0);
+    vFill = texelFetch(uQuads, at + ivec2(3, 0), 0).xy;
+    return;
+  }
   if (uMode == 2) {
     vec4 vp = uView * vec4(iPosSize.xyz, 1.0);
     vp.xy += aCorner * iPosSize.w;
@@ -178,11 +208,10 @@ in vec2 vLocal;
 in vec2 vUv;
 in vec4 vColor;
 in float vDist;
+flat in vec2 vFill;
 uniform sampler2D uTex;
 uniform vec4 uColor;
 uniform int uMode;
-uniform int uFillMethod;
-uniform float uFill;
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
@@ -204,17 +233,18 @@ void main() {
     fragColor = vec4(uColor.rgb * (core + halo + ring + streak) * uColor.a, 1.0);
     return;
   }
-  if (uFill < 1.0) {
-    if (uFillMethod == 0 && vLocal.x > uFill) discard;
-    if (uFillMethod == 1 && 1.0 - vLocal.y > uFill) discard;
-    if (uFillMethod == 2) {
+  float fill = vFill.y;
+  if (fill < 1.0) {
+    if (vFill.x < 0.5 && vLocal.x > fill) discard;
+    if (vFill.x > 0.5 && vFill.x < 1.5 && 1.0 - vLocal.y > fill) discard;
+    if (vFill.x > 1.5) {
       vec2 d = vLocal - vec2(0.5);
       float a = atan(d.x, -d.y);
       if (a < 0.0) a += 6.2831853;
-      if (a / 6.2831853 > uFill) discard;
+      if (a / 6.2831853 > fill) discard;
     }
   }
-  fragColor = uColor * texture(uTex, vUv);
+  fragColor = vColor * texture(uTex, vUv);
 }
 )";
 
@@ -303,11 +333,15 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 96);
 
-struct TextEntry {
-  GLuint tex = 0;
-  int w = 0, h = 0;
-  uint64_t lastFrame = 0;
+// One UI quad, four texels of the quad texture: rect in pixels, colour, texture coordinates,
+// fill method and share.
+struct UiInstance {
+  float rect[4];
+  float color[4];
+  float uv[4];
+  float fill[4];
 };
+static_assert(sizeof(UiInstance) == 64);
 
 struct PictureTex {
   std::weak_ptr<Picture> owner;
@@ -330,10 +364,10 @@ class GlRenderer : public Renderer {
   void DrawFlares(int w, int h);
   bool Occluded(Vec3 target) const;
   void DrawUi(World& world, int w, int h);
-  void DrawOverlays(World& world, int w, int h);
+  void AddUiInstance(Vec4 rect, Vec4 uv, const Color& color, int fillMethod, float fill);
+  void UploadAtlas();
   void DrawQuad(Program& p, Vec4 rect);
   GLuint PictureTexture(const std::shared_ptr<Picture>& pic);
-  TextEntry* TextTexture(const std::string& text, int pixelSize, int alignment);
   bool EnsureTarget(int w, int h);
   void EnsureEnvironment(Vec3 sky, Vec3 ground);
 
@@ -350,13 +384,15 @@ class GlRenderer : public Renderer {
   GLuint lineVao_ = 0, lineVbo_ = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const Picture*, PictureTex> pictures_;
-  std::unordered_map<std::string, TextEntry> texts_;
-  std::string textKey_;
-  std::unordered_map<std::string, std::weak_ptr<Picture>> overlayPictures_;
-  OverlayDraw overlayDraw_;  // reused every frame
-  TTF_Font* font_ = nullptr;  // one face, resized per text size
-  bool ttfReady_ = false;
-  bool fontMissingLogged_ = false;
+  // The UI: one list per frame, shared with the null renderer, drawn from instances.
+  FrameUi uiList_;
+  UiAtlas atlas_;
+  GLuint atlasTex_ = 0;
+  GLuint uiVao_ = 0, quadTex_ = 0;
+  int quadRows_ = 0;  // rows of the quad texture, 1024 texels (256 quads) each
+  std::vector<UiInstance> uiInstances_;
+  std::vector<uint32_t> uiRunStart_;  // first instance of each batch, then one past the last
+  std::vector<UiAtlas::GlyphQuad> glyphQuads_;
   GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
   int fboW_ = 0, fboH_ = 0;
   uint64_t frame_ = 0;
@@ -372,13 +408,12 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &m.ibo);
   }
   for (auto& [k, p] : pictures_) glDeleteTextures(1, &p.tex);
-  for (auto& [k, t] : texts_) glDeleteTextures(1, &t.tex);
-  if (font_) TTF_CloseFont(font_);
-  if (ttfReady_) TTF_Quit();
+  glDeleteTextures(1, &atlasTex_);
+  glDeleteTextures(1, &quadTex_);
   GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_};
   glDeleteBuffers(5, bufs);
-  GLuint vaos[] = {quadVao_, particleVao_, lineVao_};
-  glDeleteVertexArrays(3, vaos);
+  GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_};
+  glDeleteVertexArrays(4, vaos);
   if (fbo_) {
     glDeleteFramebuffers(1, &fbo_);
     glDeleteRenderbuffers(1, &fboColor_);
@@ -456,8 +491,25 @@ bool GlRenderer::Init(std::string& error) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
   glBindVertexArray(0);
 
-  if (TTF_WasInit() || TTF_Init() == 0) ttfReady_ = TTF_WasInit() > 0;
-  if (!ttfReady_) Log::Warn(std::string("text disabled: ") + SDL_GetError());
+  // UI: no vertex streams; the quads come from the quad texture by vertex and instance number.
+  glGenVertexArrays(1, &uiVao_);
+  glGenTextures(1, &quadTex_);
+  glBindTexture(GL_TEXTURE_2D, quadTex_);
+  quadRows_ = 8;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1024, quadRows_, 0, GL_RGBA, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  glGenTextures(1, &atlasTex_);
+  glBindTexture(GL_TEXTURE_2D, atlasTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, UiAtlas::kSize, UiAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  std::string fontError;
+  if (!atlas_.OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fontError)) Log::Warn(fontError);
   return true;
 }
 
@@ -730,126 +782,91 @@ GLuint GlRenderer::PictureTexture(const std::shared_ptr<Picture>& pic) {
   return tex;
 }
 
-TextEntry* GlRenderer::TextTexture(const std::string& text, int pixelSize, int alignment) {
-  if (!ttfReady_ || text.empty() || pixelSize <= 0) return nullptr;
-  bool multiLine = text.find('\n') != std::string::npos;
-  // The key is built in a kept string: a label drawn every frame then costs a lookup only.
-  std::string& key = textKey_;
-  char head[32];
-  int n = std::snprintf(head, sizeof head, "%d\x1f%d\x1f", pixelSize, multiLine ? alignment : 0);
-  key.assign(head, size_t(n));
-  key += text;
-  auto it = texts_.find(key);
-  if (it != texts_.end()) {
-    it->second.lastFrame = frame_;
-    return &it->second;
-  }
-  if (!font_ && !fontMissingLogged_) {
-    font_ = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", pixelSize);
-    if (!font_) Log::Warn(std::string("texts are not drawn: no font: ") + TTF_GetError());
-    fontMissingLogged_ = !font_;
-  }
-  if (!font_ || TTF_SetFontSize(font_, pixelSize) != 0) return nullptr;
-  SDL_Color white{255, 255, 255, 255};
-  SDL_Surface* s = nullptr;
-  if (multiLine) {
-    // Lines break at '\n' only, each aligned as the text is.
-    TTF_SetFontWrappedAlign(font_, alignment == 0 ? TTF_WRAPPED_ALIGN_LEFT
-                                   : alignment == 2 ? TTF_WRAPPED_ALIGN_RIGHT
-                                                    : TTF_WRAPPED_ALIGN_CENTER);
-    s = TTF_RenderUTF8_Blended_Wrapped(font_, text.c_str(), white, 0);
-  } else {
-    s = TTF_RenderUTF8_Blended(font_, text.c_str(), white);
-  }
-  if (!s) return nullptr;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-  SDL_FreeSurface(s);
-  if (!rgba) return nullptr;
-  TextEntry e;
-  e.w = rgba->w;
-  e.h = rgba->h;
-  e.lastFrame = frame_;
-  glGenTextures(1, &e.tex);
-  glBindTexture(GL_TEXTURE_2D, e.tex);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  // The surface's pitch may pad rows; upload row by row when it does.
-  if (rgba->pitch == rgba->w * 4) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.w, e.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
-  } else {
-    std::vector<uint8_t> packed(size_t(e.w) * size_t(e.h) * 4);
-    for (int y = 0; y < e.h; ++y)
-      std::memcpy(&packed[size_t(y) * size_t(e.w) * 4], static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch,
-                  size_t(e.w) * 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.w, e.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, packed.data());
-  }
-  SDL_FreeSurface(rgba);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  // Labels that change every step (percent, distance) would pile up: drop what went unused.
-  if (texts_.size() > 96) {
-    for (auto i = texts_.begin(); i != texts_.end();) {
-      if (frame_ - i->second.lastFrame > 30) {
-        glDeleteTextures(1, &i->second.tex);
-        i = texts_.erase(i);
-      } else {
-        ++i;
-      }
-    }
-  }
-  return &(texts_[key] = e);
+void GlRenderer::AddUiInstance(Vec4 rect, Vec4 uv, const Color& color, int fillMethod, float fill) {
+  UiInstance& in = uiInstances_.emplace_back();
+  std::memcpy(in.rect, &rect[0], sizeof in.rect);
+  std::memcpy(in.uv, &uv[0], sizeof in.uv);
+  std::memcpy(in.color, &color[0], sizeof in.color);
+  in.fill[0] = float(fillMethod);
+  in.fill[1] = fill;
+  in.fill[2] = in.fill[3] = 0.f;
 }
 
+// Only the rows that changed go up: a frame whose labels use glyphs already in the atlas
+// uploads nothing.
+void GlRenderer::UploadAtlas() {
+  if (atlas_.dirtyEnd() <= atlas_.dirtyFirst()) return;
+  glBindTexture(GL_TEXTURE_2D, atlasTex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  int y0 = atlas_.dirtyFirst(), rows = atlas_.dirtyEnd() - y0;
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, UiAtlas::kSize, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                  atlas_.pixels() + size_t(y0) * UiAtlas::kSize * 4);
+  atlas_.MarkUploaded();
+}
+
+// Canvases, then overlays (dialogs, the ad screen, the rate box), lowest layer first: the
+// list the null renderer also walks, one instanced draw per batch.
 void GlRenderer::DrawUi(World& world, int w, int h) {
-  UiSystem& ui = UiOf(world);
-  Vec2 screen{float(w), float(h)};
+  CollectUi(world, w, h, uiList_, stats_);
+  if (uiList_.items.empty()) return;
+  uiInstances_.clear();
+  uiRunStart_.clear();
+  for (const UiBatch& b : uiList_.batches) {
+    uiRunStart_.push_back(uint32_t(uiInstances_.size()));
+    for (uint32_t i = b.first; i < b.first + b.count; ++i) {
+      const UiItem& it = uiList_.items[i];
+      if (it.kind == UiItem::Kind::Text) {
+        glyphQuads_.clear();
+        atlas_.LayOut(*it.text, it.pixelSize, it.alignment, it.rect, glyphQuads_);
+        for (const UiAtlas::GlyphQuad& g : glyphQuads_) AddUiInstance(g.rect, g.uv, it.color, 0, 1.f);
+        continue;
+      }
+      Vec4 uv(0.f, 0.f, 1.f, 1.f);
+      if (!b.texture) {
+        uv = atlas_.WhiteUv();
+        if (it.picture && *it.picture && !atlas_.PictureUv(*it.picture, uv)) continue;  // full: next frame
+      }
+      AddUiInstance(it.rect, uv, it.color, it.fillMethod, it.fill);
+    }
+  }
+  uiRunStart_.push_back(uint32_t(uiInstances_.size()));
+  UploadAtlas();
+
+  // Whole rows go up: pad the list to a row's 256 quads.
+  int rows = int((uiInstances_.size() + 255) / 256);
+  uiInstances_.resize(size_t(rows) * 256);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, quadTex_);
+  if (rows > quadRows_) {
+    quadRows_ = std::max(rows, quadRows_ * 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1024, quadRows_, 0, GL_RGBA, GL_FLOAT, nullptr);
+  }
+  if (rows > 0) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1024, rows, GL_RGBA, GL_FLOAT, uiInstances_.data());
+  }
+
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glUseProgram(ui_.id);
-  glBindVertexArray(quadVao_);
-  glUniform2f(ui_.U("uScreen"), screen.x, screen.y);
+  glBindVertexArray(uiVao_);
+  glUniform2f(ui_.U("uScreen"), float(w), float(h));
   glUniform1i(ui_.U("uTex"), 0);
+  glUniform1i(ui_.U("uQuads"), 1);
   glUniform1i(ui_.U("uMode"), 0);
   glActiveTexture(GL_TEXTURE0);
-  for (Canvas* canvas : ui.Canvases()) {
-    float scale = UiSystem::Scale(*canvas, screen);
-    Vec2 size = screen / scale;
-    UiSystem::Walk(*canvas, [&](GameObject& obj, RectTransform& rt) {
-      auto* im = obj.GetComponent<Image>();
-      auto* tx = obj.GetComponent<Text>();
-      if ((!im || !im->enabled()) && (!tx || !tx->enabled())) return;
-      Vec4 r = rt.ScreenRect(size) * scale;
-      ++stats_.uiElements;
-      if (im && im->enabled() && im->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
-        float fill = im->filled ? std::clamp(im->fillAmount, 0.f, 1.f) : 1.f;
-        if (fill > 0.f) {
-          GLuint tex = im->sprite ? PictureTexture(im->sprite) : 0;
-          glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
-          glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
-          glUniform4fv(ui_.U("uColor"), 1, &im->color[0]);
-          glUniform1i(ui_.U("uFillMethod"), im->fillMethod);
-          glUniform1f(ui_.U("uFill"), fill);
-          DrawQuad(ui_, r);
-        }
-      }
-      // A rect scaled to nothing (a bar folded away by its clip) takes its label with it.
-      if (tx && tx->enabled() && tx->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
-        int px = std::max(1, int(std::lround(float(tx->fontSize) * scale)));
-        if (TextEntry* e = TextTexture(tx->text, px, tx->alignment)) {
-          float x = r.x;
-          if (tx->alignment == 1) x = r.x + (r.z - float(e->w)) * 0.5f;
-          if (tx->alignment == 2) x = r.x + r.z - float(e->w);
-          float y = r.y + (r.w - float(e->h)) * 0.5f;
-          glBindTexture(GL_TEXTURE_2D, e->tex);
-          glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
-          glUniform4fv(ui_.U("uColor"), 1, &tx->color[0]);
-          glUniform1f(ui_.U("uFill"), 1.f);
-          DrawQuad(ui_, Vec4(std::round(x), std::round(y), float(e->w), float(e->h)));
-        }
-      }
-    });
+  for (size_t k = 0; k < uiList_.batches.size(); ++k) {
+    uint32_t first = uiRunStart_[k], count = uiRunStart_[k + 1] - first;
+    if (!count) continue;
+    const UiBatch& b = uiList_.batches[k];
+    GLuint tex = b.texture ? PictureTexture(*b.texture) : atlasTex_;
+    glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
+    glUniform1i(ui_.U("uQuadFirst"), GLint(first));
+    glUniform1i(ui_.U("uQuadCount"), GLint(count));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6 * 64, GLsizei((count + 63) / 64));
   }
+  // What did not fit is drawn from an emptied atlas next frame.
+  if (atlas_.full()) atlas_.Reset();
 }
 
 // The surroundings glass mirrors, painted from the scene's own colours: ground below, the
@@ -1000,62 +1017,7 @@ void GlRenderer::Render(World& world, int w, int h) {
   }
   glViewport(0, 0, w, h);
   DrawUi(world, w, h);
-  DrawOverlays(world, w, h);
   glBindVertexArray(0);
-}
-
-// Dialogs, the ad screen and the rate box, lowest layer first, over everything else. Same
-// program and quads as the UI; pictures come from the asset store by path.
-void GlRenderer::DrawOverlays(World& world, int w, int h) {
-  Vec2 screen{float(w), float(h)};
-  bool any = false;
-  for (Overlay* o : world.overlays()) {
-    if (!o->visible()) continue;
-    if (!any) {
-      any = true;
-      glUseProgram(ui_.id);
-      glBindVertexArray(quadVao_);
-      glUniform2f(ui_.U("uScreen"), screen.x, screen.y);
-      glUniform1i(ui_.U("uTex"), 0);
-      glUniform1i(ui_.U("uMode"), 0);
-      glUniform1i(ui_.U("uFillMethod"), 0);
-      glUniform1f(ui_.U("uFill"), 1.f);
-      glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
-      glActiveTexture(GL_TEXTURE0);
-    }
-    overlayDraw_.Clear();
-    o->Draw(overlayDraw_, screen);
-    for (const OverlayItem& it : overlayDraw_.items) {
-      if (it.color.a <= 0.f) continue;
-      ++stats_.uiElements;
-      if (it.kind == OverlayItem::Kind::Quad) {
-        GLuint tex = 0;
-        if (!it.picture.empty()) {
-          // By path from the overlay's own list: the store's lookup builds a key per call.
-          auto found = overlayPictures_.find(it.picture);
-          std::shared_ptr<Picture> pic = found != overlayPictures_.end() ? found->second.lock() : nullptr;
-          if (!pic) {
-            pic = AssetStore::Get().Load<Picture>("picture", it.picture);
-            overlayPictures_[it.picture] = pic;
-          }
-          if (pic) tex = PictureTexture(pic);
-        }
-        glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
-        glUniform4fv(ui_.U("uColor"), 1, &it.color[0]);
-        DrawQuad(ui_, it.rect);
-      } else if (!it.text.empty()) {
-        if (TextEntry* e = TextTexture(it.text, std::max(1, it.pixelSize), it.alignment)) {
-          float x = it.rect.x;
-          if (it.alignment == 1) x = it.rect.x + (it.rect.z - float(e->w)) * 0.5f;
-          if (it.alignment == 2) x = it.rect.x + it.rect.z - float(e->w);
-          float y = it.rect.y + (it.rect.w - float(e->h)) * 0.5f;
-          glBindTexture(GL_TEXTURE_2D, e->tex);
-          glUniform4fv(ui_.U("uColor"), 1, &it.color[0]);
-          DrawQuad(ui_, Vec4(std::round(x), std::round(y), float(e->w), float(e->h)));
-        }
-      }
-    }
-  }
 }
 
 bool GlRenderer::ReadPixels(int w, int h, std::vector<uint8_t>& rgba) {

@@ -17,6 +17,7 @@ struct RenderStats {
   int culled = 0;           // mesh renderers outside the view
   int particles = 0;
   int uiElements = 0;
+  int uiDrawCalls = 0;      // of drawCalls, those of the UI and the overlays
   int triangles = 0;
 };
 

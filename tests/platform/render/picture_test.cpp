@@ -311,3 +311,95 @@ TEST_F(PictureTest, OverlaysAreDrawnOverTheWorldAndTheUiOnlyWhileVisible) {
 
 }  // namespace
 }  // namespace sr
+
+namespace sr {
+namespace {
+
+std::shared_ptr<Picture> SolidPicture(int w, int h, Color c) {
+  auto p = std::make_shared<Picture>();
+  p->width = w;
+  p->height = h;
+  p->rgba.resize(size_t(w) * size_t(h) * 4);
+  for (size_t i = 0; i < p->rgba.size(); i += 4)
+    for (int k = 0; k < 4; ++k) p->rgba[i + size_t(k)] = uint8_t(std::lround(c[k] * 255.f));
+  return p;
+}
+
+struct OrderCase {
+  const char* name;
+  int pictureW, pictureH;  // large pictures keep a texture of their own, small ones share the atlas
+  int uiDrawCalls;         // three images: picture, flat rect, the same picture again
+};
+
+class UiOrder : public PictureTest, public ::testing::WithParamInterface<OrderCase> {
+ protected:
+  Image& Add(GameObject& canvas, float w, float h, Color color, std::shared_ptr<Picture> pic) {
+    GameObject& o = world.CreateObject("Image", &canvas);
+    auto& rt = o.AddComponent<RectTransform>();
+    rt.width = w;
+    rt.height = h;
+    auto& im = o.AddComponent<Image>();
+    im.color = color;
+    im.sprite = std::move(pic);
+    return im;
+  }
+};
+
+// Batching must not reorder: the picture's second image is drawn after the flat rect, so it
+// covers it, whether the picture sits in the atlas or in a texture of its own.
+TEST_P(UiOrder, ALaterImageCoversAnEarlierOneOfAnotherPicture) {
+  const OrderCase& c = GetParam();
+  auto red = SolidPicture(c.pictureW, c.pictureH, Color(1, 0, 0, 1));
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  Add(canvasObj, 120, 100, Color(1, 1, 1, 1), red);
+  Add(canvasObj, 80, 60, Color(0, 0, 1, 1), nullptr);
+  Add(canvasObj, 30, 30, Color(1, 1, 1, 1), red);
+  Render();
+  auto isRed = [](Vec3 p) { return p.r > 0.9f && p.b < 0.1f; };
+  auto isBlue = [](Vec3 p) { return p.b > 0.9f && p.r < 0.1f; };
+  EXPECT_TRUE(isRed(Pixel(kW / 2, kH / 2))) << "the last image is on top";
+  EXPECT_TRUE(isBlue(Pixel(kW / 2 + 25, kH / 2))) << "the flat rect covers the first image";
+  EXPECT_TRUE(isRed(Pixel(kW / 2 + 50, kH / 2))) << "the first image shows around the rect";
+  EXPECT_EQ(renderer_->stats().uiDrawCalls, c.uiDrawCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, UiOrder,
+                         ::testing::Values(OrderCase{"own_texture", 600, 300, 3}, OrderCase{"atlas", 16, 16, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The null renderer walks the same list: what it counts is what the GL renderer draws, canvas
+// texts, fills and overlays included, and a menu of small pictures and labels is one call.
+TEST_F(PictureTest, TheNullRendererCountsWhatTheGlRendererDraws) {
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  auto dot = SolidPicture(8, 8, Color(0, 1, 0, 1));
+  for (int i = 0; i < 40; ++i) {
+    GameObject& o = world.CreateObject("Cell", &canvasObj);
+    auto& rt = o.AddComponent<RectTransform>();
+    rt.width = 14;
+    rt.height = 10;
+    rt.anchoredPosition = Vec3(float(i % 8) * 16.f - 60.f, float(i / 8) * 12.f - 30.f, 0.f);
+    auto& im = o.AddComponent<Image>();
+    if (i % 2) im.sprite = dot;
+    im.filled = i % 3 == 0;
+    im.fillMethod = i % 3;
+    im.fillAmount = 0.6f;
+    if (i % 4 == 0) o.AddComponent<Text>().text = std::to_string(i) + "%";
+  }
+  SolidOverlay overlay;
+  world.AddOverlay(&overlay);
+  auto null = Renderer::CreateNull();
+  for (int frame = 0; frame < 2; ++frame) {
+    Render();
+    null->Render(world, kW, kH);
+    EXPECT_EQ(renderer_->stats().uiDrawCalls, 1) << "one atlas, one call";
+    EXPECT_EQ(null->stats().uiDrawCalls, renderer_->stats().uiDrawCalls);
+    EXPECT_EQ(null->stats().uiElements, renderer_->stats().uiElements);
+    EXPECT_EQ(renderer_->stats().uiElements, 41);
+  }
+  world.RemoveOverlay(&overlay);
+}
+
+}  // namespace
+}  // namespace sr

@@ -1,0 +1,161 @@
+// UI submission cost: the menu scene with 0, 100, 500 and 1000 extra images (a mix of the
+// generated pictures and plain rects, every 4th carrying a label that changes every frame),
+// drawn by the GL renderer under the offscreen driver. Prints draw calls and CPU time per frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/core/asset.h"
+#include "platform/core/world.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "platform/ui/ui.h"
+
+using namespace sr;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+Window* gWindow = nullptr;
+Renderer* gRenderer = nullptr;
+
+struct Figures {
+  int drawCalls = 0;
+  double submitMs = 0, cpuMs = 0, listsMs = 0;
+};
+std::map<int, Figures> gFigures;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A grid of small images over the menu, on a canvas of its own above the scene's.
+std::vector<Text*> AddImages(World& w, int n) {
+  std::vector<Text*> labels;
+  if (n == 0) return labels;
+  const char* pictures[] = {"pictures/button.png", "pictures/ring.png", "pictures/dot.png", "pictures/icon_pause.png",
+                            ""};
+  GameObject& root = w.CreateObject("BenchCanvas");
+  auto& canvas = root.AddComponent<Canvas>();
+  canvas.sortOrder = 50;
+  root.AddComponent<RectTransform>();
+  for (int i = 0; i < n; ++i) {
+    GameObject& o = w.CreateObject("Cell", &root);
+    auto& rt = o.AddComponent<RectTransform>();
+    rt.width = 36;
+    rt.height = 24;
+    rt.anchoredPosition = Vec3(-620.f + float(i % 40) * 31.f, 340.f - float(i / 40) * 27.f, 0.f);
+    auto& im = o.AddComponent<Image>();
+    const char* pic = pictures[i % 5];
+    if (*pic) im.sprite = AssetStore::Get().Load<Picture>("picture", pic);
+    im.color = Color(0.3f + 0.1f * float(i % 7), 0.8f, 0.9f, 0.8f);
+    if (i % 3 == 0) {
+      im.filled = true;
+      im.fillMethod = i % 9 / 3;
+      im.fillAmount = 0.7f;
+    }
+    if (i % 4 == 0) {
+      auto& t = o.AddComponent<Text>();
+      t.fontSize = 14;
+      labels.push_back(&t);
+    }
+  }
+  return labels;
+}
+
+void BM_UiFrame(benchmark::State& state) {
+  int images = int(state.range(0));
+  Options opt;
+  opt.scene = "shell_menu";
+  opt.memoryPrefs = true;
+  std::string error;
+  auto world = MakeGameWorld(opt, error);
+  if (!world) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  world->input().screenSize = Vec2(kW, kH);
+  world->Advance(1.f);
+  auto labels = AddImages(*world, images);
+  int frame = 0;
+  auto relabel = [&] {
+    char buf[16];
+    for (size_t i = 0; i < labels.size(); ++i) {
+      std::snprintf(buf, sizeof buf, "%d%%", (frame + int(i)) % 101);
+      labels[i]->text = buf;
+    }
+    ++frame;
+  };
+  for (int i = 0; i < 30; ++i) {  // warm: pictures uploaded, glyphs cached
+    relabel();
+    world->Frame(1.f / 60.f);
+    gRenderer->Render(*world, kW, kH);
+    gWindow->Swap();
+  }
+  // The lists alone, as the null renderer walks them: the part of the CPU time that is ours
+  // rather than the GL driver's.
+  auto lists = Renderer::CreateNull();
+  double submitMs = 0, cpuMs = 0, listsMs = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    relabel();
+    world->Frame(1.f / 60.f);
+    auto t0 = Clock::now();
+    double c0 = ThreadCpuMs();
+    gRenderer->Render(*world, kW, kH);
+    cpuMs += ThreadCpuMs() - c0;
+    submitMs += Ms(Clock::now() - t0);
+    gWindow->Swap();
+    double l0 = ThreadCpuMs();
+    lists->Render(*world, kW, kH);
+    listsMs += ThreadCpuMs() - l0;
+    ++frames;
+  }
+  Figures f{gRenderer->stats().drawCalls, submitMs / frames, cpuMs / frames, listsMs / frames};
+  gFigures[images] = f;
+  state.counters["draw_calls"] = f.drawCalls;
+  state.counters["submit_ms"] = f.submitMs;
+  state.counters["cpu_ms"] = f.cpuMs;
+  state.counters["lists_ms"] = f.listsMs;
+}
+BENCHMARK(BM_UiFrame)->Arg(0)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  benchmark::Initialize(&argc, argv);
+  std::string error;
+  Window::Options o;
+  o.width = kW;
+  o.height = kH;
+  o.hidden = true;
+  o.vsync = false;
+  auto w = Window::Open(o, error);
+  auto r = w ? Renderer::CreateGL(error) : nullptr;
+  if (!r) {
+    std::fprintf(stderr, "bench: %s\n", error.c_str());
+    return 1;
+  }
+  gWindow = w.get();
+  gRenderer = r.get();
+  benchmark::RunSpecifiedBenchmarks();
+  gRenderer = nullptr;
+  gWindow = nullptr;
+  for (auto& [images, f] : gFigures)
+    std::printf("ui images %4d: %4d draw calls, %.3f ms submission (%.3f ms CPU, %.3f ms of it the lists) per frame\n",
+                images, f.drawCalls, f.submitMs, f.cpuMs, f.listsMs);
+  if (gFigures.count(0) && gFigures.count(1000))
+    std::printf("ui draw calls 1000:0 images = %.2f\n",
+                double(gFigures[1000].drawCalls) / std::max(1, gFigures[0].drawCalls));
+  return 0;
+}

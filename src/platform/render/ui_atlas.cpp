@@ -1,0 +1,258 @@
+// The UI atlas: shelf packing, pictures with a copied border, glyphs rasterised by SDL_ttf
+// one by one and laid out here, so a label that changes every frame only reads the cache.
+#include "platform/render/ui_atlas.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/ui/ui.h"
+
+namespace sr {
+
+namespace {
+constexpr int kWhite = 4;  // the white block's side; its centre texel is sampled
+
+// Next code point of UTF-8 text at `i`; a broken sequence gives U+FFFD and moves one byte.
+uint32_t NextCodepoint(const std::string& s, size_t& i) {
+  uint32_t c = uint8_t(s[i]);
+  int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra == 0) {
+    ++i;
+    return c;
+  }
+  if (extra < 0 || i + size_t(extra) >= s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  uint32_t cp = c & (0x3Fu >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    uint32_t b = uint8_t(s[i + size_t(k)]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  i += size_t(extra) + 1;
+  return cp;
+}
+}  // namespace
+
+UiAtlas::UiAtlas() : pixels_(size_t(kSize) * kSize * 4, 0) { Reset(); }
+
+UiAtlas::~UiAtlas() {
+  if (font_) TTF_CloseFont(font_);
+  if (ttfStarted_) TTF_Quit();
+}
+
+bool UiAtlas::OpenFont(const std::string& path, std::string& error) {
+  if (font_) return true;
+  if (!ttfStarted_) {
+    if (TTF_Init() != 0) {
+      error = std::string("text disabled: ") + TTF_GetError();
+      return false;
+    }
+    ttfStarted_ = true;
+  }
+  font_ = TTF_OpenFont(path.c_str(), 32);
+  if (!font_) {
+    error = std::string("texts are not drawn: no font: ") + TTF_GetError();
+    return false;
+  }
+  fontSize_ = 32;
+  return true;
+}
+
+void UiAtlas::Reset() {
+  std::fill(pixels_.begin(), pixels_.end(), uint8_t(0));
+  for (int y = 0; y < kWhite; ++y) std::memset(&pixels_[size_t(y) * kSize * 4], 255, size_t(kWhite) * 4);
+  shelfX_ = kWhite + 1;
+  shelfY_ = 0;
+  shelfH_ = kWhite;
+  pictures_.clear();
+  glyphs_.clear();
+  full_ = false;
+  Dirty(0, kSize);
+}
+
+void UiAtlas::Dirty(int y0, int y1) {
+  dirtyFirst_ = std::min(dirtyFirst_, y0);
+  dirtyEnd_ = std::max(dirtyEnd_, y1);
+}
+
+Vec4 UiAtlas::WhiteUv() const {
+  float c = (float(kWhite) * 0.5f) / float(kSize);
+  return Vec4(c, c, c, c);
+}
+
+// Shelves left to right, top to bottom, a free pixel between neighbours.
+bool UiAtlas::Place(int w, int h, int& x, int& y) {
+  if (w > kSize || h > kSize) return false;
+  if (shelfX_ + w > kSize) {
+    shelfY_ += shelfH_ + 1;
+    shelfX_ = 0;
+    shelfH_ = 0;
+  }
+  if (shelfY_ + h > kSize) {
+    full_ = true;
+    return false;
+  }
+  x = shelfX_;
+  y = shelfY_;
+  shelfX_ += w + 1;
+  shelfH_ = std::max(shelfH_, h);
+  return true;
+}
+
+bool UiAtlas::PictureUv(const std::shared_ptr<Picture>& pic, Vec4& uv) {
+  auto found = pictures_.find(pic.get());
+  if (found != pictures_.end() && !found->second.owner.expired()) {
+    uv = found->second.uv;
+    return true;
+  }
+  const int w = pic->width, h = pic->height;
+  if (w <= 0 || h <= 0 || pic->rgba.size() < size_t(w) * size_t(h) * 4) {
+    uv = WhiteUv();  // as an unreadable picture always drew: a flat rect
+    return true;
+  }
+  int x = 0, y = 0;
+  // A copied one-pixel border: filtering at the edge reads the picture's own edge, as a
+  // texture of its own clamped at its edge would.
+  if (!Place(w + 2, h + 2, x, y)) return false;
+  for (int row = -1; row <= h; ++row) {
+    int sy = std::clamp(row, 0, h - 1);
+    uint8_t* dst = &pixels_[(size_t(y + 1 + row) * kSize + size_t(x)) * 4];
+    const uint8_t* src = &pic->rgba[size_t(sy) * size_t(w) * 4];
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + 4, src, size_t(w) * 4);
+    std::memcpy(dst + 4 + size_t(w) * 4, src + size_t(w - 1) * 4, 4);
+  }
+  Dirty(y, y + h + 2);
+  uv = Vec4(float(x + 1) / kSize, float(y + 1) / kSize, float(x + 1 + w) / kSize, float(y + 1 + h) / kSize);
+  pictures_[pic.get()] = PictureSlot{pic, uv};
+  return true;
+}
+
+bool UiAtlas::UseSize(int pixelSize) {
+  if (!font_) return false;
+  if (fontSize_ == pixelSize) return true;
+  if (TTF_SetFontSize(font_, pixelSize) != 0) return false;
+  fontSize_ = pixelSize;
+  return true;
+}
+
+const UiAtlas::SizeFacts& UiAtlas::FactsOf(int pixelSize) {
+  auto found = sizes_.find(pixelSize);
+  if (found != sizes_.end()) return found->second;
+  SizeFacts f;
+  if (UseSize(pixelSize)) {
+    f.height = TTF_FontHeight(font_);
+    f.lineSkip = TTF_FontLineSkip(font_);
+  }
+  return sizes_[pixelSize] = f;
+}
+
+int UiAtlas::Kerning(uint32_t prev, uint32_t codepoint, int pixelSize) {
+  uint64_t key = (uint64_t(pixelSize) << 42) | (uint64_t(prev) << 21) | codepoint;
+  auto found = kerning_.find(key);
+  if (found != kerning_.end()) return found->second;
+  int k = UseSize(pixelSize) ? TTF_GetFontKerningSizeGlyphs32(font_, prev, codepoint) : 0;
+  return kerning_[key] = k;
+}
+
+const UiAtlas::Glyph* UiAtlas::GlyphOf(uint32_t codepoint, int pixelSize) {
+  uint64_t key = (uint64_t(pixelSize) << 21) | codepoint;
+  auto found = glyphs_.find(key);
+  if (found != glyphs_.end()) return &found->second;
+  if (!UseSize(pixelSize)) return nullptr;
+  Glyph g;
+  int minx = 0, maxx = 0, miny = 0, maxy = 0;
+  if (TTF_GlyphMetrics32(font_, codepoint, &minx, &maxx, &miny, &maxy, &g.advance) != 0) {
+    codepoint = 0xFFFD;  // drawn as the font's replacement, as a whole-string render would
+    TTF_GlyphMetrics32(font_, codepoint, &minx, &maxx, &miny, &maxy, &g.advance);
+  }
+  // The bitmap is the glyph as a one-letter string: the font's full height, starting at the
+  // pen unless the glyph reaches left of it.
+  g.offsetX = std::min(0, minx);
+  if (maxx > minx) {
+    SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* s = TTF_RenderGlyph32_Blended(font_, codepoint, white);
+    SDL_Surface* rgba = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+    if (s) SDL_FreeSurface(s);
+    if (rgba) {
+      if (Place(rgba->w, rgba->h, g.x, g.y)) {
+        g.w = rgba->w;
+        g.h = rgba->h;
+        for (int row = 0; row < g.h; ++row)
+          std::memcpy(&pixels_[(size_t(g.y + row) * kSize + size_t(g.x)) * 4],
+                      static_cast<const uint8_t*>(rgba->pixels) + row * rgba->pitch, size_t(g.w) * 4);
+        Dirty(g.y, g.y + g.h);
+      }
+      SDL_FreeSurface(rgba);
+      if (full_) return nullptr;  // not kept: tried again once the atlas is emptied
+    }
+  }
+  return &(glyphs_[key] = g);
+}
+
+int UiAtlas::LineWidth(const std::string& text, size_t begin, size_t end, int pixelSize) {
+  int pen = 0;
+  uint32_t prev = 0;
+  for (size_t i = begin; i < end;) {
+    uint32_t cp = NextCodepoint(text, i);
+    const Glyph* g = GlyphOf(cp, pixelSize);
+    if (!g) continue;
+    if (prev) pen += Kerning(prev, cp, pixelSize);
+    pen += g->advance;
+    prev = cp;
+  }
+  return pen;
+}
+
+bool UiAtlas::LayOut(const std::string& text, int pixelSize, int alignment, Vec4 rect, std::vector<GlyphQuad>& out) {
+  if (!font_ || text.empty() || pixelSize <= 0) return true;
+  const SizeFacts& facts = FactsOf(pixelSize);
+  int lines = 1, widest = 0;
+  for (size_t begin = 0;;) {
+    size_t end = std::min(text.find('\n', begin), text.size());
+    widest = std::max(widest, LineWidth(text, begin, end, pixelSize));
+    if (end >= text.size()) break;
+    begin = end + 1;
+    ++lines;
+  }
+  const int blockH = facts.height + (lines - 1) * facts.lineSkip;
+  float x = rect.x;
+  if (alignment == 1) x = rect.x + (rect.z - float(widest)) * 0.5f;
+  if (alignment == 2) x = rect.x + rect.z - float(widest);
+  const int left = int(std::round(x));
+  const int top = int(std::round(rect.y + (rect.w - float(blockH)) * 0.5f));
+  const float inv = 1.f / float(kSize);
+  int line = 0;
+  for (size_t begin = 0;; ++line) {
+    size_t end = std::min(text.find('\n', begin), text.size());
+    int width = lines > 1 ? LineWidth(text, begin, end, pixelSize) : widest;
+    int pen = left + (alignment == 1 ? (widest - width) / 2 : alignment == 2 ? widest - width : 0);
+    int y = top + line * facts.lineSkip;
+    uint32_t prev = 0;
+    for (size_t i = begin; i < end;) {
+      uint32_t cp = NextCodepoint(text, i);
+      const Glyph* g = GlyphOf(cp, pixelSize);
+      if (!g) continue;
+      if (prev) pen += Kerning(prev, cp, pixelSize);
+      if (g->w > 0)
+        out.push_back({Vec4(float(pen + g->offsetX), float(y), float(g->w), float(g->h)),
+                       Vec4(float(g->x) * inv, float(g->y) * inv, float(g->x + g->w) * inv, float(g->y + g->h) * inv)});
+      pen += g->advance;
+      prev = cp;
+    }
+    if (end >= text.size()) break;
+    begin = end + 1;
+  }
+  return !full_;
+}
+
+}  // namespace sr

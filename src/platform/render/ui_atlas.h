@@ -1,0 +1,89 @@
+// The UI's shared texture, kept in memory: a white block for flat rects, the small pictures
+// and the glyphs of every text size in use, so that most of the UI draws from one texture.
+// No GL here: the GL renderer uploads the rows that changed.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/math.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace sr {
+
+class Picture;
+
+class UiAtlas {
+ public:
+  static constexpr int kSize = 1024;  // pixels a side, RGBA
+  UiAtlas();
+  ~UiAtlas();
+  UiAtlas(const UiAtlas&) = delete;
+  UiAtlas& operator=(const UiAtlas&) = delete;
+
+  // Opens the font once; false (texts are then not drawn) when SDL_ttf or the font is missing.
+  bool OpenFont(const std::string& path, std::string& error);
+  bool HasFont() const { return font_ != nullptr; }
+
+  // Texture coordinates (u0, v0, u1, v1) of a plain white texel.
+  Vec4 WhiteUv() const;
+  // The picture's coordinates, placing it on first use. False when the atlas is full.
+  bool PictureUv(const std::shared_ptr<Picture>& pic, Vec4& uv);
+
+  struct GlyphQuad {
+    Vec4 rect;  // pixels: x, y (top-left, y down), w, h
+    Vec4 uv;
+  };
+  // Quads of a UTF-8 text drawn at `pixelSize` in a rect: lines break at '\n' and each line is
+  // aligned (0 left, 1 centre, 2 right) within the widest; the block is aligned the same way
+  // in the rect and centred vertically. Appends to `out`; false when the atlas filled up.
+  bool LayOut(const std::string& text, int pixelSize, int alignment, Vec4 rect, std::vector<GlyphQuad>& out);
+
+  // Rows changed since the last upload ([first, end)); empty when end <= first.
+  int dirtyFirst() const { return dirtyFirst_; }
+  int dirtyEnd() const { return dirtyEnd_; }
+  void MarkUploaded() { dirtyFirst_ = kSize, dirtyEnd_ = 0; }
+  const uint8_t* pixels() const { return pixels_.data(); }
+  // Something did not fit this frame: Reset() empties the atlas and the next frame refills it.
+  bool full() const { return full_; }
+  void Reset();
+
+ private:
+  struct Glyph {
+    int advance = 0;
+    int offsetX = 0;  // the bitmap's left edge from the pen
+    int w = 0, h = 0;
+    int x = 0, y = 0;  // place in the atlas
+  };
+  struct SizeFacts {
+    int height = 0, lineSkip = 0;
+  };
+  bool Place(int w, int h, int& x, int& y);
+  const Glyph* GlyphOf(uint32_t codepoint, int pixelSize);
+  const SizeFacts& FactsOf(int pixelSize);
+  int Kerning(uint32_t prev, uint32_t codepoint, int pixelSize);
+  bool UseSize(int pixelSize);
+  int LineWidth(const std::string& text, size_t begin, size_t end, int pixelSize);
+  void Dirty(int y0, int y1);
+
+  struct PictureSlot {
+    std::weak_ptr<Picture> owner;
+    Vec4 uv;
+  };
+  std::vector<uint8_t> pixels_;
+  int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+  int dirtyFirst_ = 0, dirtyEnd_ = kSize;
+  bool full_ = false;
+  std::unordered_map<const Picture*, PictureSlot> pictures_;
+  std::unordered_map<uint64_t, Glyph> glyphs_;    // pixel size and code point
+  std::unordered_map<uint64_t, int> kerning_;     // pixel size and code point pair
+  std::unordered_map<int, SizeFacts> sizes_;
+  TTF_Font* font_ = nullptr;
+  int fontSize_ = 0;
+  bool ttfStarted_ = false;
+};
+
+}  // namespace sr

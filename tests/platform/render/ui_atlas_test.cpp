@@ -1,0 +1,119 @@
+// The UI atlas without GL: text layout (lines, alignment, UTF-8), labels that change every
+// frame without new pixels, pictures placed once, and a full atlas that empties itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/render/ui_atlas.h"
+#include "platform/ui/ui.h"
+
+namespace sr {
+namespace {
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class UiAtlasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(atlas.OpenFont(kFont, error)) << error;
+  }
+  std::vector<UiAtlas::GlyphQuad> Lay(const std::string& text, int alignment = 1, Vec4 rect = Vec4(0, 0, 400, 200)) {
+    std::vector<UiAtlas::GlyphQuad> out;
+    EXPECT_TRUE(atlas.LayOut(text, 24, alignment, rect, out));
+    return out;
+  }
+  static std::shared_ptr<Picture> Solid(int w, int h, uint8_t r) {
+    auto p = std::make_shared<Picture>();
+    p->width = w;
+    p->height = h;
+    p->rgba.assign(size_t(w) * size_t(h) * 4, 255);
+    for (size_t i = 0; i < p->rgba.size(); i += 4) p->rgba[i] = r;
+    return p;
+  }
+  UiAtlas atlas;
+};
+
+TEST_F(UiAtlasTest, ANewlineStartsALineBelowTheFirst) {
+  auto one = Lay("88");
+  auto two = Lay("8\n8");
+  ASSERT_EQ(one.size(), 2u);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(one[0].rect.y, one[1].rect.y);
+  EXPECT_GT(two[1].rect.y, two[0].rect.y + 20.f) << "the second line sits a line lower";
+  EXPECT_EQ(two[0].rect.x, two[1].rect.x) << "centred lines of one glyph line up";
+  // The two-line block stays centred in the rect: its lines straddle the rect's middle.
+  EXPECT_LT(two[0].rect.y, 100.f);
+  EXPECT_GT(two[1].rect.y + two[1].rect.w, 100.f);
+}
+
+TEST_F(UiAtlasTest, AlignmentPlacesTheTextInItsRect) {
+  const Vec4 rect(100, 50, 300, 40);
+  auto left = Lay("Hi", 0, rect), centre = Lay("Hi", 1, rect), right = Lay("Hi", 2, rect);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_NEAR(left[0].rect.x, 100.f, 3.f);
+  float width = centre[1].rect.x + centre[1].rect.z - centre[0].rect.x;
+  EXPECT_NEAR(centre[0].rect.x + width * 0.5f, 250.f, 3.f);
+  EXPECT_NEAR(right[1].rect.x + right[1].rect.z, 400.f, 4.f);
+  // Lines of a multi-line text are aligned one by one within the block.
+  auto lines = Lay("W\nWWW", 2, rect);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NEAR(lines[0].rect.x + lines[0].rect.z, lines[3].rect.x + lines[3].rect.z, 1.f);
+}
+
+TEST_F(UiAtlasTest, UnicodeAndBrokenBytesGiveOneGlyphEach) {
+  EXPECT_EQ(Lay("\xE2\x98\x85\xE2\x98\x86").size(), 2u) << "two stars";
+  // A cut sequence and a stray continuation byte are drawn as replacements, not skipped
+  // past the end of the string.
+  EXPECT_EQ(Lay("a\xE2\x98").size(), 3u);
+  EXPECT_EQ(Lay("\x80z").size(), 2u);
+  EXPECT_TRUE(Lay(" ").empty()) << "a space has no bitmap";
+}
+
+TEST_F(UiAtlasTest, ALabelThatChangesEveryFrameAddsNoPixelsOnceItsGlyphsAreIn) {
+  Lay("0123456789%");
+  atlas.MarkUploaded();
+  for (int i = 0; i <= 100; ++i) Lay(std::to_string(i) + "%");
+  EXPECT_LE(atlas.dirtyEnd(), atlas.dirtyFirst()) << "nothing to upload";
+  Lay("Q");
+  EXPECT_GT(atlas.dirtyEnd(), atlas.dirtyFirst()) << "a new glyph is uploaded";
+}
+
+TEST_F(UiAtlasTest, PicturesArePlacedOnceWithTheirOwnEdgeAround) {
+  auto pic = Solid(10, 6, 200);
+  Vec4 uv, again;
+  ASSERT_TRUE(atlas.PictureUv(pic, uv));
+  atlas.MarkUploaded();
+  ASSERT_TRUE(atlas.PictureUv(pic, again));
+  EXPECT_EQ(uv, again);
+  EXPECT_LE(atlas.dirtyEnd(), atlas.dirtyFirst());
+  EXPECT_NEAR((uv.z - uv.x) * UiAtlas::kSize, 10.f, 1e-3f);
+  // The texel just outside the picture repeats its edge, as a clamped texture would read.
+  int x = int(uv.x * UiAtlas::kSize) - 1, y = int(uv.y * UiAtlas::kSize) - 1;
+  EXPECT_EQ(atlas.pixels()[(size_t(y) * UiAtlas::kSize + size_t(x)) * 4], 200);
+
+  auto broken = std::make_shared<Picture>();
+  broken->width = 4;
+  broken->height = 4;  // no pixels
+  ASSERT_TRUE(atlas.PictureUv(broken, uv));
+  EXPECT_EQ(uv, atlas.WhiteUv()) << "an unreadable picture draws flat";
+}
+
+TEST_F(UiAtlasTest, AFullAtlasSaysSoAndStartsAgainEmpty) {
+  std::vector<std::shared_ptr<Picture>> pics;
+  Vec4 uv;
+  bool fitted = true;
+  for (int i = 0; i < 20 && fitted; ++i) {
+    pics.push_back(Solid(500, 250, uint8_t(i)));
+    fitted = atlas.PictureUv(pics.back(), uv);
+  }
+  EXPECT_FALSE(fitted);
+  EXPECT_TRUE(atlas.full());
+  atlas.Reset();
+  EXPECT_FALSE(atlas.full());
+  EXPECT_TRUE(atlas.PictureUv(pics.back(), uv)) << "the one that did not fit fits now";
+  EXPECT_EQ(Lay("ok").size(), 2u) << "glyphs come back after the reset";
+}
+
+}  // namespace
+}  // namespace sr
