@@ -9,32 +9,16 @@
 
 #include "platform/services/analytics.h"
 #include "platform/services/log.h"
+#include "temp_store.h"
 
 namespace sr {
 namespace {
 
 namespace fs = std::filesystem;
 
-// One folder per test; a parameterised test's name holds a '/', which would nest the folder
-// and leave its parent behind.
-std::string SafeName() {
-  std::string n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  for (char& c : n)
-    if (c == '/') c = '_';
-  return n;
-}
-
-class AnalyticsFile : public ::testing::Test {
+class AnalyticsFile : public TempStoreTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sr_analytics_" + std::to_string(getpid()) + "_" +
-                                        SafeName());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "analytics.db").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
+  AnalyticsFile() : TempStoreTest("analytics", "analytics.db") {}
   struct Row {
     std::string time, name, values;
   };
@@ -54,8 +38,6 @@ class AnalyticsFile : public ::testing::Test {
     sqlite3_close(db);
     return rows;
   }
-  fs::path dir_;
-  std::string path_;
 };
 
 TEST(Analytics, RecordLogsOneLineAndKeepsTheEvent) {

@@ -14,36 +14,19 @@
 
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
+#include "temp_store.h"
 
 namespace sr {
 namespace {
 
 namespace fs = std::filesystem;
 
-// One folder per test; a parameterised test's name holds a '/', which would nest the folder
-// and leave its parent behind.
-std::string SafeName() {
-  std::string n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  for (char& c : n)
-    if (c == '/') c = '_';
-  return n;
-}
-
-class PrefsStore : public ::testing::Test {
+class PrefsStore : public TempStoreTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sr_prefs_" + std::to_string(getpid()) + "_" +
-                                        SafeName());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "prefs.db").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  PrefsStore() : TempStoreTest("prefs", "prefs.db") {}
   void WriteFile(const std::string& bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
   }
-  fs::path dir_;
-  std::string path_;
 };
 
 TEST_F(PrefsStore, KeepsTypesAndDefaultsAcrossReopen) {

@@ -13,6 +13,7 @@
 #include "platform/core/world.h"
 #include "platform/services/dialog.h"
 #include "platform/services/log.h"
+#include "temp_store.h"
 #include "platform/services/prefs.h"
 
 namespace sr {
@@ -79,17 +80,14 @@ void InstallShim() {
   sqlite3_vfs_register(&shimVfs, 1);
 }
 
-class UnavailableStore : public ::testing::Test {
+class UnavailableStore : public TempStoreTest {
  protected:
+  UnavailableStore() : TempStoreTest("prefs_unavailable", "prefs.db") {}
   static void SetUpTestSuite() { InstallShim(); }
   void SetUp() override {
     diskFull = false;
     fileReadOnly = false;
-    std::string n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = fs::temp_directory_path() / ("sr_prefs_unavailable_" + std::to_string(getpid()) + "_" + n);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "prefs.db").string();
+    TempStoreTest::SetUp();
     auto p = OpenSqlitePrefs(path_);
     p->SetInt("AssembleL", 4);
     p->SetString("Name", "kept");
@@ -97,7 +95,7 @@ class UnavailableStore : public ::testing::Test {
   void TearDown() override {
     diskFull = false;
     fileReadOnly = false;
-    fs::remove_all(dir_);
+    TempStoreTest::TearDown();
   }
   // Nothing beside the store but its own files: no "prefs.db.broken-N".
   void ExpectNothingMovedAside() {
@@ -125,8 +123,6 @@ class UnavailableStore : public ::testing::Test {
     EXPECT_FALSE(p.HasKey("Coins"));
     EXPECT_FALSE(p.SavePending());
   }
-  fs::path dir_;
-  std::string path_;
 };
 
 TEST_F(UnavailableStore, FullDiskKeepsTheValuesInMemoryAndWritesThemWhenThereIsRoom) {
