@@ -87,7 +87,6 @@ class GameplayScript_Handler : public Component {
   void showAds();
   void StopCountdown();
   void Click();
-  int counterFrom_ = 0;
   int ends_ = 0;  // end-of-level routines started, for unique routine names
 };
 
