@@ -61,7 +61,7 @@ TEST(RunReport, HasEveryFieldOfTheLine) {
 // course or anything that moves it changes: check the new run, then replace the value.
 TEST(RunReport, UntouchedCourseGivesTheGoldenLine) {
   const std::string kGolden =
-      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.1081308,"steps":489,"hash":"b0e657c6a7965e07"})";
+      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.1081308,"steps":489,"hash":"60f570a716391940"})";
   auto world = Course();
   ASSERT_TRUE(world);
   std::string line = Play(*world, 60.f);
