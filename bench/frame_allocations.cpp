@@ -102,12 +102,12 @@ void RunScript(World& world, adnet::AdScreen& ads, int frame) {
   for (const Script& s : kScript) {
     if (s.frame != frame) continue;
     if (s.what == Script::OpenDialog) {
-      DialogSpec spec;
-      spec.title = "Rate the game";
-      spec.message = "If you like playing it, would you mind taking a moment to rate it? Thanks for your support!";
-      spec.buttons.push_back({"Rate it now", {}});
-      spec.buttons.push_back({"Later", {}});
-      world.dialogs().Show(world, std::move(spec));
+      DialogContent content;
+      content.title = "Rate the game";
+      content.message = "If you like playing it, would you mind taking a moment to rate it? Thanks for your support!";
+      content.buttons.push_back({"Rate it now", {}});
+      content.buttons.push_back({"Later", {}});
+      world.dialogs().Show(world, std::move(content));
     } else if (s.what == Script::CloseDialog) {
       world.dialogs().Dismiss(world);
     } else {

@@ -301,7 +301,7 @@ void AdsManagerHandler::TellConsent(bool personalised) {
 
 void AdsManagerHandler::showConsetDialoug() {
   Guarded("consent dialog", [&] {
-    DialogSpec d;
+    DialogContent d;
     d.title = "Terms and Conditions";
     d.message = productName +
                 " is a free to play game. This product is subject to our terms of services and privacy policy. "
@@ -648,7 +648,7 @@ void AdsManagerHandler::showRewardedVideoAd() {
     return;
   }
   Guarded("rewarded dialog", [&] {
-    DialogSpec d;
+    DialogContent d;
     d.title = "Ad not available";
     d.message = "Sorry rewarded ad not available, please try again later.";
     d.buttons.push_back({"Ok", [] { Log::Info("Orlix Ads SDK Logs: Rewarded ad not available"); }});
@@ -728,7 +728,7 @@ void AdsManagerHandler::showExitMenu() {
     return;
   }
   Guarded("exit dialog", [&] {
-    DialogSpec d;
+    DialogContent d;
     d.title = "Exit Game";
     d.message = "Do you really want to exit this game?";
     Ref<AdsManagerHandler> self(this);

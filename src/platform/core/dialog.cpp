@@ -12,7 +12,7 @@ namespace sr {
 
 namespace {
 
-bool SameDialog(const DialogSpec& a, const DialogSpec& b) {
+bool SameDialog(const DialogContent& a, const DialogContent& b) {
   if (a.title != b.title || a.message != b.message || a.buttons.size() != b.buttons.size()) return false;
   for (size_t i = 0; i < a.buttons.size(); ++i)
     if (a.buttons[i].label != b.buttons[i].label) return false;
@@ -31,7 +31,7 @@ void RunGuarded(const std::function<void()>& f, const std::string& title, const 
   }
 }
 
-PanelLayout LayOut(const DialogSpec& d, Vec2 screen) {
+PanelLayout LayOut(const DialogContent& d, Vec2 screen) {
   std::vector<std::string> labels;
   for (const auto& b : d.buttons) labels.push_back(b.label);
   return LayOutPanel(d.title, d.message, labels, screen);
@@ -39,19 +39,19 @@ PanelLayout LayOut(const DialogSpec& d, Vec2 screen) {
 
 }  // namespace
 
-int Dialogs::Show(World& world, DialogSpec spec) {
+int Dialogs::Show(World& world, DialogContent content) {
   for (const auto& o : stack_)
-    if (SameDialog(o.spec, spec)) return 0;
+    if (SameDialog(o.content, content)) return 0;
   if (!pauseHeld_ && !nonBlocking_) {
     pauseHeld_ = true;
     world.Pause("dialog");
   }
   int id = nextId_++;
-  stack_.push_back({id, std::move(spec)});
-  Log::Debug("dialog: " + stack_.back().spec.title);
+  stack_.push_back({id, std::move(content)});
+  Log::Debug("dialog: " + stack_.back().content.title);
   // The listener may answer the dialog at once: nothing of it is touched afterwards.
   if (onOpened) {
-    DialogSpec copy = stack_.back().spec;
+    DialogContent copy = stack_.back().content;
     try {
       onOpened(world, copy);
     } catch (const std::exception& e) {
@@ -61,13 +61,13 @@ int Dialogs::Show(World& world, DialogSpec spec) {
   return id;
 }
 
-const DialogSpec* Dialogs::top() const { return stack_.empty() ? nullptr : &stack_.back().spec; }
+const DialogContent* Dialogs::top() const { return stack_.empty() ? nullptr : &stack_.back().content; }
 
-DialogSpec Dialogs::Pop(const char* how) {
-  DialogSpec spec = std::move(stack_.back().spec);
+DialogContent Dialogs::Pop(const char* how) {
+  DialogContent content = std::move(stack_.back().content);
   stack_.pop_back();
-  Log::Debug("dialog closed: " + spec.title + " (" + how + ")");
-  return spec;
+  Log::Debug("dialog closed: " + content.title + " (" + how + ")");
+  return content;
 }
 
 void Dialogs::Settle(World& world) {
@@ -81,14 +81,14 @@ bool Dialogs::Press(World& world, const std::string& labelRef) {
   if (stack_.empty()) return false;
   // The caller's label may live in the dialog about to close.
   const std::string label = labelRef;
-  const auto& buttons = stack_.back().spec.buttons;
+  const auto& buttons = stack_.back().content.buttons;
   auto it = std::find_if(buttons.begin(), buttons.end(), [&](const DialogButton& b) { return b.label == label; });
   if (it == buttons.end()) return false;
   // The action is moved out with the dialog: it may open another dialog, load a scene or
   // delete the object that built this one. The pause is held across it, so a dialog that
   // opens the next one does not let the game run (and the sound resume) in between.
   auto action = it->action;
-  DialogSpec closed = Pop(label.c_str());
+  DialogContent closed = Pop(label.c_str());
   RunGuarded(action, closed.title, ("button \"" + label + "\"").c_str());
   Settle(world);
   return true;
@@ -96,7 +96,7 @@ bool Dialogs::Press(World& world, const std::string& labelRef) {
 
 bool Dialogs::Dismiss(World& world) {
   if (stack_.empty()) return false;
-  DialogSpec closed = Pop("dismissed");
+  DialogContent closed = Pop("dismissed");
   RunGuarded(closed.onDismiss, closed.title, "dismiss listener");
   Settle(world);
   return true;
@@ -109,7 +109,7 @@ bool Dialogs::HandleTap(World& world, Vec2 p, Vec2 screen) {
   for (size_t i = 0; i < L.buttons.size(); ++i)
     if (RectContains(L.buttons[i], px)) {
       // A copy: Press closes the dialog that holds the label.
-      std::string label = stack_.back().spec.buttons[i].label;
+      std::string label = stack_.back().content.buttons[i].label;
       Press(world, label);
       return true;
     }
@@ -122,18 +122,18 @@ bool Dialogs::HandleBack(World& world) { return !nonBlocking_ && Dismiss(world);
 
 std::vector<Vec4> Dialogs::ButtonRects(Vec2 screen) const {
   if (stack_.empty()) return {};
-  return LayOut(stack_.back().spec, screen).buttons;
+  return LayOut(stack_.back().content, screen).buttons;
 }
 
 Vec4 Dialogs::PanelRect(Vec2 screen) const {
   if (stack_.empty()) return Vec4(0.f);
-  return LayOut(stack_.back().spec, screen).panel;
+  return LayOut(stack_.back().content, screen).panel;
 }
 
 const PanelLayout& Dialogs::TopLayout(Vec2 screen) const {
-  // Ids are never reused, so the same id is the same spec.
+  // Ids are never reused, so the same id is the same content.
   if (layoutId_ != stack_.back().id || layoutScreen_ != screen) {
-    layout_ = LayOut(stack_.back().spec, screen);
+    layout_ = LayOut(stack_.back().content, screen);
     layoutId_ = stack_.back().id;
     layoutScreen_ = screen;
   }
@@ -142,7 +142,7 @@ const PanelLayout& Dialogs::TopLayout(Vec2 screen) const {
 
 void Dialogs::Draw(OverlayDraw& out, Vec2 screen) const {
   if (stack_.empty()) return;
-  const DialogSpec& d = stack_.back().spec;
+  const DialogContent& d = stack_.back().content;
   const PanelLayout& L = TopLayout(screen);
   out.Quad(Vec4(0.f, 0.f, screen.x, screen.y), Color(0.f, 0.f, 0.f, 0.6f));
   out.Quad(L.panel, Color(0.96f, 0.96f, 0.97f, 1.f));

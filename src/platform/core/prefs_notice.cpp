@@ -23,7 +23,7 @@ void WatchPrefsSaving(World& world) {
     if (!state->told) {
       state->told = true;
       Log::Warn("preferences: progress cannot be saved right now; telling the player");
-      w.dialogs().Show(w, DialogSpec{"Progress not saved",
+      w.dialogs().Show(w, DialogContent{"Progress not saved",
                                      "Your progress cannot be saved right now: the disk is full or the save file "
                                      "is in use. Play on; it is saved as soon as it can be.",
                                      {DialogButton{"OK", nullptr}},

@@ -14,7 +14,7 @@ struct DialogButton {
   std::function<void()> action;  // may be empty: the button only closes the dialog
 };
 
-struct DialogSpec {
+struct DialogContent {
   std::string title;
   std::string message;
   std::vector<DialogButton> buttons;
@@ -29,11 +29,11 @@ class Dialogs : public Overlay {
  public:
   // Opens a dialog and returns its id; a dialog identical (title, message and labels) to one
   // already open is not opened again: 0. Logs "dialog: TITLE"; closing logs a line too.
-  virtual int Show(World& world, DialogSpec spec);
+  virtual int Show(World& world, DialogContent content);
   bool open() const { return !stack_.empty(); }
   size_t openCount() const { return stack_.size(); }
   // The top dialog, or null.
-  const DialogSpec* top() const;
+  const DialogContent* top() const;
   // Presses the top dialog's button with this label: closes it, then runs its action (which
   // may open another dialog or load a scene; a throw is caught and logged). The "dialog" pause
   // is held across the action. False when the top dialog has no such button.
@@ -41,7 +41,7 @@ class Dialogs : public Overlay {
   // Closes the top dialog without a button: runs its dismiss listener. False when none is open.
   bool Dismiss(World& world);
   // Called with each dialog as it opens (the command line's --answer, logs).
-  std::function<void(World&, const DialogSpec&)> onOpened;
+  std::function<void(World&, const DialogContent&)> onOpened;
   // Non-blocking (headless runs that nobody answers): a dialog still opens, is logged and is
   // drawn, but pauses nothing and takes no tap or back key; only Press and Dismiss close it.
   // Set before the first dialog opens.
@@ -61,10 +61,10 @@ class Dialogs : public Overlay {
  private:
   struct Open {
     int id;
-    DialogSpec spec;
+    DialogContent content;
   };
   // Takes the top dialog off the stack; the "dialog" pause stays until Settle.
-  DialogSpec Pop(const char* how);
+  DialogContent Pop(const char* how);
   // Lifts the pause once no dialog is left open.
   void Settle(World& world);
   // The top dialog's layout, kept while the same dialog shows on a screen of the same size:

@@ -24,7 +24,7 @@ struct Calls {
   int yes = 0, no = 0, dismissed = 0;
 };
 
-DialogSpec ExitDialog(Calls& c) {
+DialogContent ExitDialog(Calls& c) {
   return {"Exit Game", "Do you really want to exit this game?",
           {{"Yes", [&c] { ++c.yes; }}, {"No", [&c] { ++c.no; }}},
           [&c] { ++c.dismissed; }};
@@ -87,7 +87,7 @@ TEST_F(DialogTest, ADialogIdenticalToAnOpenOneIsNotOpenedTwice) {
   EXPECT_EQ(world.dialogs().Show(world, ExitDialog(calls)), 0);
   EXPECT_EQ(world.dialogs().openCount(), 1u);
   // Another label makes another dialog; it goes on top and takes the input first.
-  DialogSpec other = ExitDialog(calls);
+  DialogContent other = ExitDialog(calls);
   other.buttons[1].label = "Not now";
   EXPECT_GT(world.dialogs().Show(world, other), first);
   EXPECT_EQ(world.dialogs().openCount(), 2u);
@@ -185,15 +185,15 @@ TEST_F(DialogTest, AnActionThatOpensTheNextDialogKeepsTheGamePausedInBetween) {
 
 TEST_F(DialogTest, AThrowingActionOrListenerIsLoggedAndTheDialogStillCloses) {
   LogCapture log;
-  DialogSpec spec{"Broken", "", {{"Go", [] { throw std::runtime_error("no network"); }}},
+  DialogContent content{"Broken", "", {{"Go", [] { throw std::runtime_error("no network"); }}},
                   [] { throw 7; }};
-  world.dialogs().Show(world, spec);
+  world.dialogs().Show(world, content);
   TapPixel(Centre(world.dialogs().ButtonRects(screen())[0]));
   EXPECT_FALSE(world.dialogs().open());
   EXPECT_FALSE(world.paused());
   EXPECT_TRUE(log.Contains("no network"));
 
-  world.dialogs().Show(world, spec);
+  world.dialogs().Show(world, content);
   world.PressBack();
   world.Frame(kFrame);
   EXPECT_FALSE(world.dialogs().open());
@@ -203,7 +203,7 @@ TEST_F(DialogTest, AThrowingActionOrListenerIsLoggedAndTheDialogStillCloses) {
 
 TEST_F(DialogTest, ADialogAnsweredAsItOpensLeavesNothingBehind) {
   // The command line's --answer presses a button from the open listener.
-  world.dialogs().onOpened = [](World& w, const DialogSpec&) { w.dialogs().Press(w, "No"); };
+  world.dialogs().onOpened = [](World& w, const DialogContent&) { w.dialogs().Press(w, "No"); };
   int id = world.dialogs().Show(world, ExitDialog(calls));
   EXPECT_GT(id, 0);
   EXPECT_EQ(calls.no, 1);
@@ -305,20 +305,20 @@ TEST_P(DialogLayoutTest, ButtonsSitInsideThePanelWhereTheyAreDrawnAndTextFits) {
   const std::string consent =
       "shardrun is a free to play game. This product is subject to our terms of services and privacy policy. "
       "Press ok to accept the terms and conditions and priavcy policy";
-  std::vector<DialogSpec> specs = {
+  std::vector<DialogContent> contents = {
       {"Terms and Conditions", consent, {{"Ok", {}}, {"Terms and Conditions", {}}}, {}},
       {"Exit Game", "Do you really want to exit this game?", {{"Yes", {}}, {"No", {}}}, {}},
       {"Ad not available", "Sorry rewarded ad not available, please try again later.", {{"Ok", {}}}, {}},
       {"Three", std::string(2000, 'w') + " " + consent, {{"A", {}}, {"Bb", {}}, {"Ccc", {}}}, {}},
   };
-  for (const auto& spec : specs) {
-    SCOPED_TRACE(spec.title);
+  for (const auto& content : contents) {
+    SCOPED_TRACE(content.title);
     World world;
-    world.dialogs().Show(world, spec);
+    world.dialogs().Show(world, content);
     Vec4 panel = world.dialogs().PanelRect(screen);
     EXPECT_TRUE(RectInside(panel, Vec4(0.f, 0.f, screen)));
     auto rects = world.dialogs().ButtonRects(screen);
-    ASSERT_EQ(rects.size(), spec.buttons.size());
+    ASSERT_EQ(rects.size(), content.buttons.size());
     for (size_t i = 0; i < rects.size(); ++i) {
       EXPECT_TRUE(RectInside(rects[i], panel)) << "button " << i;
       EXPECT_GE(rects[i].w, 0.06f * screen.y) << "big enough to hit with a finger";
