@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "bench_window.h"
 #include "platform/adnet/ad_screen.h"
 #include "platform/render/window.h"
 #include "platform/services/dialog.h"
@@ -179,19 +180,9 @@ int main() {
     ok = Play(scene, false, nullptr, nullptr) && ok;
     ok = Play(scene, true, nullptr, nullptr) && ok;
   }
-  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  std::string error;
-  Window::Options o;
-  o.width = kW;
-  o.height = kH;
-  o.hidden = true;
-  o.vsync = false;
-  auto window = Window::Open(o, error);
-  std::unique_ptr<Renderer> gl = window ? Renderer::CreateGL(error) : nullptr;
-  if (!gl) {
-    std::fprintf(stderr, "frame allocations: no GL renderer: %s\n", error.c_str());
-    return 1;
-  }
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> gl;
+  if (!OpenBenchGl(kW, kH, window, gl)) return 1;
   for (const char* scene : {"course_01", "course_02", "demo"}) ok = Play(scene, true, gl.get(), window.get()) && ok;
   return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "bench_window.h"
 #include "app/demo_driver.h"
 #include "platform/core/world.h"
 #include "platform/render/fracture.h"
@@ -168,22 +169,9 @@ int main(int argc, char** argv) {
     return FirstFrameChild(std::string(argv[1]).substr(14));
   benchmark::Initialize(&argc, argv);
   {
-    std::string error;
-    Window::Options o;
-    o.width = kW;
-    o.height = kH;
-    o.hidden = true;
-    o.vsync = false;
-    auto w = Window::Open(o, error);
-    if (!w) {
-      std::fprintf(stderr, "bench: %s\n", error.c_str());
-      return 1;
-    }
-    auto r = Renderer::CreateGL(error);
-    if (!r) {
-      std::fprintf(stderr, "bench: %s\n", error.c_str());
-      return 1;
-    }
+    std::unique_ptr<Window> w;
+    std::unique_ptr<Renderer> r;
+    if (!OpenBenchGl(kW, kH, w, r)) return 1;
     gWindow = w.get();
     gRenderer = r.get();
     benchmark::RunSpecifiedBenchmarks();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "bench_window.h"
 #include "app/frame_loop.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
@@ -70,15 +71,6 @@ long PeakRssKb() {
 
 // --- children: each measures one thing in a process of its own
 
-Window::Options HiddenWindow() {
-  Window::Options o;
-  o.width = kW;
-  o.height = kH;
-  o.hidden = true;
-  o.vsync = false;
-  return o;
-}
-
 Options CourseOptions(const std::string& scene, const std::string& dataDir) {
   Options o;
   o.scene = scene;
@@ -93,7 +85,7 @@ bool OpenCourse(const Options& opt, std::unique_ptr<Window>& w, std::unique_ptr<
                 std::unique_ptr<World>& world) {
   std::string error, loadError;
   std::thread loader;
-  Window::Options wo = HiddenWindow();
+  Window::Options wo = HiddenWindow(kW, kH);
   wo.driverLoaded = [&] {
     loader = std::thread([&] {
       AudioSystem::Init(AudioBackend::Null);
@@ -115,7 +107,7 @@ bool OpenCourse(const Options& opt, std::unique_ptr<Window>& w, std::unique_ptr<
 int FirstFrameChild(const std::string& what, const std::string& dataDir) {
   std::string error;
   if (what == "empty") {
-    auto w = Window::Open(HiddenWindow(), error);
+    auto w = Window::Open(HiddenWindow(kW, kH), error);
     if (!w) return 1;
     w->Clear(Color(0.1f, 0.1f, 0.1f, 1.f));
     w->Swap();
@@ -152,7 +144,7 @@ class DrawnClock final : public FixedClock {
 int RssChild(const std::string& what, const std::string& dataDir) {
   if (what == "empty") {
     std::string error;
-    auto w = Window::Open(HiddenWindow(), error);
+    auto w = Window::Open(HiddenWindow(kW, kH), error);
     if (!w) return 1;
     for (int i = 0; i < 60; ++i) {
       w->Clear(Color(0.1f, 0.1f, 0.1f, 1.f));

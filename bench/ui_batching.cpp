@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "bench_window.h"
 #include "platform/core/asset.h"
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
@@ -132,20 +133,10 @@ BENCHMARK(BM_UiFrame)->Arg(0)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   benchmark::Initialize(&argc, argv);
-  std::string error;
-  Window::Options o;
-  o.width = kW;
-  o.height = kH;
-  o.hidden = true;
-  o.vsync = false;
-  auto w = Window::Open(o, error);
-  auto r = w ? Renderer::CreateGL(error) : nullptr;
-  if (!r) {
-    std::fprintf(stderr, "bench: %s\n", error.c_str());
-    return 1;
-  }
+  std::unique_ptr<Window> w;
+  std::unique_ptr<Renderer> r;
+  if (!OpenBenchGl(kW, kH, w, r)) return 1;
   gWindow = w.get();
   gRenderer = r.get();
   benchmark::RunSpecifiedBenchmarks();
