@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody.h"
 #include "tappables/ShardSet.h"

@@ -14,6 +14,7 @@
 #include "menu/register.h"
 #include "platform/adnet/install.h"
 #include "platform/anim/animation.h"
+#include "platform/boot.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 #include "platform/fx/fx.h"

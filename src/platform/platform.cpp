@@ -1,4 +1,5 @@
 // Registers the platform's own component kinds.
+#include "platform/boot.h"
 #include "platform/core/registry.h"
 
 namespace sr {

@@ -11,6 +11,7 @@
 #include "menu/BasisWay.h"
 #include "menu/register.h"
 #include "platform/anim/animation.h"
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
 #include "run/register.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/boot.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 #include "platform/scenefile/scenefile.h"

@@ -7,6 +7,7 @@
 
 #include "ads/ads_fixture.h"
 #include "platform/audio/audio.h"
+#include "platform/boot.h"
 #include "platform/ui/ui.h"
 #include "shell/GameplayScript_Handler.h"
 #include "shell/LevelGoal.h"

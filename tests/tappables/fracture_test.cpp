@@ -1,4 +1,5 @@
 // The pane fracture and the broken pane built from it.
+#include "platform/boot.h"
 #include "platform/fx/fx.h"
 #include "platform/render/fracture.h"
 #include "tap_fixture.h"

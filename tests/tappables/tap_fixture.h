@@ -10,6 +10,7 @@
 
 #include "fakes/gravity_physics.h"
 #include "platform/audio/audio.h"
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"

@@ -311,8 +311,4 @@ class Registry {
   std::map<std::type_index, ComponentKind*> byType_;
 };
 
-// Registers the platform's own kinds (physics, render, UI, audio, animation, effects).
-// Each game library has its own Register...Components() next to its components.
-void RegisterPlatformComponents();
-
 }  // namespace sr
