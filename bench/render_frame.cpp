@@ -15,7 +15,7 @@
 
 #include "app/app.h"
 #include "bench_window.h"
-#include "app/demo_driver.h"
+#include "run/DemoDriver.h"
 #include "platform/core/world.h"
 #include "platform/render/fracture.h"
 #include "platform/render/renderer.h"

@@ -7,7 +7,6 @@
 #include "ads/register.h"
 #include "app/app.h"
 #include "app/asset_roots.h"
-#include "app/demo_driver.h"
 #include "app/frame_loop.h"
 #include "platform/audio/audio.h"
 #include "menu/ComfortSetting.h"
@@ -43,7 +42,6 @@ void RegisterAllComponents() {
   RegisterMenuComponents();
   RegisterShellComponents();
   RegisterAdsComponents();
-  RegisterDemoComponents();  // the demo scene's driver (app/demo_driver.h)
   RegisterInlineAssetReader("animclip", [](const std::string& id, const std::string& text, std::string& error) {
     return std::static_pointer_cast<Asset>(ParseAnimationClip(text, id, error));
   });

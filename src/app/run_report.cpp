@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "platform/core/world.h"
 #include "run/Finish.h"
+#include "run/scene_bits.h"
 #include "run/Stars.h"
 #include "run/SystemKilling.h"
 
@@ -102,13 +103,6 @@ std::string JsonFloat(float v) {
   return std::string(buf, r.ptr);
 }
 
-int TruncateDistance(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483520.f) return 2147483647;
-  if (v <= -2147483648.f) return -2147483647 - 1;
-  return static_cast<int>(v);
-}
-
 // The line as it stood right after the physics step on which the run ended. Frame loops
 // notice the end only after a whole frame, and a frame holds as many steps as its length
 // allows; latching at the step keeps the report the same at any frame rate.
@@ -178,7 +172,7 @@ std::string Report(World& world) {
   std::string outcome = RunOutcome(world);
   // The score the player is shown and that was stored: taken when the run ended, not where
   // the braking rig stands now.
-  int distance = run ? TruncateDistance(run->CourseDistance()) : 0;
+  int distance = run ? run::Truncate(run->CourseDistance()) : 0;
   if (outcome == "game_over" && run && run->cycleGameOver() > 0) distance = run->scoreNaw();
   if (outcome == "finished")
     PartsOf(world).ForEachFinish(world, [&](Finish& f) {

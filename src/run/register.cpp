@@ -5,6 +5,7 @@
 #include "run/Badly.h"
 #include "run/CamAnim.h"
 #include "run/ControlAll.h"
+#include "run/DemoDriver.h"
 #include "run/DestroyAll.h"
 #include "run/DestroyRoom.h"
 #include "run/Finish.h"
@@ -24,6 +25,7 @@ void RegisterRunComponents() {
   done = true;
   Registry& r = Registry::Get();
   r.Register<SystemKilling>();
+  r.Register<DemoDriver>();  // the demo scene's driver
   r.Register<CamAnim>();
   r.Register<Badly>();
   r.Register<Stars>();

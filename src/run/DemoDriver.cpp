@@ -1,5 +1,5 @@
-// The demo scene's driver (see demo_driver.h).
-#include "app/demo_driver.h"
+// The demo scene's driver (see DemoDriver.h).
+#include "run/DemoDriver.h"
 
 #include <cmath>
 #include <cstdio>
@@ -137,7 +137,5 @@ void DemoDriver::MoveShardsAndRope(float dt) {
 void DemoDriver::Update() {
   if (LensFlare* f = Flare.get()) f->brightness = 0.8f + 0.35f * std::sin(swingTime_ * 3.1f);
 }
-
-void RegisterDemoComponents() { Registry::Get().Register<DemoDriver>(); }
 
 }  // namespace sr

@@ -53,7 +53,4 @@ class DemoDriver : public Component {
   uint32_t bursts_ = 0;
 };
 
-// Registers DemoDriver; safe to call more than once.
-void RegisterDemoComponents();
-
 }  // namespace sr
