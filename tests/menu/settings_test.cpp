@@ -150,27 +150,20 @@ TEST_F(SettingsWorld, SwitchesPlayTheirClicks) {
   {
     Settings& s = Toggle();
     AudioSource& player = s.gameObject().AddComponent<AudioSource>();
-    s.SoundClose = Blip();
-    Frames(1);
-    s.OnDown();
-    Frames(1);
-    EXPECT_FALSE(player.isPlaying()) << "opening plays Sound, not SoundClose";
-    Frames(40);
+    // One clip set at a time: opening must sound Sound, closing SoundClose, never the other.
+    auto press = [&] {
+      Frames(40);
+      s.OnDown();
+      Frames(1);
+      return player.isPlaying();
+    };
     s.Sound = Blip();
-    s.SoundClose = nullptr;
-    s.OnDown();
-    Frames(1);
-    EXPECT_FALSE(player.isPlaying()) << "closing plays SoundClose, not Sound";
-    Frames(40);
+    EXPECT_TRUE(press()) << "opening plays Sound";
+    EXPECT_FALSE(press()) << "closing plays SoundClose, not Sound";
     s.Sound = nullptr;
     s.SoundClose = Blip();
-    s.OnDown();
-    Frames(1);
-    EXPECT_TRUE(player.isPlaying()) << "opening plays Sound";
-    Frames(40);
-    s.OnDown();
-    Frames(1);
-    EXPECT_TRUE(player.isPlaying()) << "closing plays SoundClose";
+    EXPECT_FALSE(press()) << "opening plays Sound, not SoundClose";
+    EXPECT_TRUE(press()) << "closing plays SoundClose";
   }
   {
     Settings& g = Graphics();
