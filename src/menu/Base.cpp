@@ -24,6 +24,7 @@ void Base::Describe(Fields<Base>& f) {
       .Asset("aLeft2", &Base::aLeft2, "animclip")
       .Asset("SoundL", &Base::SoundL, "sound")
       .Asset("SoundR", &Base::SoundR, "sound")
+      .Asset("SoundSlide", &Base::SoundSlide, "sound")
       .Add("StarsRe", &Base::StarsRe)
       .Add("Med", &Base::Med)
       .Asset("MedSprites", &Base::MedSprites, "picture")
@@ -133,6 +134,7 @@ Routine Base::Step(bool forward) {
   if (forward) AssembleFA();
   else AssembleFD();
   PlayClip(page(AssembleInt), forward ? aRight1 : aLeft2);
+  PlayOnce(gameObject(), SoundSlide);
   co_await WaitSeconds{0.333f};
   const std::string key = size_t(AssembleInt) < StarsRe.size() ? StarsRe[size_t(AssembleInt)] : "Non";
   ThisMed = StoredStars(key);

@@ -29,6 +29,7 @@ class Base : public Component {
   std::shared_ptr<AnimationClip> aLeft2;        // back: played on the arriving page
   std::shared_ptr<AudioClip> SoundL;            // played when the back arrow is tapped
   std::shared_ptr<AudioClip> SoundR;            // played when the forward arrow is tapped
+  std::shared_ptr<AudioClip> SoundSlide;        // played as the pages start to slide, either way
   std::vector<std::string> StarsRe;             // best-stars key per page, or "Non" for no medal
   Ref<Image> Med;                               // the menu medal
   std::vector<std::shared_ptr<Picture>> MedSprites;  // medal picture for 0..3 stars

@@ -6,6 +6,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
+#include "run/scene_bits.h"
 
 namespace sr {
 
@@ -15,12 +16,15 @@ void DownInterface::Describe(Fields<DownInterface>& f) {
       .Add("RectSound", &DownInterface::RectSound)
       .Asset("SpriteSyes", &DownInterface::SpriteSyes, "picture")
       .Asset("SpriteSno", &DownInterface::SpriteSno, "picture")
+      .Asset("Sound", &DownInterface::Sound, "sound")
       .Add("ScoreArray", &DownInterface::ScoreArray)
       .Add("ArrayDist", &DownInterface::ArrayDist)
       .Add("Distance", &DownInterface::Distance)
       .Operation("Tap", &DownInterface::Tap);
   f.Check([](DownInterface& d, std::vector<std::string>& p) {
     if (d.ThisSound && !d.RectSound) p.push_back("RectSound: empty, but the sound button shows its state there");
+    if (d.Sound && !d.gameObject().GetComponent<AudioSource>())
+      p.push_back("Sound: set, but the object has no AudioSource to play it");
     if (d.ThisDistance) {
       if (d.ScoreArray < 0 || size_t(d.ScoreArray) > d.ArrayDist.size())
         p.push_back("ScoreArray: " + std::to_string(d.ScoreArray) + " keys asked for, ArrayDist has " +
@@ -42,6 +46,9 @@ void DownInterface::Tap() {
   if (!ThisSound) return;
   SoundActive = SoundActive == 0 ? 1 : 0;
   DoingSound();
+  // Switching off pauses the listener, which would hold the blip and sound it on the next
+  // switch-on: only the switch-on is heard.
+  if (SoundActive == 1) run::PlayOnce(gameObject(), Sound);
 }
 
 void DownInterface::DoingSound() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
 
@@ -20,6 +21,7 @@ class DownInterface : public Component {
   Ref<Image> RectSound;                   // the sound button's picture
   std::shared_ptr<Picture> SpriteSyes;    // picture while sound is on
   std::shared_ptr<Picture> SpriteSno;     // picture while sound is off
+  std::shared_ptr<AudioClip> Sound;       // the switch's blip, heard when sound comes back on
  private:
   int SoundActive = 1;                    // 1 on, 0 off
  public:

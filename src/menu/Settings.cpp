@@ -17,8 +17,12 @@ void Settings::Describe(Fields<Settings>& f) {
       .Add("ThisSettingGraphics", &Settings::ThisSettingGraphics)
       .Asset("SpriteArray", &Settings::SpriteArray, "picture")
       .Add("Face", &Settings::Face)
+      .Asset("Sound", &Settings::Sound, "sound")
+      .Asset("SoundClose", &Settings::SoundClose, "sound")
       .Operation("OnDown", &Settings::OnDown);
   f.Check([](Settings& s, std::vector<std::string>& p) {
+    if ((s.Sound || s.SoundClose) && !s.gameObject().GetComponent<AudioSource>())
+      p.push_back("Sound: set, but the object has no AudioSource to play it");
     if (s.ThisRuleSetting) {
       if (s.BarsArray.size() < 2) p.push_back("BarsArray: " + std::to_string(s.BarsArray.size()) + " bars; the toggle moves 2");
       for (auto& bar : s.BarsArray) NeedOn<Animation>(bar, "BarsArray", p);
@@ -66,6 +70,7 @@ void Settings::OnDown() {
     if (NonTapTap == 1) {
       NonTapTap = 2;
       PlayClip(self, clip(SettAnim, 0));
+      PlayOnce(gameObject(), Sound);
       PlayClip(bar(0), clip(BarAnim, 0));
       PlayClip(bar(1), clip(BarAnim, 1));
       StartRoutine("ResetTime", ResetTime());
@@ -73,12 +78,16 @@ void Settings::OnDown() {
     if (NonTapTap == -1) {
       NonTapTap = -2;
       PlayClip(self, clip(SettAnim, 1));
+      PlayOnce(gameObject(), SoundClose);
       PlayClip(bar(0), clip(BarAnim, 1));
       PlayClip(bar(1), clip(BarAnim, 0));
       StartRoutine("ResetTime", ResetTime());
     }
   }
-  if (ThisSettingGraphics && MiniBat == 0 && GraphicsSave >= 1 && GraphicsSave <= 3) MiniBat = GraphicsSave;
+  if (ThisSettingGraphics && MiniBat == 0 && GraphicsSave >= 1 && GraphicsSave <= 3) {
+    MiniBat = GraphicsSave;
+    PlayOnce(gameObject(), Sound);
+  }
 }
 
 Routine Settings::ResetTime() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/anim/animation.h"
+#include "platform/audio/audio.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
 
@@ -24,6 +25,8 @@ class Settings : public Component {
   bool ThisSettingGraphics = false;                     // graphics button role
   std::vector<std::shared_ptr<Picture>> SpriteArray;    // button picture for quality 1, 2, 3
   Ref<Image> Face;                                      // faded out before and in after a switch
+  std::shared_ptr<AudioClip> Sound;                     // the toggle opening, a quality switch
+  std::shared_ptr<AudioClip> SoundClose;                // the toggle folding the bars away
  private:
   int GraphicsSave = 0;                                 // current quality level, 1..3
   int MiniBat = 0;                                      // 0 idle; 1..3 fading out; 11, 22, 33 fading in

@@ -2,6 +2,7 @@
 #include "run/TriggerOther.h"
 
 #include "run/CamAnim.h"
+#include "run/scene_bits.h"
 
 namespace sr {
 
@@ -9,9 +10,13 @@ void TriggerOther::Describe(Fields<TriggerOther>& f) {
   f.Add("ThisRotation", &TriggerOther::ThisRotation)
       .Required("Cam", &TriggerOther::Cam)
       .Add("Angle", &TriggerOther::Angle)
-      .Add("AngleSpeed", &TriggerOther::AngleSpeed);
+      .Add("AngleSpeed", &TriggerOther::AngleSpeed)
+      .Asset("Sound", &TriggerOther::Sound, "sound");
   f.Check([](TriggerOther& t, std::vector<std::string>& p) {
     if (t.Cam && !t.Cam->GetComponent<CamAnim>()) p.push_back("Cam: object \"" + t.Cam->name() + "\" has no CamAnim");
+    // The rig carries the player: the swell comes from where the listener is.
+    if (t.Sound && t.Cam && !t.Cam->GetComponent<AudioSource>())
+      p.push_back("Sound: object \"" + t.Cam->name() + "\" has no AudioSource to play it");
   });
 }
 
@@ -22,6 +27,7 @@ void TriggerOther::OnTriggerEnter(GameObject& other) {
   travel->ReservRotate = float(Angle);
   travel->RotateSpeed = AngleSpeed;
   travel->Rotate();
+  run::PlayOnce(*Cam, Sound);
 }
 
 }  // namespace sr

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "menu_fixture.h"
+#include "platform/audio/audio.h"
 #include "platform/services/log.h"
 
 namespace sr::test {
@@ -143,6 +144,42 @@ TEST_F(MenuWorld, StoredStarsOutsideZeroToThreeReadAsZeroWithOneWarning) {
   EXPECT_EQ(warnings, 1) << "one warning per key and component, not one per step";
   EXPECT_TRUE(log.Contains("\"stars_a\""));
 }
+
+// An arrow's own click (forward SoundR, back SoundL) and the slide of the pages, on the tapped
+// arrow's player; each case sets one clip, so the wrong choice stays silent.
+struct ArrowSound {
+  bool forward;
+  const char* clip;  // "L", "R" or "slide"
+  bool heard;
+};
+class ArrowSounds : public MenuWorld, public ::testing::WithParamInterface<ArrowSound> {};
+
+TEST_P(ArrowSounds, TapPlaysTheArrowsClickAndTheSlide) {
+  const ArrowSound& c = GetParam();
+  BuildRing({"Non", "Non", "Non"});
+  way->SpritesBase->color.a = 1.f;
+  Base* arrow = c.forward ? up : down;
+  AudioSource& player = arrow->gameObject().AddComponent<AudioSource>();
+  auto blip = std::make_shared<AudioClip>();
+  blip->samples.assign(22050, 1000);
+  std::string which = c.clip;
+  if (which == "L") arrow->SoundL = blip;
+  if (which == "R") arrow->SoundR = blip;
+  if (which == "slide") arrow->SoundSlide = blip;
+  Frames(1);
+  ASSERT_FALSE(player.isPlaying());
+  arrow->Tap();
+  Frames(1);
+  EXPECT_EQ(player.isPlaying(), c.heard);
+}
+
+const ArrowSound kArrowSounds[] = {
+    {true, "R", true},  {true, "L", false},  {true, "slide", true},
+    {false, "L", true}, {false, "R", false}, {false, "slide", true},
+};
+INSTANTIATE_TEST_SUITE_P(Menu, ArrowSounds, ::testing::ValuesIn(kArrowSounds), [](const auto& info) {
+  return std::string(info.param.forward ? "Forward" : "Back") + "_" + info.param.clip;
+});
 
 }  // namespace
 }  // namespace sr::test

@@ -138,6 +138,58 @@ DownInterface& SoundButton(World& w) {
   return d;
 }
 
+std::shared_ptr<AudioClip> Blip() {
+  auto c = std::make_shared<AudioClip>();
+  c->samples.assign(22050, 1000);  // half a second
+  return c;
+}
+
+// Each switch sounds its own clip on its own player: the toggle opening and closing, a quality
+// switch, and the sound button coming back on (switching off pauses every sound, the blip too).
+TEST_F(SettingsWorld, SwitchesPlayTheirClicks) {
+  {
+    Settings& s = Toggle();
+    AudioSource& player = s.gameObject().AddComponent<AudioSource>();
+    // One clip set at a time: opening must sound Sound, closing SoundClose, never the other.
+    auto press = [&] {
+      Frames(40);
+      s.OnDown();
+      Frames(1);
+      return player.isPlaying();
+    };
+    s.Sound = Blip();
+    EXPECT_TRUE(press()) << "opening plays Sound";
+    EXPECT_FALSE(press()) << "closing plays SoundClose, not Sound";
+    s.Sound = nullptr;
+    s.SoundClose = Blip();
+    EXPECT_FALSE(press()) << "opening plays Sound, not SoundClose";
+    EXPECT_TRUE(press()) << "closing plays SoundClose";
+  }
+  {
+    Settings& g = Graphics();
+    AudioSource& player = g.gameObject().AddComponent<AudioSource>();
+    g.Sound = Blip();
+    Frames(1);
+    ASSERT_FALSE(player.isPlaying());
+    g.OnDown();
+    Frames(1);
+    EXPECT_TRUE(player.isPlaying()) << "a quality switch";
+  }
+  {
+    DownInterface& d = SoundButton(world);
+    AudioSource& player = d.gameObject().AddComponent<AudioSource>();
+    d.Sound = Blip();
+    Frames(1);
+    d.Tap();
+    EXPECT_TRUE(AudioListener::paused());
+    EXPECT_FALSE(player.isPlaying()) << "switching off is silent";
+    d.Tap();
+    Frames(1);
+    EXPECT_FALSE(AudioListener::paused());
+    EXPECT_TRUE(player.isPlaying()) << "switching back on";
+  }
+}
+
 TEST_F(SettingsWorld, SoundButtonStoresOneAtFirstStartAndTogglesTheListener) {
   DownInterface& d = SoundButton(world);
   Frames(1);

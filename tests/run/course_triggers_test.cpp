@@ -13,6 +13,7 @@
 #include "run/OpenWorld.h"
 #include "run/ResetFloat.h"
 #include "fakes/gravity_physics.h"
+#include "platform/audio/audio.h"
 #include "run/TriggerOther.h"
 #include "run_fixture.h"
 
@@ -177,6 +178,26 @@ TEST(DestroyAll, PausedGameHoldsTheCheck) {
   w.time().timeScale = 1.f;
   w.Advance(2.1f);
   EXPECT_EQ(w.Find("junk"), nullptr);
+}
+
+// The roll's swell comes from the rig, where the listener is, and only when a roll starts.
+TEST(TriggerOther, RollPlaysItsSoundOnTheRigWhenArmed) {
+  for (bool armed : {false, true}) {
+    World w;
+    Rig r = MakeRig(w, 0.f);
+    auto& roll = w.CreateObject("roll").AddComponent<TriggerOther>();
+    roll.Cam = r.rig;
+    roll.ThisRotation = armed;
+    roll.Sound = std::make_shared<AudioClip>();
+    roll.Sound->samples.assign(44100, 1000);
+    w.Frame(0.02f);
+    AudioSource* rigPlayer = r.rig->GetComponent<AudioSource>();
+    ASSERT_FALSE(rigPlayer->isPlaying());
+    ComponentHooks::TriggerEnter(roll, w.CreateObject("not the rig"));
+    EXPECT_FALSE(rigPlayer->isPlaying()) << "only the rig's entry rolls";
+    ComponentHooks::TriggerEnter(roll, *r.rig);
+    EXPECT_EQ(rigPlayer->isPlaying(), armed) << (armed ? "armed" : "disarmed");
+  }
 }
 
 TEST(TriggerOther, ArmedTriggerRollsOnEveryEntryDisarmedDoesNothing) {

@@ -42,7 +42,7 @@ TEST(RunKinds, AreRegisteredWithTheirFieldsInDeclarationOrder) {
       {"ResetFloat", {"ObjectCam", "ObjectRooms", "DeleteFloat", "FinishSend"}},
       {"DestroyRoom", {"ThisRoom", "NextRoom", "Last"}},
       {"DestroyAll", {"Cam_Object", "Distance"}},
-      {"TriggerOther", {"ThisRotation", "Cam", "Angle", "AngleSpeed"}},
+      {"TriggerOther", {"ThisRotation", "Cam", "Angle", "AngleSpeed", "Sound"}},
       {"AddReserved", {"ThisAdd", "Cam_Object"}},
       {"OpenWorld", {"Music", "Fon"}},
       {"ControlAll", {"GravityTrue", "GravityFalse", "GravityAnti", "GravityDefault", "GravityDefaultX",

@@ -1,7 +1,7 @@
 // Every course in the build list, played three ways: by the autopilot (which taps only what is
 // drawn: three stars), untouched (game over), and by a thumb that only taps the middle of the
 // screen every 0.15 s (three stars on the first two courses at most). The first obstacle gives a
-// new player four seconds, and the generated courses last 40-90 s at the autopilot's pace.
+// new player four seconds, and every course lasts 40-90 s at the autopilot's pace.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,11 +97,9 @@ TEST_P(Course, AutopilotFinishesWithThreeStars) {
   Played run = Play(GetParam(), InstallAutopilot);
   EXPECT_EQ(run.outcome, "finished") << run.hits;
   EXPECT_EQ(run.stars, 3) << run.hits;
-  // The two first courses are short hand-made ones; the generated ones are real levels.
-  if (CourseNumber(GetParam()) > 2) {
-    EXPECT_GE(run.steps, 2000u);
-    EXPECT_LE(run.steps, 4500u);
-  }
+  // 40-90 s at the autopilot's pace, hand-made and generated courses alike.
+  EXPECT_GE(run.steps, 2000u);
+  EXPECT_LE(run.steps, 4500u);
 }
 
 TEST_P(Course, UntouchedEndsInGameOverAfterAQuietStart) {

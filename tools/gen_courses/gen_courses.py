@@ -361,7 +361,7 @@ def make_push(c, oid, parent, it, z, where):
             {"type": "Force", "ConParent": "@%s_ring" % oid, "ForceAdd": True,
              "ForceVel": [-7.0 if x <= 0 else 7.0, 0.8, 1.5], "ForceRot": [0.0, 6.0, 2.0], "ExplosionAdd": True,
              "Explosion": "@%s_flash" % oid, "FxAdd": True, "Fx": "@%s_glow" % oid,
-             "AudioList": ["sounds/box_break.wav", "sounds/whoosh.wav"], "OncePlay": 1}]),
+             "AudioList": ["sounds/box_break.wav", "sounds/push.wav"], "OncePlay": 1}]),
         sparks(oid + "_glow", oid, [0, 0, 0], [1.0, 0.4, 0.3]),
         flare(oid + "_flash", oid, [0, 0, 0], [1.0, 0.5, 0.4], 1.4)]
 
@@ -377,7 +377,7 @@ def make_bumper(c, oid, parent, it, z, where):
             box([0.55, 0.6, 0.7], None, "sphere"),
             {"type": "Force", "BlocCollision": True, "ConParent": "@%s_bracket" % oid, "ForceAdd": True,
              "ForceVel": [-side * 1.0, 2.0, 7.0], "ForceRot": [3.0, 0.0, 2.0], "ExplosionAdd": True,
-             "Explosion": "@%s_flash" % oid, "AudioList": ["sounds/box_break.wav", "sounds/whoosh.wav"],
+             "Explosion": "@%s_flash" % oid, "AudioList": ["sounds/box_break.wav", "sounds/push.wav"],
              "OncePlay": 1}]),
         flare(oid + "_flash", oid, [0, 0, 0], [0.7, 0.8, 1.0], 1.2)]
 
@@ -422,7 +422,7 @@ def make_roll(c, oid, parent, it, z, where):
     return [obj(oid, "roll", parent, [0, c["shape"]["height"] / 2, z], components=[
         collider([c["shape"]["width"], c["shape"]["height"], 1.0], True),
         {"type": "TriggerOther", "ThisRotation": True, "Cam": "@rig", "Angle": it.get("angle", 360),
-         "AngleSpeed": it.get("speed", 4.0)}])]
+         "AngleSpeed": it.get("speed", 4.0), "Sound": "sounds/roll.wav"}])]
 
 
 BUILDERS = {"pane": make_pane, "bonus": make_bonus, "crate": make_crate, "floater": make_floater,
