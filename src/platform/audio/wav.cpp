@@ -100,17 +100,34 @@ bool ReadLayout(size_t total, const ReadAt& read, const std::string& name, Layou
   return true;
 }
 
+int16_t ToSixteenBit(float v) { return int16_t(std::lround(std::clamp(v, -1.f, 1.f) * 32767.f)); }
+
+// Mono 16-bit files (every sound the game ships) map each sample value to one result, so a
+// table of all 65536 replaces the per-sample rounding; a first play of the music stays short.
+const std::vector<int16_t>& MonoSixteenBitTable() {
+  static const std::vector<int16_t> table = [] {
+    std::vector<int16_t> t(65536);
+    for (int i = 0; i < 65536; ++i) t[size_t(i)] = ToSixteenBit(float(int16_t(uint16_t(i))) / 32768.f);
+    return t;
+  }();
+  return table;
+}
+
 // Mixes `frames` frames of the data chunk at `data` down to mono into `out`.
 void DecodeFrames(const uint8_t* data, size_t frames, const Layout& l, std::vector<int16_t>& out) {
   size_t bytesPerSample = size_t(l.bits / 8);
   size_t frameBytes = l.frameBytes();
   out.resize(frames);
+  if (l.channels == 1 && l.bits == 16 && !l.isFloat) {
+    const std::vector<int16_t>& table = MonoSixteenBitTable();
+    for (size_t i = 0; i < frames; ++i) out[i] = table[U16(data + 2 * i)];
+    return;
+  }
   for (size_t i = 0; i < frames; ++i) {
     float sum = 0.f;
     for (int c = 0; c < l.channels; ++c)
       sum += SampleAt(data + i * frameBytes + size_t(c) * bytesPerSample, l.bits, l.isFloat);
-    float v = std::clamp(sum / float(l.channels), -1.f, 1.f);
-    out[i] = int16_t(std::lround(v * 32767.f));
+    out[i] = ToSixteenBit(sum / float(l.channels));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -560,6 +561,29 @@ TEST_F(WavFileTest, AFileDecodedOnFirstUseMatchesTheSameBytesReadAtOnce) {
     EXPECT_FALSE(loaded->samples.decoded());
     EXPECT_EQ(loaded->samples.vector(), atOnce->samples.vector());
     EXPECT_TRUE(loaded->samples.decoded());
+  }
+}
+
+// Every 16-bit value, as one mono file and as both channels of a stereo one (which takes the
+// general mixing path): each gives v / 32768 scaled to 32767 and rounded half away from zero.
+TEST(WavTest, EverySixteenBitValueDecodesAsTheMixingFormulaGives) {
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    std::vector<uint8_t> b = WavBytes(channels, 16, 1, {});
+    for (int i = 0; i < 65536; ++i)
+      for (int c = 0; c < channels; ++c) b.push_back(uint8_t(i)), b.push_back(uint8_t(i >> 8));
+    uint32_t dataSize = uint32_t(65536 * 2 * channels);
+    for (int k = 0; k < 4; ++k) b[40 + size_t(k)] = uint8_t(dataSize >> (8 * k));
+    std::string err;
+    auto clip = ParseWav(b, "all.wav", err);
+    ASSERT_TRUE(clip) << err;
+    ASSERT_EQ(clip->samples.size(), 65536u);
+    int wrong = 0;
+    for (int i = 0; i < 65536; ++i) {
+      float v = std::clamp(float(int16_t(uint16_t(i))) / 32768.f, -1.f, 1.f);
+      if (clip->samples[size_t(i)] != int16_t(std::lround(v * 32767.f))) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
