@@ -21,6 +21,7 @@
 #include "platform/render/window.h"
 #include "platform/services/dialog.h"
 #include "platform/audio/audio.h"
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/renderer.h"

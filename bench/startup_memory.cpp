@@ -19,6 +19,7 @@
 #include "bench_window.h"
 #include "app/frame_loop.h"
 #include "platform/audio/audio.h"
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"

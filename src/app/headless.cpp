@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/frame_loop.h"
 #include "platform/audio/audio.h"
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 

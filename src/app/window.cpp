@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/frame_loop.h"
 #include "platform/audio/audio.h"
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"

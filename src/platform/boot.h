@@ -5,6 +5,8 @@
 #error "platform boot header: only the executable's start-up code includes it"
 #endif
 
+#include <vector>
+
 namespace sr {
 
 class World;
@@ -13,5 +15,31 @@ class World;
 // The platform's own kinds: physics, render, UI, audio, animation, effects. Each game
 // library has its own Register...Components() next to its components.
 void RegisterPlatformComponents();
+
+// audio
+enum class AudioBackend {
+  Null,      // silent; players still keep time so isPlaying ends when a clip would have
+  Device,    // the system's sound device (falls back to Null, with one log line, when none opens)
+  Loopback,  // renders into memory on request (tests): deterministic, no device needed
+};
+
+// The sound output, owned by the main loop (and tests), not by game components.
+namespace AudioSystem {
+// Switches the output. Players keep their settings; whatever was sounding stops.
+// False when the backend asked for could not open (the system then runs Null).
+bool Init(AudioBackend backend);
+// Back to Null; frees every backend handle.
+void Shutdown();
+AudioBackend backend();
+// Loopback only: mixes `frames` mono float samples at LoopbackRate(); empty otherwise.
+std::vector<float> RenderLoopback(int frames);
+constexpr int LoopbackRate() { return 44100; }
+// Suspends all output without touching the game's listener pause (window minimised,
+// focus lost). Resumes where it was.
+void Suspend(bool suspended);
+bool suspended();
+// Players currently making sound (main clip or one-shots), for tests and the debug overlay.
+int ActiveVoices();
+}  // namespace AudioSystem
 
 }  // namespace sr

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "platform/adnet/adnet.h"
 #include "platform/audio/audio.h"
+#include "platform/boot.h"
 #include "platform/scenefile/scenefile.h"
 #include "platform/core/world.h"
 #include "platform/services/dialog.h"

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "platform/audio/audio.h"
+#include "platform/boot.h"
 #include "platform/core/world.h"
 
 namespace sr {

@@ -1,8 +1,10 @@
-// Audio: clips from WAV files, audio players on objects, the global listener, and the choice
-// of output (a sound device, silence, or an in-memory loopback that tests read back).
+// Audio: clips from WAV files, audio players on objects and the global listener. The choice of
+// output (a sound device, silence, or a loopback that tests read back) is made at start-up.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,46 +12,66 @@
 
 namespace sr {
 
+// A clip's mono 16-bit samples. Read from a file, they stay undecoded until first used (a play
+// on a sound device, or any call here but size() and empty()), so that loading a scene reads
+// only its sound files' headers. Reading or changing them works as on a vector.
+class ClipSamples {
+ public:
+  ClipSamples();
+  ~ClipSamples();
+  ClipSamples(const ClipSamples&) = delete;
+  ClipSamples& operator=(const ClipSamples&) = delete;
+
+  size_t size() const;  // known before decoding
+  bool empty() const { return size() == 0; }
+  int16_t& operator[](size_t i) { return Decoded()[i]; }
+  int16_t operator[](size_t i) const { return Decoded()[i]; }
+  int16_t front() const { return Decoded().front(); }
+  int16_t back() const { return Decoded().back(); }
+  const int16_t* data() const { return Decoded().data(); }
+  std::vector<int16_t>::const_iterator begin() const { return Decoded().begin(); }
+  std::vector<int16_t>::const_iterator end() const { return Decoded().end(); }
+  void resize(size_t n) { Decoded().resize(n); }
+  void assign(size_t n, int16_t v) { Decoded().assign(n, v); }
+  const std::vector<int16_t>& vector() const { return Decoded(); }
+  bool decoded() const { return !undecoded_.load(std::memory_order_acquire); }
+
+  void Set(std::vector<int16_t> samples);  // replaces them, decoded
+
+  // Where undecoded samples come from: the WAV reader's record of a file's data chunk.
+  struct Source;
+  // The samples become `frames` frames read from `source` on first use.
+  void Defer(std::unique_ptr<Source> source, size_t frames);
+
+ private:
+  std::vector<int16_t>& Decoded() const {
+    if (undecoded_.load(std::memory_order_acquire)) Decode();
+    return v_;
+  }
+  void Decode() const;
+  mutable std::vector<int16_t> v_;
+  mutable std::unique_ptr<Source> source_;
+  size_t deferredFrames_ = 0;
+  mutable std::atomic<bool> undecoded_{false};
+  mutable std::mutex decoding_;  // a clip loaded on one thread may be first played on another
+};
+
 class AudioClip : public Asset {
  public:
-  std::vector<int16_t> samples;  // mono
+  AudioClip();
+  ~AudioClip() override;  // lets the output free what it made for this clip
+  ClipSamples samples;    // mono
   int sampleRate = 44100;
   float length() const { return sampleRate ? float(samples.size()) / float(sampleRate) : 0.f; }
-  unsigned buffer = 0;           // backend handle, made on first play
-  uint32_t bufferGeneration = 0; // backend generation the handle belongs to (0: none)
 };
 
 // Reads a RIFF/WAVE file (PCM 8/16/24/32-bit or float, any channel count; mixed down to mono).
-// Null with `error` set when the file is missing or not a WAV we can read.
+// Null with `error` set when the file is missing or not a WAV we can read. Only the file's
+// header is read here; its samples are read and decoded on first use.
 std::shared_ptr<AudioClip> LoadWav(const std::string& fullPath, std::string& error);
-// The same from bytes already in memory; `name` only labels errors.
+// The same from bytes already in memory, decoded at once; `name` only labels errors.
 std::shared_ptr<AudioClip> ParseWav(const std::vector<uint8_t>& bytes, const std::string& name,
                                     std::string& error);
-
-enum class AudioBackend {
-  Null,      // silent; players still keep time so isPlaying ends when a clip would have
-  Device,    // the system's sound device (falls back to Null, with one log line, when none opens)
-  Loopback,  // renders into memory on request (tests): deterministic, no device needed
-};
-
-// Owned by the main loop (and tests), not by game components.
-namespace AudioSystem {
-// Switches the output. Players keep their settings; whatever was sounding stops.
-// False when the backend asked for could not open (the system then runs Null).
-bool Init(AudioBackend backend);
-// Back to Null; frees every backend handle.
-void Shutdown();
-AudioBackend backend();
-// Loopback only: mixes `frames` mono float samples at LoopbackRate(); empty otherwise.
-std::vector<float> RenderLoopback(int frames);
-constexpr int LoopbackRate() { return 44100; }
-// Suspends all output without touching the game's listener pause (window minimised,
-// focus lost). Resumes where it was.
-void Suspend(bool suspended);
-bool suspended();
-// Players currently making sound (main clip or one-shots), for tests and the debug overlay.
-int ActiveVoices();
-}  // namespace AudioSystem
 
 class AudioSource : public Component {
  public:
@@ -71,21 +93,14 @@ class AudioSource : public Component {
   // Overlaps whatever this player is already playing; takes volume and pitch as they change.
   void PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1.f);
 
-  // Backend voice; public only so that the audio system can walk them. Not for game code.
-  struct Voice;
-
  protected:
   void Start() override;
   void OnEnable() override;
-  void Update() override;  // pushes volume, pitch and loop changes to the backend
+  void Update() override;  // pushes volume, pitch and loop changes to the output
   void OnDisable() override;
   void OnDestroy() override;
 
  private:
-  void Push();          // volume/pitch/loop to every voice
-  void ReapOneShots();  // drops finished one-shots
-  std::unique_ptr<Voice> main_;
-  std::vector<std::unique_ptr<Voice>> oneShots_;
   bool everStarted_ = false;  // Start has run: later enables replay playOnAwake
 };
 

@@ -1,10 +1,13 @@
-// WAV reading: RIFF/WAVE with PCM or float samples, mixed down to 16-bit mono.
+// WAV reading: RIFF/WAVE with PCM or float samples, mixed down to 16-bit mono. A file's header
+// is read when it loads and its samples when they are first used.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <functional>
 
 #include "platform/audio/audio.h"
+#include "platform/services/log.h"
 
 namespace sr {
 
@@ -34,72 +37,188 @@ float SampleAt(const uint8_t* p, int bits, bool isFloat) {
     default: return float(int32_t(U32(p))) / 2147483648.f;
   }
 }
-}  // namespace
 
-std::shared_ptr<AudioClip> ParseWav(const std::vector<uint8_t>& bytes, const std::string& name,
-                                    std::string& error) {
-  auto fail = [&](const std::string& why) -> std::shared_ptr<AudioClip> {
+// What a WAV header says about its samples.
+struct Layout {
+  int channels = 0, rate = 0, bits = 0;
+  bool isFloat = false;
+  size_t dataAt = 0, dataSize = 0;  // the data chunk's body within the file
+  size_t frameBytes() const { return size_t(bits / 8) * size_t(channels); }
+  size_t frames() const { return dataSize / frameBytes(); }
+};
+
+// Reads `n` bytes at `at` into `out`; false when the source has fewer.
+using ReadAt = std::function<bool(size_t at, size_t n, uint8_t* out)>;
+
+// Walks the chunks of a file of `total` bytes. Only chunk headers and the fmt chunk are read,
+// so the data chunk, however long, costs nothing here.
+bool ReadLayout(size_t total, const ReadAt& read, const std::string& name, Layout& out, std::string& error) {
+  auto fail = [&](const std::string& why) {
     error = name + ": " + why;
-    return nullptr;
+    return false;
   };
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+  uint8_t head[12];
+  if (total < 12 || !read(0, 12, head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
     return fail("not a RIFF/WAVE file");
 
-  int format = 0, channels = 0, rate = 0, bits = 0;
-  const uint8_t* data = nullptr;
-  size_t dataSize = 0;
+  int format = 0;
+  bool haveData = false;
   size_t pos = 12;
-  while (pos + 8 <= bytes.size()) {
-    const uint8_t* chunk = bytes.data() + pos;
+  while (pos + 8 <= total) {
+    uint8_t chunk[8];
+    if (!read(pos, 8, chunk)) break;
     size_t size = U32(chunk + 4);
     size_t body = pos + 8;
-    size_t avail = bytes.size() - body;
+    size_t avail = total - body;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16 || avail < 16) return fail("fmt chunk is too short");
-      format = U16(chunk + 8);
-      channels = U16(chunk + 10);
-      rate = int(U32(chunk + 12));
-      bits = U16(chunk + 22);
-      if (format == 0xFFFE && size >= 40 && avail >= 40) format = U16(chunk + 32);  // extensible
+      uint8_t fmt[40];
+      bool extensible = size >= 40 && avail >= 40;
+      if (!read(body, extensible ? 40 : 16, fmt)) return fail("fmt chunk is too short");
+      format = U16(fmt);
+      out.channels = U16(fmt + 2);
+      out.rate = int(U32(fmt + 4));
+      out.bits = U16(fmt + 14);
+      if (format == 0xFFFE && extensible) format = U16(fmt + 24);
     } else if (std::memcmp(chunk, "data", 4) == 0) {
-      data = chunk + 8;
-      dataSize = std::min(size, avail);  // a truncated file keeps what it has
+      haveData = true;
+      out.dataAt = body;
+      out.dataSize = std::min(size, avail);  // a truncated file keeps what it has
     }
     if (size > avail) break;
     pos = body + size + (size & 1);
   }
   if (format == 0) return fail("no fmt chunk");
-  if (!data) return fail("no data chunk");
-  bool isFloat = format == 3;
+  if (!haveData) return fail("no data chunk");
+  out.isFloat = format == 3;
   if (format != 1 && format != 3) return fail("unsupported sample format " + std::to_string(format) + " (PCM or float only)");
-  bool bitsOk = isFloat ? (bits == 32 || bits == 64) : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-  if (!bitsOk) return fail("unsupported sample size of " + std::to_string(bits) + " bits");
-  if (channels < 1 || channels > 16) return fail("bad channel count " + std::to_string(channels));
-  if (rate < 1000 || rate > 384000) return fail("bad sample rate " + std::to_string(rate));
+  bool bitsOk = out.isFloat ? (out.bits == 32 || out.bits == 64)
+                            : (out.bits == 8 || out.bits == 16 || out.bits == 24 || out.bits == 32);
+  if (!bitsOk) return fail("unsupported sample size of " + std::to_string(out.bits) + " bits");
+  if (out.channels < 1 || out.channels > 16) return fail("bad channel count " + std::to_string(out.channels));
+  if (out.rate < 1000 || out.rate > 384000) return fail("bad sample rate " + std::to_string(out.rate));
+  return true;
+}
 
-  auto clip = std::make_shared<AudioClip>();
-  clip->sampleRate = rate;
-  size_t bytesPerSample = size_t(bits / 8);
-  size_t frameBytes = bytesPerSample * size_t(channels);
-  size_t frames = dataSize / frameBytes;
-  clip->samples.resize(frames);
+int16_t ToSixteenBit(float v) { return int16_t(std::lround(std::clamp(v, -1.f, 1.f) * 32767.f)); }
+
+// Mono 16-bit files (every sound the game ships) map each sample value to one result, so a
+// table of all 65536 replaces the per-sample rounding; a first play of the music stays short.
+const std::vector<int16_t>& MonoSixteenBitTable() {
+  static const std::vector<int16_t> table = [] {
+    std::vector<int16_t> t(65536);
+    for (int i = 0; i < 65536; ++i) t[size_t(i)] = ToSixteenBit(float(int16_t(uint16_t(i))) / 32768.f);
+    return t;
+  }();
+  return table;
+}
+
+// Mixes `frames` frames of the data chunk at `data` down to mono into `out`.
+void DecodeFrames(const uint8_t* data, size_t frames, const Layout& l, std::vector<int16_t>& out) {
+  size_t bytesPerSample = size_t(l.bits / 8);
+  size_t frameBytes = l.frameBytes();
+  out.resize(frames);
+  if (l.channels == 1 && l.bits == 16 && !l.isFloat) {
+    const std::vector<int16_t>& table = MonoSixteenBitTable();
+    for (size_t i = 0; i < frames; ++i) out[i] = table[U16(data + 2 * i)];
+    return;
+  }
   for (size_t i = 0; i < frames; ++i) {
     float sum = 0.f;
-    for (int c = 0; c < channels; ++c) sum += SampleAt(data + i * frameBytes + size_t(c) * bytesPerSample, bits, isFloat);
-    float v = std::clamp(sum / float(channels), -1.f, 1.f);
-    clip->samples[i] = int16_t(std::lround(v * 32767.f));
+    for (int c = 0; c < l.channels; ++c)
+      sum += SampleAt(data + i * frameBytes + size_t(c) * bytesPerSample, l.bits, l.isFloat);
+    out[i] = ToSixteenBit(sum / float(l.channels));
   }
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+}  // namespace
+
+struct ClipSamples::Source {
+  std::string path;
+  Layout layout;
+};
+
+ClipSamples::ClipSamples() = default;
+ClipSamples::~ClipSamples() = default;
+
+size_t ClipSamples::size() const {
+  if (undecoded_.load(std::memory_order_acquire)) return deferredFrames_;
+  return v_.size();
+}
+
+void ClipSamples::Defer(std::unique_ptr<Source> source, size_t frames) {
+  std::lock_guard lock(decoding_);
+  v_.clear();
+  source_ = std::move(source);
+  deferredFrames_ = frames;
+  undecoded_.store(source_ != nullptr, std::memory_order_release);
+}
+
+void ClipSamples::Set(std::vector<int16_t> samples) {
+  std::lock_guard lock(decoding_);
+  v_ = std::move(samples);
+  source_.reset();
+  undecoded_.store(false, std::memory_order_release);
+}
+
+void ClipSamples::Decode() const {
+  std::lock_guard lock(decoding_);
+  if (!source_) return;  // another thread got here first
+  const Layout& l = source_->layout;
+  std::vector<uint8_t> bytes(deferredFrames_ * l.frameBytes());
+  File f(std::fopen(source_->path.c_str(), "rb"));
+  bool ok = f && std::fseek(f.get(), long(l.dataAt), SEEK_SET) == 0 &&
+            std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+  if (ok) {
+    DecodeFrames(bytes.data(), deferredFrames_, l, v_);
+  } else {
+    // The file changed or went away since it loaded: the clip keeps its length, silent.
+    Log::Error(source_->path + ": the sound's samples could not be read; it plays silent");
+    v_.assign(deferredFrames_, 0);
+  }
+  source_.reset();
+  undecoded_.store(false, std::memory_order_release);
+}
+
+std::shared_ptr<AudioClip> ParseWav(const std::vector<uint8_t>& bytes, const std::string& name,
+                                    std::string& error) {
+  auto read = [&](size_t at, size_t n, uint8_t* out) {
+    if (at > bytes.size() || n > bytes.size() - at) return false;
+    std::memcpy(out, bytes.data() + at, n);
+    return true;
+  };
+  Layout l;
+  if (!ReadLayout(bytes.size(), read, name, l, error)) return nullptr;
+  auto clip = std::make_shared<AudioClip>();
+  clip->sampleRate = l.rate;
+  std::vector<int16_t> samples;
+  DecodeFrames(bytes.data() + l.dataAt, l.frames(), l, samples);
+  clip->samples.Set(std::move(samples));
   return clip;
 }
 
 std::shared_ptr<AudioClip> LoadWav(const std::string& fullPath, std::string& error) {
-  std::ifstream in(fullPath, std::ios::binary);
-  if (!in) {
+  File f(std::fopen(fullPath.c_str(), "rb"));
+  long total = -1;
+  if (f && std::fseek(f.get(), 0, SEEK_END) == 0) total = std::ftell(f.get());
+  if (!f || total < 0) {
     error = fullPath + ": cannot open the sound file";
     return nullptr;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ParseWav(bytes, fullPath, error);
+  auto read = [&](size_t at, size_t n, uint8_t* out) {
+    return std::fseek(f.get(), long(at), SEEK_SET) == 0 && std::fread(out, 1, n, f.get()) == n;
+  };
+  Layout l;
+  if (!ReadLayout(size_t(total), read, fullPath, l, error)) return nullptr;
+  auto clip = std::make_shared<AudioClip>();
+  clip->sampleRate = l.rate;
+  size_t frames = l.frames();
+  clip->samples.Defer(std::make_unique<ClipSamples::Source>(ClipSamples::Source{fullPath, l}), frames);
+  return clip;
 }
 
 }  // namespace sr

@@ -1,15 +1,19 @@
 // Audio players through the loopback output (what really reaches the mix: overlap, pitch,
 // gain, listener pause) and the silent backend's clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 
@@ -495,6 +499,162 @@ TEST(WavTest, GeneratedSoundsAreSixteenBitMonoAndMusicLoopsSeamlessly) {
       EXPECT_LT(std::abs(int(clip->samples.front())), 64);  // starts and ends quietly
       EXPECT_LT(std::abs(int(clip->samples.back())), 64);
     }
+  }
+}
+
+// ---------------------------------------------------------------- WAV files read on first use
+
+// A folder of sound files for one test, removed with everything in it.
+class WavFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string t = (std::filesystem::temp_directory_path() / "sr_wav_test.XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(t.data()));
+    dir = t;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+  std::filesystem::path dir;
+};
+
+// Inserts a chunk the reader must step over (odd-sized, so with a pad byte) before the data.
+std::vector<uint8_t> WithChunkBeforeData(std::vector<uint8_t> b) {
+  const uint8_t list[] = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  b.insert(b.begin() + 36, std::begin(list), std::end(list));
+  return b;
+}
+
+TEST_F(WavFileTest, AFileDecodedOnFirstUseMatchesTheSameBytesReadAtOnce) {
+  const std::vector<double> frames = {0.0, 0.25, -0.5, 0.75, -1.0, 0.5, 0.1};
+  auto truncated = WavBytes(2, 16, 1, frames);
+  truncated.resize(truncated.size() - 5);  // the last frames cut off mid-way
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"mono16", WavBytes(1, 16, 1, frames)},
+      {"stereo24", WavBytes(2, 24, 1, frames)},
+      {"stereo_float", WavBytes(2, 32, 3, frames)},
+      {"mono8_list", WithChunkBeforeData(WavBytes(1, 8, 1, frames))},
+      {"truncated", truncated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    auto atOnce = ParseWav(c.bytes, c.name, err);
+    ASSERT_TRUE(atOnce) << err;
+    auto loaded = LoadWav(Write(std::string(c.name) + ".wav", c.bytes), err);
+    ASSERT_TRUE(loaded) << err;
+    // Length and size come from the header alone.
+    EXPECT_FALSE(loaded->samples.decoded());
+    EXPECT_EQ(loaded->samples.size(), atOnce->samples.size());
+    EXPECT_FLOAT_EQ(loaded->length(), atOnce->length());
+    EXPECT_EQ(loaded->sampleRate, atOnce->sampleRate);
+    EXPECT_FALSE(loaded->samples.decoded());
+    EXPECT_EQ(loaded->samples.vector(), atOnce->samples.vector());
+    EXPECT_TRUE(loaded->samples.decoded());
+  }
+}
+
+// Every 16-bit value, as one mono file and as both channels of a stereo one (which takes the
+// general mixing path): each gives v / 32768 scaled to 32767 and rounded half away from zero.
+TEST(WavTest, EverySixteenBitValueDecodesAsTheMixingFormulaGives) {
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    std::vector<uint8_t> b = WavBytes(channels, 16, 1, {});
+    for (int i = 0; i < 65536; ++i)
+      for (int c = 0; c < channels; ++c) b.push_back(uint8_t(i)), b.push_back(uint8_t(i >> 8));
+    uint32_t dataSize = uint32_t(65536 * 2 * channels);
+    for (int k = 0; k < 4; ++k) b[40 + size_t(k)] = uint8_t(dataSize >> (8 * k));
+    std::string err;
+    auto clip = ParseWav(b, "all.wav", err);
+    ASSERT_TRUE(clip) << err;
+    ASSERT_EQ(clip->samples.size(), 65536u);
+    int wrong = 0;
+    for (int i = 0; i < 65536; ++i) {
+      float v = std::clamp(float(int16_t(uint16_t(i))) / 32768.f, -1.f, 1.f);
+      if (clip->samples[size_t(i)] != int16_t(std::lround(v * 32767.f))) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST_F(WavFileTest, AFileGoneBeforeItsFirstUseGivesSilenceOfItsLengthAndSaysSo) {
+  std::string err;
+  std::string path = Write("gone.wav", WavBytes(1, 16, 1, {0.5, 0.5, 0.5, 0.5}));
+  auto clip = LoadWav(path, err);
+  ASSERT_TRUE(clip) << err;
+  std::filesystem::remove(path);
+  LogCapture log;
+  ASSERT_EQ(clip->samples.size(), 4u);
+  EXPECT_EQ(clip->samples.vector(), std::vector<int16_t>(4, 0));
+  EXPECT_TRUE(log.Contains(path)) << (log.lines().empty() ? "" : log.lines()[0]);
+}
+
+TEST_F(WavFileTest, HeaderFaultsAreFoundAtLoadWithTheFileNamed) {
+  auto noData = WavBytes(1, 16, 1, {});
+  noData.resize(36);
+  auto shortFmt = WavBytes(1, 16, 1, {0.1});
+  shortFmt.resize(30);  // the fmt chunk cut off
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  };
+  const Case cases[] = {{"empty", {}, "not a RIFF/WAVE file"},
+                        {"nodata", noData, "no data chunk"},
+                        {"shortfmt", shortFmt, "fmt chunk is too short"},
+                        {"float16", WavBytes(1, 16, 3, {0.1}), "unsupported sample size of 16 bits"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    std::string path = Write(std::string(c.name) + ".wav", c.bytes);
+    EXPECT_FALSE(LoadWav(path, err));
+    EXPECT_NE(err.find(path), std::string::npos) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
+TEST_F(LoopbackTest, AClipLoadedFromAFileIsDecodedWhenItFirstPlays) {
+  std::vector<double> frames(size_t(kRate / 2));
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = 0.5 * std::sin(2 * kPi * 440.0 * double(i) / kRate);
+  auto bytes = WavBytes(1, 16, 1, frames);
+  bytes[24] = uint8_t(kRate & 0xFF), bytes[25] = uint8_t(kRate >> 8);  // 44100 Hz, not the helper's 22050
+  std::string path = (std::filesystem::temp_directory_path() / ("sr_wav_play_" + std::to_string(getpid()) + ".wav")).string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::string err;
+  auto clip = LoadWav(path, err);
+  if (!clip) std::filesystem::remove(path);
+  ASSERT_TRUE(clip) << err;
+  EXPECT_FALSE(clip->samples.decoded());
+  player->clip = clip;
+  player->Play();
+  std::filesystem::remove(path);  // what played once no longer needs its file
+  EXPECT_TRUE(clip->samples.decoded());
+  auto out = FrameAndRender(0.25);
+  EXPECT_GT(Rms(out), 0.1);
+  EXPECT_NEAR(Frequency(out), 440.0, 3.0);
+}
+
+// The output's tables are keyed by clip: a clip made where a freed one lived must not play the
+// freed one's sound.
+TEST_F(LoopbackTest, EachNewClipPlaysItsOwnSoundAfterOthersAreFreed) {
+  for (double hz : {440.0, 880.0, 660.0, 330.0, 550.0}) {
+    SCOPED_TRACE(hz);
+    player->clip = Sine(hz, 1.0);
+    player->Play();
+    auto out = FrameAndRender(0.25);
+    EXPECT_NEAR(Frequency(out), hz, 3.0);
+    player->Stop();
+    player->clip.reset();
   }
 }
 

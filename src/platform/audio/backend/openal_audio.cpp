@@ -2,13 +2,15 @@
 //
 // Every sounding thing is a Voice: a player's main clip, or one of its one-shots. Under an
 // OpenAL backend a voice owns an AL source; under Null it only advances a play head by the
-// frame's unscaled time so that isPlaying() ends when the clip would have.
+// frame's unscaled time so that isPlaying() ends when the clip would have. The players' voices
+// and the clips' AL buffers live in this file's tables, keyed by player and by clip, so the
+// public types carry no output state.
 #include "platform/audio/audio.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #ifdef __EMSCRIPTEN__
-#include "platform/audio/alext_web.h"
+#include "platform/audio/backend/alext_web.h"
 #else
 #include <AL/alext.h>
 #endif
@@ -20,13 +22,17 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <unordered_map>
 
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 
 namespace sr {
 
-struct AudioSource::Voice {
+namespace {
+
+struct Voice {
   Voice();
   ~Voice();
   std::shared_ptr<AudioClip> clip;
@@ -44,9 +50,17 @@ struct AudioSource::Voice {
   double position = 0.0;  // seconds into the clip
 };
 
-namespace {
+// A player's voices: its main clip (made on the first Play) and its one-shots.
+struct PlayerVoices {
+  std::unique_ptr<Voice> main;
+  std::vector<std::unique_ptr<Voice>> oneShots;
+};
 
-using Voice = AudioSource::Voice;
+// The AL buffer made for a clip on its first play, and the open it belongs to.
+struct ClipBuffer {
+  ALuint buffer = 0;
+  uint32_t generation = 0;
+};
 
 struct AudioState {
   AudioBackend backend = AudioBackend::Null;
@@ -58,7 +72,11 @@ struct AudioState {
   bool suspended = false;
   bool devicePaused = false;  // suspend went through ALC_SOFT_pause_device
   std::set<Voice*> voices;
+  std::unordered_map<const AudioSource*, PlayerVoices> players;
   std::vector<ALuint> buffers;
+  // Clips may be dropped on the loading thread while the main loop plays others.
+  std::mutex clipsLock;
+  std::unordered_map<const AudioClip*, ClipBuffer> clips;
   LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
   LPALCDEVICEPAUSESOFT devicePause = nullptr;
   LPALCDEVICERESUMESOFT deviceResume = nullptr;
@@ -79,16 +97,17 @@ bool GlobalHold() { return S().listenerPaused || (S().suspended && !S().devicePa
 
 bool WantsHold(const Voice& v) { return GlobalHold() || v.pitch <= 1e-4f; }
 
-ALuint BufferFor(AudioClip& clip) {
+ALuint BufferFor(const AudioClip& clip) {
   auto& s = S();
-  if (clip.buffer != 0 && clip.bufferGeneration == s.generation) return clip.buffer;
+  std::lock_guard lock(s.clipsLock);
+  ClipBuffer& cb = s.clips[&clip];
+  if (cb.buffer != 0 && cb.generation == s.generation) return cb.buffer;
   ALuint b = 0;
   alGenBuffers(1, &b);
-  alBufferData(b, AL_FORMAT_MONO16, clip.samples.data(), ALsizei(clip.samples.size() * sizeof(int16_t)),
-               clip.sampleRate);
+  const std::vector<int16_t>& samples = clip.samples.vector();  // decodes on the first play
+  alBufferData(b, AL_FORMAT_MONO16, samples.data(), ALsizei(samples.size() * sizeof(int16_t)), clip.sampleRate);
   s.buffers.push_back(b);
-  clip.buffer = b;
-  clip.bufferGeneration = s.generation;
+  cb = {b, s.generation};
   return b;
 }
 
@@ -196,6 +215,8 @@ void CloseAl() {
     }
     if (!s.buffers.empty()) alDeleteBuffers(ALsizei(s.buffers.size()), s.buffers.data());
     s.buffers.clear();
+    std::lock_guard lock(s.clipsLock);
+    s.clips.clear();
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(s.context);
     s.context = nullptr;
@@ -250,8 +271,6 @@ bool MakeContext(const ALCint* attrs) {
   return true;
 }
 
-}  // namespace
-
 Voice::Voice() { S().voices.insert(this); }
 
 Voice::~Voice() {
@@ -260,6 +279,24 @@ Voice::~Voice() {
     alDeleteSources(1, &source);
   }
   S().voices.erase(this);
+}
+
+}  // namespace
+
+AudioClip::AudioClip() = default;
+
+AudioClip::~AudioClip() {
+  auto& s = S();
+  std::lock_guard lock(s.clipsLock);
+  auto it = s.clips.find(this);
+  if (it == s.clips.end()) return;
+  ClipBuffer cb = it->second;
+  s.clips.erase(it);
+  if (!AlOpen() || cb.buffer == 0 || cb.generation != s.generation) return;
+  // A stopped source may still name the buffer; then it stays until the output closes.
+  alGetError();
+  alDeleteBuffers(1, &cb.buffer);
+  if (alGetError() == AL_NO_ERROR) std::erase(s.buffers, cb.buffer);
 }
 
 // ---------------------------------------------------------------- AudioSystem
@@ -405,47 +442,56 @@ void AudioSource::Describe(Fields<AudioSource>& f) {
 }
 
 AudioSource::AudioSource() = default;
-AudioSource::~AudioSource() = default;
+AudioSource::~AudioSource() { S().players.erase(this); }
+
+namespace {
+// The player's voices, or null when it has never sounded.
+PlayerVoices* VoicesOf(const AudioSource* a) {
+  auto& players = S().players;
+  auto it = players.find(a);
+  return it == players.end() ? nullptr : &it->second;
+}
+
+void ReapOneShots(PlayerVoices& pv) {
+  std::erase_if(pv.oneShots, [](const std::unique_ptr<Voice>& v) { return !VoicePlaying(*v); });
+}
+}  // namespace
 
 void AudioSource::Play() {
   if (!isActiveAndEnabled()) return;
-  if (!main_) {
-    main_ = std::make_unique<Voice>();
-    main_->isMain = true;
+  PlayerVoices& pv = S().players[this];
+  if (!pv.main) {
+    pv.main = std::make_unique<Voice>();
+    pv.main->isMain = true;
   }
-  StartVoice(*main_, clip, CleanGain(volume), CleanPitch(pitch), loop);
+  StartVoice(*pv.main, clip, CleanGain(volume), CleanPitch(pitch), loop);
 }
 
 void AudioSource::Stop() {
-  if (main_) StopVoice(*main_);
-  oneShots_.clear();
+  PlayerVoices* pv = VoicesOf(this);
+  if (!pv) return;
+  if (pv->main) StopVoice(*pv->main);
+  pv->oneShots.clear();
 }
 
 bool AudioSource::isPlaying() const {
-  if (main_ && VoicePlaying(*main_)) return true;
-  for (auto& v : oneShots_)
+  const PlayerVoices* pv = VoicesOf(this);
+  if (!pv) return false;
+  if (pv->main && VoicePlaying(*pv->main)) return true;
+  for (auto& v : pv->oneShots)
     if (VoicePlaying(*v)) return true;
   return false;
 }
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
   if (!c || !isActiveAndEnabled()) return;
-  ReapOneShots();
-  if (oneShots_.size() >= kMaxOneShots) oneShots_.erase(oneShots_.begin());
+  PlayerVoices& pv = S().players[this];
+  ReapOneShots(pv);
+  if (pv.oneShots.size() >= kMaxOneShots) pv.oneShots.erase(pv.oneShots.begin());
   auto v = std::make_unique<Voice>();
   v->volumeScale = CleanGain(volumeScale);
   StartVoice(*v, c, CleanGain(volume) * v->volumeScale, CleanPitch(pitch), false);
-  oneShots_.push_back(std::move(v));
-}
-
-void AudioSource::Push() {
-  float g = CleanGain(volume), p = CleanPitch(pitch);
-  if (main_) PushParams(*main_, g, p, loop);
-  for (auto& v : oneShots_) PushParams(*v, g * v->volumeScale, p, false);
-}
-
-void AudioSource::ReapOneShots() {
-  std::erase_if(oneShots_, [](const std::unique_ptr<Voice>& v) { return !VoicePlaying(*v); });
+  pv.oneShots.push_back(std::move(v));
 }
 
 void AudioSource::Start() {
@@ -459,20 +505,22 @@ void AudioSource::OnEnable() {
 }
 
 void AudioSource::Update() {
-  Push();
+  PlayerVoices* pv = VoicesOf(this);
+  if (!pv) return;
+  // Volume, pitch and loop as they are now, to every voice.
+  float g = CleanGain(volume), p = CleanPitch(pitch);
+  if (pv->main) PushParams(*pv->main, g, p, loop);
+  for (auto& v : pv->oneShots) PushParams(*v, g * v->volumeScale, p, false);
   if (!AlOpen()) {
     double dt = world().time().unscaledDeltaTime;
-    if (main_) AdvanceNull(*main_, dt);
-    for (auto& v : oneShots_) AdvanceNull(*v, dt);
+    if (pv->main) AdvanceNull(*pv->main, dt);
+    for (auto& v : pv->oneShots) AdvanceNull(*v, dt);
   }
-  ReapOneShots();
+  ReapOneShots(*pv);
 }
 
 void AudioSource::OnDisable() { Stop(); }
 
-void AudioSource::OnDestroy() {
-  main_.reset();
-  oneShots_.clear();
-}
+void AudioSource::OnDestroy() { S().players.erase(this); }
 
 }  // namespace sr

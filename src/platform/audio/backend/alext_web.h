@@ -1,6 +1,8 @@
 // The OpenAL Soft extension names the sound code asks for, for the browser's OpenAL, which
 // ships no alext.h. Each call is reached only after alcIsExtensionPresent says the browser has it.
 #pragma once
+#include "platform/backend_only.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 
