@@ -123,7 +123,7 @@ int FirstFrameChild(const std::string& what) {
     w->Swap();
     w->Finish();
   } else {
-    // As the game starts (src/app/window.cpp): the world loads on a second thread from the
+    // As the game starts (src/app/window_run.cpp): the world loads on a second thread from the
     // moment the GL driver is in, while the window, its context and the renderer are made.
     std::unique_ptr<World> world;
     std::string loadError;

@@ -79,7 +79,7 @@ Options CourseOptions(const std::string& scene, const std::string& dataDir) {
   return o;
 }
 
-// As the game opens (src/app/window.cpp): the world loads on a second thread from the moment
+// As the game opens (src/app/window_run.cpp): the world loads on a second thread from the moment
 // the GL driver is in, while the window, its context and the renderer are made.
 bool OpenCourse(const Options& opt, std::unique_ptr<Window>& w, std::unique_ptr<Renderer>& r,
                 std::unique_ptr<World>& world) {

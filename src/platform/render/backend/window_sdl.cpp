@@ -1,7 +1,7 @@
 // The SDL2 window with its OpenGL context, and event translation into WindowEvents.
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
-#include "platform/render/gles3.h"
+#include "platform/render/backend/gles3.h"
 #else
 #include <epoxy/gl.h>
 #endif

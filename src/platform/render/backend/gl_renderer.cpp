@@ -1,7 +1,7 @@
 // The OpenGL renderer: lit, fogged meshes drawn instanced, glass, particles, ropes, flares,
 // then the UI canvases. Only what GLES 3.0 also has is used.
 #ifdef __EMSCRIPTEN__
-#include "platform/render/gles3.h"
+#include "platform/render/backend/gles3.h"
 #else
 #include <epoxy/gl.h>
 #endif
@@ -15,7 +15,7 @@
 
 #include "platform/fx/fx.h"
 #include "platform/render/draw_list.h"
-#include "platform/render/ui_atlas.h"
+#include "platform/render/backend/ui_atlas.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui_system.h"
 
