@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "bench_window.h"
 #include "app/demo_driver.h"
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/render/fracture.h"
 #include "platform/render/renderer.h"
@@ -77,7 +78,7 @@ void BM_DemoFrame(benchmark::State& state) {
 
   // The draw lists alone (what the null renderer walks): the CPU side of submission without
   // the software rasteriser's vertex work, which a GPU would take.
-  auto lists = Renderer::CreateNull();
+  auto lists = CreateNullRenderer();
   double simMs = 0, submitMs = 0, swapMs = 0, listMs = 0;
   int drawCalls = 0, frames = 0;
   for (auto _ : state) {
@@ -116,9 +117,9 @@ int FirstFrameChild(const std::string& what) {
   o.hidden = true;
   o.vsync = false;
   if (what == "empty") {
-    auto w = Window::Open(o, error);
+    auto w = OpenWindow(o, error);
     if (!w) return 1;
-    auto r = Renderer::CreateNull();
+    auto r = CreateNullRenderer();
     w->Clear(Color(0.1f, 0.1f, 0.1f, 1.f));
     w->Swap();
     w->Finish();
@@ -129,9 +130,9 @@ int FirstFrameChild(const std::string& what) {
     std::string loadError;
     std::thread loader;
     o.driverLoaded = [&] { loader = std::thread([&] { world = MakeGameWorld(DemoOptions(), loadError); }); };
-    auto w = Window::Open(o, error);
+    auto w = OpenWindow(o, error);
     std::unique_ptr<Renderer> r;
-    if (w) r = Renderer::CreateGL(error);
+    if (w) r = CreateGLRenderer(error);
     if (loader.joinable()) loader.join();
     if (!w || !r || !world) return 1;
     world->input().screenSize = Vec2(kW, kH);

@@ -18,6 +18,7 @@
 #include "app/app.h"
 #include "bench_window.h"
 #include "app/frame_loop.h"
+#include "platform/boot.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
@@ -93,8 +94,8 @@ bool OpenCourse(const Options& opt, std::unique_ptr<Window>& w, std::unique_ptr<
       if (world && !PrepareRun(*world, opt, loadError)) world.reset();
     });
   };
-  w = Window::Open(wo, error);
-  if (w) r = Renderer::CreateGL(error);
+  w = OpenWindow(wo, error);
+  if (w) r = CreateGLRenderer(error);
   if (loader.joinable()) loader.join();
   if (!w || !r || !world) {
     std::fprintf(stderr, "bench: %s%s\n", error.c_str(), loadError.c_str());
@@ -107,7 +108,7 @@ bool OpenCourse(const Options& opt, std::unique_ptr<Window>& w, std::unique_ptr<
 int FirstFrameChild(const std::string& what, const std::string& dataDir) {
   std::string error;
   if (what == "empty") {
-    auto w = Window::Open(HiddenWindow(kW, kH), error);
+    auto w = OpenWindow(HiddenWindow(kW, kH), error);
     if (!w) return 1;
     w->Clear(Color(0.1f, 0.1f, 0.1f, 1.f));
     w->Swap();
@@ -144,7 +145,7 @@ class DrawnClock final : public FixedClock {
 int RssChild(const std::string& what, const std::string& dataDir) {
   if (what == "empty") {
     std::string error;
-    auto w = Window::Open(HiddenWindow(kW, kH), error);
+    auto w = OpenWindow(HiddenWindow(kW, kH), error);
     if (!w) return 1;
     for (int i = 0; i < 60; ++i) {
       w->Clear(Color(0.1f, 0.1f, 0.1f, 1.f));
