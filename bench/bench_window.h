@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/boot.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 
@@ -25,8 +26,8 @@ inline Window::Options HiddenWindow(int width, int height) {
 inline bool OpenBenchGl(int width, int height, std::unique_ptr<Window>& window, std::unique_ptr<Renderer>& renderer) {
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   std::string error;
-  window = Window::Open(HiddenWindow(width, height), error);
-  if (window) renderer = Renderer::CreateGL(error);
+  window = OpenWindow(HiddenWindow(width, height), error);
+  if (window) renderer = CreateGLRenderer(error);
   if (!renderer) std::fprintf(stderr, "bench: no GL window and renderer: %s\n", error.c_str());
   return renderer != nullptr;
 }

@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "bench_window.h"
+#include "platform/boot.h"
 #include "platform/adnet/ad_screen.h"
 #include "platform/render/window.h"
 #include "platform/services/dialog.h"
@@ -138,7 +139,7 @@ bool Play(const char* scene, bool autopilot, Renderer* gl, Window* window) {
   if (autopilot) InstallAutopilot(*world);
   adnet::AdScreen ads(*world);
   world->AddOverlay(&ads);
-  auto null = Renderer::CreateNull();
+  auto null = CreateNullRenderer();
   Renderer* renderer = gl ? gl : null.get();
   FrameScene lists;
   RenderStats stats;

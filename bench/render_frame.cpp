@@ -15,11 +15,12 @@
 
 #include "app/app.h"
 #include "bench_window.h"
-#include "run/DemoDriver.h"
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/render/fracture.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "run/DemoDriver.h"
 
 using namespace sr;
 using Clock = std::chrono::steady_clock;
@@ -77,7 +78,7 @@ void BM_DemoFrame(benchmark::State& state) {
 
   // The draw lists alone (what the null renderer walks): the CPU side of submission without
   // the software rasteriser's vertex work, which a GPU would take.
-  auto lists = Renderer::CreateNull();
+  auto lists = CreateNullRenderer();
   double simMs = 0, submitMs = 0, swapMs = 0, listMs = 0;
   int drawCalls = 0, frames = 0;
   for (auto _ : state) {
@@ -116,22 +117,22 @@ int FirstFrameChild(const std::string& what) {
   o.hidden = true;
   o.vsync = false;
   if (what == "empty") {
-    auto w = Window::Open(o, error);
+    auto w = OpenWindow(o, error);
     if (!w) return 1;
-    auto r = Renderer::CreateNull();
+    auto r = CreateNullRenderer();
     w->Clear(Color(0.1f, 0.1f, 0.1f, 1.f));
     w->Swap();
     w->Finish();
   } else {
-    // As the game starts (src/app/window.cpp): the world loads on a second thread from the
+    // As the game starts (src/app/window_run.cpp): the world loads on a second thread from the
     // moment the GL driver is in, while the window, its context and the renderer are made.
     std::unique_ptr<World> world;
     std::string loadError;
     std::thread loader;
     o.driverLoaded = [&] { loader = std::thread([&] { world = MakeGameWorld(DemoOptions(), loadError); }); };
-    auto w = Window::Open(o, error);
+    auto w = OpenWindow(o, error);
     std::unique_ptr<Renderer> r;
-    if (w) r = Renderer::CreateGL(error);
+    if (w) r = CreateGLRenderer(error);
     if (loader.joinable()) loader.join();
     if (!w || !r || !world) return 1;
     world->input().screenSize = Vec2(kW, kH);

@@ -18,6 +18,7 @@
 #include "app/app.h"
 #include "bench_window.h"
 #include "app/frame_loop.h"
+#include "platform/boot.h"
 #include "platform/audio/audio.h"
 #include "platform/boot.h"
 #include "platform/core/world.h"
@@ -80,7 +81,7 @@ Options CourseOptions(const std::string& scene, const std::string& dataDir) {
   return o;
 }
 
-// As the game opens (src/app/window.cpp): the world loads on a second thread from the moment
+// As the game opens (src/app/window_run.cpp): the world loads on a second thread from the moment
 // the GL driver is in, while the window, its context and the renderer are made.
 bool OpenCourse(const Options& opt, std::unique_ptr<Window>& w, std::unique_ptr<Renderer>& r,
                 std::unique_ptr<World>& world) {
@@ -94,8 +95,8 @@ bool OpenCourse(const Options& opt, std::unique_ptr<Window>& w, std::unique_ptr<
       if (world && !PrepareRun(*world, opt, loadError)) world.reset();
     });
   };
-  w = Window::Open(wo, error);
-  if (w) r = Renderer::CreateGL(error);
+  w = OpenWindow(wo, error);
+  if (w) r = CreateGLRenderer(error);
   if (loader.joinable()) loader.join();
   if (!w || !r || !world) {
     std::fprintf(stderr, "bench: %s%s\n", error.c_str(), loadError.c_str());
@@ -108,7 +109,7 @@ bool OpenCourse(const Options& opt, std::unique_ptr<Window>& w, std::unique_ptr<
 int FirstFrameChild(const std::string& what, const std::string& dataDir) {
   std::string error;
   if (what == "empty") {
-    auto w = Window::Open(HiddenWindow(kW, kH), error);
+    auto w = OpenWindow(HiddenWindow(kW, kH), error);
     if (!w) return 1;
     w->Clear(Color(0.1f, 0.1f, 0.1f, 1.f));
     w->Swap();
@@ -145,7 +146,7 @@ class DrawnClock final : public FixedClock {
 int RssChild(const std::string& what, const std::string& dataDir) {
   if (what == "empty") {
     std::string error;
-    auto w = Window::Open(HiddenWindow(kW, kH), error);
+    auto w = OpenWindow(HiddenWindow(kW, kH), error);
     if (!w) return 1;
     for (int i = 0; i < 60; ++i) {
       w->Clear(Color(0.1f, 0.1f, 0.1f, 1.f));

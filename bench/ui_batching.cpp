@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "bench_window.h"
+#include "platform/boot.h"
 #include "platform/core/asset.h"
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
@@ -105,7 +106,7 @@ void BM_UiFrame(benchmark::State& state) {
   }
   // The lists alone, as the null renderer walks them: the part of the CPU time that is ours
   // rather than the GL driver's.
-  auto lists = Renderer::CreateNull();
+  auto lists = CreateNullRenderer();
   double submitMs = 0, cpuMs = 0, listsMs = 0;
   int frames = 0;
   for (auto _ : state) {

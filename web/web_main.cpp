@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "platform/boot.h"
 #include "platform/audio/audio.h"
 #include "platform/core/asset.h"
 #include "platform/core/world.h"
@@ -164,8 +165,8 @@ int main(int argc, char** argv) {
   wo.height = std::max(1, EM_ASM_INT({ return window.innerHeight; }));
   // Browsers keep sound off until the first click; the page resumes it then.
   sr::AudioSystem::Init(sr::AudioBackend::Device);
-  g->window = sr::Window::Open(wo, error);
-  if (g->window) g->renderer = sr::Renderer::CreateGL(error);
+  g->window = sr::OpenWindow(wo, error);
+  if (g->window) g->renderer = sr::CreateGLRenderer(error);
   if (g->renderer) g->world = sr::MakeGameWorld(opt, error);
   if (!g->world) {
     std::fprintf(stderr, "shardrun: %s\n", error.c_str());

@@ -85,16 +85,9 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   // but the run goes on under them (set before the scene's first dialog can open).
   if (opt.headless && opt.answer.empty()) world->dialogs().SetNonBlocking(true);
 
+  // Taps pick along the main camera's screen ray, the very view the renderer draws, so a tap
+  // lands on what is under it.
   InstallPhysics(*world);
-  // Taps pick along the very view the renderer draws, so a tap lands on what is under it.
-  SetPickRayProvider(*world, [](World& w, Vec2 point, Vec3& origin, Vec3& dir, float& length) {
-    Camera* cam = Camera::Main(w);
-    if (!cam) return false;
-    Vec2 screen = w.input().screenSize;
-    cam->ScreenRay(point, screen.y > 0.f ? screen.x / screen.y : 1.f, origin, dir);
-    length = cam->farClip;
-    return true;
-  });
   InstallUi(*world);
 
   // The local stand-in ad networks, from --ads or the shipped settings; a bad file is refused

@@ -5,14 +5,15 @@
 #error "platform boot header: only the executable's start-up code includes it"
 #endif
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace sr {
 
 class World;
 
-// Registers the platform's own component kinds (once per process).
-// The platform's own kinds: physics, render, UI, audio, animation, effects. Each game
+// Registers the platform's own kinds (once per process): physics, render, UI, audio, animation, effects. Each game
 // library has its own Register...Components() next to its components.
 void RegisterPlatformComponents();
 
@@ -41,5 +42,25 @@ bool suspended();
 // Players currently making sound (main clip or one-shots), for tests and the debug overlay.
 int ActiveVoices();
 }  // namespace AudioSystem
+
+// render
+class Renderer;
+class Window;
+struct WindowOptions;
+// Opens the game window with its GL context; sets SDL's offscreen driver itself when there is
+// no display. Null with error on failure.
+std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error);
+// GL renderer: needs a Window's context current on this thread. Null with error on failure.
+std::unique_ptr<Renderer> CreateGLRenderer(std::string& error);
+// Walks the same draw lists without any GL: headless runs and tests without a context.
+std::unique_ptr<Renderer> CreateNullRenderer();
+// Registers the render kinds (the camera's among them) and the "mesh" loader.
+void RegisterRenderComponents();
+
+// ui
+// Installs the UI tap handler on a world (taps over a raycast target never reach the world).
+void InstallUi(World& world);
+// Registers the UI kinds and the "picture" loader.
+void RegisterUiComponents();
 
 }  // namespace sr

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/camera/camera.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics_probe.h"
 #include "platform/physics/rigidbody.h"
@@ -1120,37 +1121,9 @@ void BulletPhysics::Step(World&, float dt) {
 
 // ------------------------------------------------------------------ picking
 
+// The ray the picture is drawn with, so a tap lands on what is under it.
 bool BulletPhysics::DefaultPickRay(Vec2 point, Vec3& origin, Vec3& dir, float& length) {
-  Component* cam = nullptr;
-  for (auto& o : world_.objects()) {
-    if (o->destroyed() || !o->activeInHierarchy()) continue;
-    for (auto& c : o->components())
-      if (c->enabled() && c->kind() && c->kind()->name == "Camera") {
-        cam = c.get();
-        break;
-      }
-    if (cam) break;
-  }
-  if (!cam) return false;
-  auto readFloat = [&](const char* name, float fallback) {
-    const FieldInfo* f = cam->kind()->Find(name);
-    return f && f->type == FieldType::Float && !f->list ? *static_cast<float*>(f->at(*cam)) : fallback;
-  };
-  float fov = readFloat("fieldOfView", 60.f);
-  length = readFloat("farClip", 1000.f);
-  Vec2 screen = world_.input().screenSize;
-  float aspect = screen.y > 0.f ? screen.x / screen.y : 1.f;
-  const Transform& t = cam->transform();
-  origin = t.position();
-  // The view of a camera looking along its +z with its +y up (a right-handed look-at).
-  Vec3 f = t.forward();
-  Vec3 s = glm::normalize(glm::cross(f, t.up()));
-  Vec3 u = glm::cross(s, f);
-  float tanHalf = std::tan(glm::radians(fov) * 0.5f);
-  float x = (point.x * 2.f - 1.f) * tanHalf * aspect;
-  float y = (1.f - point.y * 2.f) * tanHalf;
-  dir = glm::normalize(f + s * x + u * y);
-  return true;
+  return MainCameraRay(world_, point, origin, dir, length);
 }
 
 GameObject* BulletPhysics::Pick(World& w, Vec2 point) {

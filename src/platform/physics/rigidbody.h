@@ -114,10 +114,9 @@ void InstallPhysics(World& world);
 // Takes effect for contacts that begin from then on.
 void SetLayerCollision(World& world, int layerA, int layerB, bool collide);
 
-// The ray a tap at a normalised screen point (0..1, y down) is picked along. The app may set
-// one that asks its renderer's camera; without one, picking uses the first enabled component
-// of kind "Camera" on an active object (its "fieldOfView", "farClip"), looking along the
-// object's +z with its +y up, and the aspect of Input::screenSize. False: no ray (no camera).
+// The ray a tap at a normalised screen point (0..1, y down) is picked along. Tests may set
+// their own; without one, picking follows the main camera's screen ray (MainCameraRay in
+// platform/camera/camera.h), the view the renderer draws. False: no ray (no camera).
 using PickRayProvider = std::function<bool(World&, Vec2 point, Vec3& origin, Vec3& dir, float& length)>;
 void SetPickRayProvider(World& world, PickRayProvider provider);
 // Where the ray of the last pick met `obj` (world space), when that pick returned it: a tapped

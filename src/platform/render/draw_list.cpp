@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "platform/boot.h"
 #include "platform/ui/ui_system.h"
 
 namespace sr {
@@ -349,6 +350,6 @@ class NullRenderer : public Renderer {
 };
 }  // namespace
 
-std::unique_ptr<Renderer> Renderer::CreateNull() { return std::make_unique<NullRenderer>(); }
+std::unique_ptr<Renderer> CreateNullRenderer() { return std::make_unique<NullRenderer>(); }
 
 }  // namespace sr

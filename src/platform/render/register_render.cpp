@@ -1,4 +1,5 @@
 // Registers this module's component kinds and the "mesh" asset loader.
+#include "platform/boot.h"
 #include "platform/core/registry.h"
 #include "platform/render/render.h"
 

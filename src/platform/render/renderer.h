@@ -21,12 +21,9 @@ struct RenderStats {
   int triangles = 0;
 };
 
+// Made by the start-up code (platform/boot.h: CreateGLRenderer, CreateNullRenderer).
 class Renderer {
  public:
-  // GL renderer: needs a Window's context current on this thread. Null with error on failure.
-  static std::unique_ptr<Renderer> CreateGL(std::string& error);
-  // Walks the same draw lists without any GL: headless runs and tests without a context.
-  static std::unique_ptr<Renderer> CreateNull();
   virtual ~Renderer() = default;
 
   virtual void Render(World& world, int pixelWidth, int pixelHeight) = 0;

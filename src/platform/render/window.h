@@ -24,21 +24,22 @@ struct WindowEvent {
   Vec2 size{0.f};
 };
 
+struct WindowOptions {
+  std::string title = "shardrun";
+  int width = 1280, height = 720;  // pixels
+  bool hidden = false;             // screenshots and tests: never shown
+  bool resizable = true;
+  bool vsync = true;
+  // Called on the opening thread once the GL driver is loaded, before the window and its
+  // context are made: the moment to start work on other threads. Loading the driver is
+  // mostly the dynamic linker mapping and relocating, which a busy second thread slows down.
+  std::function<void()> driverLoaded;
+};
+
+// Opened by the start-up code (platform/boot.h: OpenWindow).
 class Window {
  public:
-  struct Options {
-    std::string title = "shardrun";
-    int width = 1280, height = 720;  // pixels
-    bool hidden = false;             // screenshots and tests: never shown
-    bool resizable = true;
-    bool vsync = true;
-    // Called on the opening thread once the GL driver is loaded, before the window and its
-    // context are made: the moment to start work on other threads. Loading the driver is
-    // mostly the dynamic linker mapping and relocating, which a busy second thread slows down.
-    std::function<void()> driverLoaded;
-  };
-  // Sets SDL's offscreen driver itself when there is no display. Null with error on failure.
-  static std::unique_ptr<Window> Open(const Options& opt, std::string& error);
+  using Options = WindowOptions;
   ~Window();
 
   // Next pending event; false when there is none. F11 and Alt+Enter toggle fullscreen here
@@ -56,6 +57,7 @@ class Window {
   std::string glVersion() const;
 
  private:
+  friend std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error);
   Window();
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/boot.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
 

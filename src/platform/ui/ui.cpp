@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui_system.h"

@@ -12,7 +12,6 @@ class Picture : public Asset {
  public:
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;  // width * height * 4
-  unsigned texture = 0;       // unused: the GL renderer keeps its own texture per picture
 };
 
 // Root of a UI tree; objects below it with a RectTransform are drawn over the 3D view.
@@ -99,9 +98,5 @@ class Button : public Component {
 // Canvas for the tap handler and the renderer.
 class UiSystem;
 UiSystem& UiOf(World& world);
-// Registers the UI kinds and the "picture" loader (RegisterPlatformComponents calls it).
-void RegisterUiComponents();
-// Installs the UI tap handler on a world (taps over a raycast target never reach the world).
-void InstallUi(World& world);
 
 }  // namespace sr

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/camera/camera.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody.h"
@@ -46,15 +47,6 @@ class Mover : public Component {
   void FixedUpdate() override { transform().SetPosition(transform().position() + perStep); }
 };
 
-// Stands in for the renderer's camera: picking finds it by kind name and reads its fields.
-class FakeCamera : public Component {
- public:
-  static const char* KindName() { return "Camera"; }
-  static void Describe(Fields<FakeCamera>& f) { f.Add("fieldOfView", &FakeCamera::fieldOfView).Add("farClip", &FakeCamera::farClip); }
-  float fieldOfView = 60.f;
-  float farClip = 100.f;
-};
-
 struct PhysicsTest : ::testing::Test {
   World world;
   PhysicsTest() {
@@ -64,7 +56,7 @@ struct PhysicsTest : ::testing::Test {
   static void RegisterKinds() {
     RegisterPhysicsComponents();
     Registry::Get().RegisterPlain<Probe>();
-    Registry::Get().Register<FakeCamera>();
+    Registry::Get().Register<Camera>();
   }
 
   GameObject& Box(const std::string& name, Vec3 pos, Vec3 size, bool trigger = false, GameObject* parent = nullptr) {
@@ -709,12 +701,14 @@ TEST_F(PhysicsTest, PickingAimsThroughTheActiveCamera) {
   world.input().screenSize = Vec2(1280.f, 720.f);
   GameObject& cam = world.CreateObject("Camera");
   cam.transform().SetPosition(Vec3(0.f, 0.f, -5.f));
-  cam.AddComponent<FakeCamera>();
+  cam.AddComponent<Camera>().farClip = 100.f;
   GameObject& ahead = Box("Ahead", Vec3(0.f, 0.f, 5.f), Vec3(1.f));
-  // A look-at camera along +z with +y up has screen right at world -x; a quarter of the screen
-  // right of centre at 10 units is half the half-width: tan(30°) · aspect · 0.5 · 10.
+  // The camera draws world +x on the right of the screen, and picks the same way; a quarter of
+  // the screen right of centre at 10 units is half the half-width: tan(30°) · aspect · 0.5 · 10.
   float x = std::tan(glm::radians(30.f)) * (1280.f / 720.f) * 0.5f * 10.f;
-  GameObject& right = Box("Right", Vec3(-x, 0.f, 5.f), Vec3(1.f));
+  GameObject& right = Box("Right", Vec3(x, 0.f, 5.f), Vec3(1.f));
+  // Its mirror image must not be what a tap on the right finds.
+  Box("Left", Vec3(-x, 0.f, 5.f), Vec3(1.f));
   GameObject& up = Box("Up", Vec3(0.f, std::tan(glm::radians(30.f)) * 0.5f * 10.f, 5.f), Vec3(1.f));
   EXPECT_EQ(physics().Pick(world, Vec2(0.5f, 0.5f)), &ahead);
   EXPECT_EQ(physics().Pick(world, Vec2(0.75f, 0.5f)), &right);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/boot.h"
 #include "platform/render/fracture.h"
 #include "platform/render/render.h"
 

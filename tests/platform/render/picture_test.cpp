@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/fx/fx.h"
 #include "platform/render/render.h"
@@ -28,9 +29,9 @@ class PictureTest : public ::testing::Test {
     o.hidden = true;
     o.vsync = false;
     std::string error;
-    window_ = Window::Open(o, error).release();
+    window_ = OpenWindow(o, error).release();
     ASSERT_TRUE(window_) << error;
-    renderer_ = Renderer::CreateGL(error).release();
+    renderer_ = CreateGLRenderer(error).release();
     ASSERT_TRUE(renderer_) << error;
   }
   static void TearDownTestSuite() {
@@ -389,7 +390,7 @@ TEST_F(PictureTest, TheNullRendererCountsWhatTheGlRendererDraws) {
   }
   SolidOverlay overlay;
   world.AddOverlay(&overlay);
-  auto null = Renderer::CreateNull();
+  auto null = CreateNullRenderer();
   for (int frame = 0; frame < 2; ++frame) {
     Render();
     null->Render(world, kW, kH);

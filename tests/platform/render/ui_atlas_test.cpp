@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/render/ui_atlas.h"
+#include "platform/render/backend/ui_atlas.h"
 #include "platform/ui/ui.h"
 
 namespace sr {

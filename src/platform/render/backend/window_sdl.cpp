@@ -1,7 +1,7 @@
 // The SDL2 window with its OpenGL context, and event translation into WindowEvents.
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
-#include "platform/render/gles3.h"
+#include "platform/render/backend/gles3.h"
 #else
 #include <epoxy/gl.h>
 #endif
@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/boot.h"
 #include "platform/render/window.h"
 #include "platform/services/log.h"
 
@@ -31,7 +32,7 @@ Window::~Window() {
   if (impl_->window) SDL_DestroyWindow(impl_->window);
 }
 
-std::unique_ptr<Window> Window::Open(const Options& opt, std::string& error) {
+std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error) {
   // With no display at all, SDL would try X11 and fail; its offscreen driver renders through
   // EGL without one.
 #ifndef __EMSCRIPTEN__

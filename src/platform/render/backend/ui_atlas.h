@@ -2,6 +2,8 @@
 // and the glyphs of every text size in use, so that most of the UI draws from one texture.
 // No GL here: the GL renderer uploads the rows that changed.
 #pragma once
+#include "platform/backend_only.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>

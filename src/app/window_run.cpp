@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/frame_loop.h"
+#include "platform/boot.h"
 #include "platform/audio/audio.h"
 #include "platform/boot.h"
 #include "platform/core/world.h"
@@ -47,8 +48,8 @@ bool OpenGame(const Options& opt, Window::Options wo, AudioBackend sound, std::u
       load();  // no thread to be had: load in turn
     }
   };
-  window = Window::Open(wo, error);
-  if (window) renderer = Renderer::CreateGL(error);
+  window = OpenWindow(wo, error);
+  if (window) renderer = CreateGLRenderer(error);
   if (loader.joinable()) loader.join();
   if (!window || !renderer) return false;
   if (!world) {

@@ -1,6 +1,6 @@
 // The UI atlas: shelf packing, pictures with a copied border, glyphs rasterised by SDL_ttf
 // one by one and laid out here, so a label that changes every frame only reads the cache.
-#include "platform/render/ui_atlas.h"
+#include "platform/render/backend/ui_atlas.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

@@ -1,0 +1,282 @@
+// The GL renderer's scene pass: meshes drawn instanced (opaque, then glass), ropes,
+// particles, lens flares, and the surroundings glass reflects.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/fx/fx.h"
+#include "platform/render/backend/gl_renderer.h"
+
+namespace sr::gl {
+
+GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
+  auto it = meshes_.find(mesh.get());
+  if (it != meshes_.end()) {
+    if (!it->second.owner.expired()) return &it->second;
+    // A new mesh where a freed one lived: rebuild.
+    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ibo);
+    meshes_.erase(it);
+  }
+  GpuMesh g;
+  g.owner = mesh;
+  std::vector<float> verts;
+  verts.reserve(mesh->positions.size() * 6);
+  for (size_t i = 0; i < mesh->positions.size(); ++i) {
+    Vec3 p = mesh->positions[i];
+    Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0);
+    verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+  }
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(uint32_t)),
+               mesh->indices.data(), GL_STATIC_DRAW);
+  // Instance attributes 2..7 read the shared instance stream; offsets are set per draw.
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  for (GLuint a = 2; a <= 7; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(0);
+  g.count = GLsizei(mesh->indices.size());
+  // A box (every corner of its bounds, 24 vertices) gets its glass edge drawn from its bounds.
+  if (mesh->positions.size() == 24) {
+    Vec3 hi(0.f);
+    for (const Vec3& p : mesh->positions) hi = glm::max(hi, glm::abs(p));
+    bool box = true;
+    for (const Vec3& p : mesh->positions)
+      box = box && glm::all(glm::lessThan(glm::abs(glm::abs(p) - hi), Vec3(1e-5f)));
+    if (box) g.boxHalf = hi;
+  }
+  return &(meshes_[mesh.get()] = g);
+}
+
+// One instanced draw per run of items sharing a mesh: opaque items are grouped by mesh, and
+// transparent ones by mesh with each group back to front. Strict back-to-front order across
+// meshes would split every shard into its own draw; faint glass hides the difference.
+void GlRenderer::DrawMeshes(const std::vector<MeshItem>& items, bool transparent) {
+  if (items.empty()) return;
+  instances_.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const MeshItem& it = items[i];
+    std::memcpy(instances_[i].model, &it.model[0][0], sizeof instances_[i].model);
+    std::memcpy(instances_[i].color, &it.color[0], sizeof instances_[i].color);
+    std::memcpy(instances_[i].emission, &it.emission[0], sizeof instances_[i].emission);
+  }
+  size_t bytes = instances_.size() * sizeof(Instance);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  // A fresh store every time: rewriting one the last frame still reads would stall.
+  instanceCap_ = std::max(bytes, instanceCap_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCap_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
+
+  glUniform1i(mesh_.U("uRim"), Quality::effects() ? 1 : 0);
+  size_t start = 0;
+  while (start < items.size()) {
+    size_t end = start + 1;
+    // Glass and tinted-but-solid transparent items share a mesh but not a shading path.
+    while (end < items.size() && items[end].mesh->get() == items[start].mesh->get() &&
+           items[end].glass == items[start].glass)
+      ++end;
+    GpuMesh* g = Upload(*items[start].mesh);
+    glBindVertexArray(g->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (GLuint a = 0; a < 6; ++a) {
+      size_t offset = start * sizeof(Instance) + (a < 4 ? a * 16 : 64 + (a - 4) * 16);
+      glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offset));
+    }
+    glUniform1i(mesh_.U("uGlass"), transparent && items[start].glass ? 1 : 0);
+    glUniform3fv(mesh_.U("uBoxHalf"), 1, &g->boxHalf[0]);
+    glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(end - start));
+    ++stats_.drawCalls;
+    stats_.triangles += int(g->count / 3 * GLsizei(end - start));
+    start = end;
+  }
+}
+
+// Ropes as strips that turn their face to the camera along their whole length.
+void GlRenderer::DrawLines() {
+  if (scene_.lines.empty()) return;
+  glBindVertexArray(lineVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+  for (GLuint a = 2; a <= 7; ++a) glDisableVertexAttribArray(a);
+  const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  for (GLuint a = 0; a < 4; ++a) glVertexAttrib4fv(2 + a, identity[a]);
+  glUniform1i(mesh_.U("uGlass"), 0);
+  for (const LineRenderer* line : scene_.lines) {
+    const auto& pts = line->positions;
+    if (pts.size() < 2) continue;
+    scratch_.clear();
+    for (size_t i = 0; i < pts.size(); ++i) {
+      Vec3 tangent = pts[std::min(i + 1, pts.size() - 1)] - pts[i > 0 ? i - 1 : 0];
+      Vec3 toEye = scene_.eye - pts[i];
+      Vec3 side = glm::cross(tangent, toEye);
+      float len = glm::length(side);
+      side = len > 1e-6f ? side / len * (line->width * 0.5f) : Vec3(line->width * 0.5f, 0, 0);
+      Vec3 n = glm::length(toEye) > 1e-6f ? glm::normalize(toEye) : Vec3(0, 0, -1);
+      // A rope is round: bend the strip's normals outwards so it shades like a cord.
+      Vec3 sn = glm::length(side) > 0.f ? glm::normalize(side) : Vec3(1, 0, 0);
+      Vec3 a = pts[i] - side, b = pts[i] + side;
+      Vec3 na = glm::normalize(n - sn * 0.8f), nb = glm::normalize(n + sn * 0.8f);
+      scratch_.insert(scratch_.end(), {a.x, a.y, a.z, na.x, na.y, na.z, b.x, b.y, b.z, nb.x, nb.y, nb.z});
+    }
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size() * sizeof(float)), scratch_.data(), GL_STREAM_DRAW);
+    glVertexAttrib4fv(6, &line->color[0]);
+    glVertexAttrib4f(7, 0, 0, 0, 0);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(pts.size() * 2));
+    ++stats_.drawCalls;
+  }
+}
+
+void GlRenderer::DrawParticles() {
+  scratch_.clear();
+  for (const ParticleSystem* ps : scene_.particles)
+    for (const auto& p : ps->particles()) {
+      float t = p.life > 0.f ? std::clamp(p.age / p.life, 0.f, 1.f) : 1.f;
+      float size = p.size * (1.f + (ps->sizeOverLife - 1.f) * t);
+      Color c = ps->startColor;
+      scratch_.insert(scratch_.end(), {p.pos.x, p.pos.y, p.pos.z, size, c.r, c.g, c.b, c.a * (1.f - t)});
+    }
+  size_t count = scratch_.size() / 8;
+  stats_.particles = int(count);
+  if (!count) return;
+  glUseProgram(ui_.id);
+  glUniform1i(ui_.U("uMode"), 2);
+  glUniformMatrix4fv(ui_.U("uView"), 1, GL_FALSE, &scene_.view[0][0]);
+  glUniformMatrix4fv(ui_.U("uProj"), 1, GL_FALSE, &scene_.proj[0][0]);
+  glUniform2f(ui_.U("uFog"), scene_.fogStart, scene_.fogEnd);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  size_t bytes = scratch_.size() * sizeof(float);
+  particleCap_ = std::max(bytes, particleCap_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCap_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), scratch_.data());
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(count));
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  ++stats_.drawCalls;
+}
+
+void GlRenderer::DrawFlares(int w, int h) {
+  if (scene_.flares.empty() || !Quality::effects() || !scene_.hasCamera) return;
+  glUseProgram(ui_.id);
+  glBindVertexArray(quadVao_);
+  glUniform2f(ui_.U("uScreen"), float(w), float(h));
+  glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
+  glUniform1i(ui_.U("uMode"), 1);
+  glBlendFunc(GL_ONE, GL_ONE);
+  Mat4 vp = scene_.proj * scene_.view;
+  for (const LensFlare* f : scene_.flares) {
+    if (f->brightness <= 0.f) continue;
+    if (Occluded(f->transform().position())) continue;
+    Vec4 clip = vp * Vec4(f->transform().position(), 1.f);
+    if (clip.w <= 0.f) continue;
+    Vec2 ndc = Vec2(clip) / clip.w;
+    Vec2 px((ndc.x * 0.5f + 0.5f) * float(w), (0.5f - ndc.y * 0.5f) * float(h));
+    // Far flares sink into the fog like everything else.
+    float dist = glm::length(f->transform().position() - scene_.eye);
+    float fog = std::clamp((dist - scene_.fogStart) / (scene_.fogEnd - scene_.fogStart), 0.f, 1.f);
+    float size = float(h) * 0.2f * std::min(f->brightness, 4.f);
+    float intensity = std::min(1.f, f->brightness) * (1.f - fog);
+    if (intensity <= 0.f) continue;
+    glUniform4f(ui_.U("uColor"), f->color.r, f->color.g, f->color.b, intensity);
+    DrawQuad(ui_, Vec4(px.x - size * 0.5f, px.y - size * 0.5f, size, size));
+  }
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// A flare behind a wall must not shine through it: the segment from the eye to the flare
+// against the local bounds of every opaque mesh (a handful of slab tests per flare).
+bool GlRenderer::Occluded(Vec3 target) const {
+  for (const MeshItem& it : scene_.opaque) {
+    const Mesh& m = **it.mesh;
+    if (m.positions.empty()) continue;
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (const Vec3& p : m.positions) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    Mat4 inv = glm::inverse(it.model);
+    Vec3 a = Vec3(inv * Vec4(scene_.eye, 1.f)), b = Vec3(inv * Vec4(target, 1.f));
+    // The flare's own lamp holds it: that mesh does not hide it.
+    if (glm::all(glm::greaterThanEqual(b, lo)) && glm::all(glm::lessThanEqual(b, hi))) continue;
+    Vec3 d = b - a;
+    float t0 = 0.f, t1 = 1.f;
+    bool miss = false;
+    for (int k = 0; k < 3 && !miss; ++k) {
+      if (std::abs(d[k]) < 1e-9f) {
+        miss = a[k] < lo[k] || a[k] > hi[k];
+        continue;
+      }
+      float ta = (lo[k] - a[k]) / d[k], tb = (hi[k] - a[k]) / d[k];
+      if (ta > tb) std::swap(ta, tb);
+      t0 = std::max(t0, ta);
+      t1 = std::min(t1, tb);
+      miss = t0 > t1;
+    }
+    if (!miss) return true;
+  }
+  return false;
+}
+
+// The surroundings glass mirrors, painted from the scene's own colours: ground below, the
+// fog's colour at the horizon, sky above, strips of ceiling light along the way ahead, lit
+// openings around the horizon and the sun. Remade only when those colours change.
+void GlRenderer::EnsureEnvironment(Vec3 sky, Vec3 ground) {
+  const Color bg = scene_.background;
+  std::vector<float> key = {bg.r, bg.g, bg.b, sky.x, sky.y, sky.z, ground.x, ground.y, ground.z,
+                            scene_.toLight.x, scene_.toLight.y, scene_.toLight.z,
+                            scene_.lightColor.x, scene_.lightColor.y, scene_.lightColor.z};
+  if (env_ && key == envKey_) return;
+  envKey_ = key;
+  constexpr int kW = 64, kH = 32;
+  std::vector<uint8_t> px(size_t(kW) * kH * 4);
+  const Vec3 light = scene_.lightColor;
+  // A darker base under bright features: a reflection reads by its contrast.
+  const Vec3 horizon = Vec3(bg) * 0.6f + light * 0.12f;
+  const Vec3 top = sky * 0.7f;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      float phi = ((float(x) + 0.5f) / kW - 0.5f) * 6.2831853f, theta = (float(y) + 0.5f) / kH * 3.1415927f;
+      Vec3 d(std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi));
+      Vec3 c = d.y > 0.f ? glm::mix(horizon, top, std::pow(d.y, 0.6f)) : glm::mix(horizon, ground * 0.5f, std::pow(-d.y, 0.5f));
+      if (d.y > 0.08f) {
+        // Two strips of ceiling light running along the way, and cross beams between them.
+        float lateral = d.x / d.y, along = d.z / d.y;
+        float strip = std::max(0.f, 1.f - std::abs(std::abs(lateral) - 0.6f) * 5.f);
+        float beam = std::abs(lateral) < 0.6f ? std::max(0.f, 1.f - std::abs(std::fmod(std::abs(along) + 0.5f, 2.f) - 1.f) * 6.f) : 0.f;
+        c += light * (strip * 0.7f + beam * 0.3f) * std::min(1.f, d.y * 6.f);
+      }
+      if (std::abs(d.y) < 0.3f) {
+        // Lit openings along the walls at eye height, some brighter than others.
+        float cellPos = phi / 6.2831853f * 16.f + 16.f;
+        int cellIndex = int(cellPos);
+        float band = cellPos - float(cellIndex);
+        float bright = 0.45f + 0.55f * float((cellIndex * 7 + 3) % 5) / 4.f;
+        c += light * (band > 0.2f && band < 0.75f ? bright : 0.f) * (1.f - std::abs(d.y) / 0.3f);
+      }
+      c += light * std::pow(std::max(0.f, glm::dot(d, scene_.toLight)), 48.f) * 2.f;
+      uint8_t* o = &px[(size_t(y) * kW + size_t(x)) * 4];
+      for (int k = 0; k < 3; ++k) o[k] = uint8_t(std::lround(std::clamp(c[k], 0.f, 1.f) * 255.f));
+      o[3] = 255;
+    }
+  if (!env_) glGenTextures(1, &env_);
+  glBindTexture(GL_TEXTURE_2D, env_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace sr::gl

@@ -1,0 +1,306 @@
+// The GL renderer's programs: the shader sources of the scene and of the screen, and their
+// compile and link.
+#include "platform/render/backend/gl_renderer.h"
+
+#include <utility>
+
+namespace sr::gl {
+namespace {
+
+const char* kMeshVs = R"(
+in vec3 aPos;
+in vec3 aNormal;
+in vec4 iM0;
+in vec4 iM1;
+in vec4 iM2;
+in vec4 iM3;
+in vec4 iColor;
+in vec4 iEmission;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec3 vEmission;
+out vec3 vLocal;
+out vec3 vLocalNormal;
+out vec3 vScale;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  // For rotation times scale, the inverse transpose is the matrix over the squared scales.
+  vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
+  vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
+  vColor = iColor;
+  vEmission = iEmission.rgb * iEmission.a;
+  vLocal = aPos;
+  vLocalNormal = aNormal;
+  vScale = sqrt(s2);
+  gl_Position = uViewProj * w;
+}
+)";
+
+// Glass is drawn premultiplied (blend ONE, ONE_MINUS_SRC_ALPHA): the faint tinted body covers
+// what is behind by its alpha, while the reflection and the highlights are added on top, so
+// a clear pane can mirror the room brightly without turning opaque.
+const char* kMeshFs = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec3 vEmission;
+in vec3 vLocal;
+in vec3 vLocalNormal;
+in vec3 vScale;
+uniform vec3 uEye;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+uniform int uGlass;
+uniform int uRim;
+uniform int uPremul;
+uniform vec3 uBoxHalf;
+uniform sampler2D uEnv;
+out vec4 fragColor;
+vec3 Env(vec3 d) {
+  vec2 uv = vec2(atan(d.x, d.z) * 0.15915494 + 0.5, acos(clamp(d.y, -1.0, 1.0)) * 0.31830989);
+  return texture(uEnv, uv).rgb;
+}
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 v = normalize(uEye - vWorld);
+  float diff = max(dot(n, uToLight), 0.0);
+  vec3 amb = mix(uGround, uSky, n.y * 0.5 + 0.5);
+  vec3 base = vColor.rgb;
+  vec3 col;
+  float alpha = vColor.a;
+  vec3 added = vec3(0.0);
+  if (uGlass == 1) {
+    float facing = abs(dot(n, v));
+    float fresnel = 0.04 + 0.96 * pow(1.0 - facing, 3.0);
+    vec3 h = normalize(uToLight + v);
+    float highlight = pow(max(dot(n, h), 0.0), 160.0);
+    // The edge: on a box, a band along the face's border; on a shard, its broken sides.
+    float edge = 0.0;
+    if (uBoxHalf.x > 0.0) {
+      vec3 d = (uBoxHalf - abs(vLocal)) * vScale;
+      float mid = d.x + d.y + d.z - min(d.x, min(d.y, d.z)) - max(d.x, max(d.y, d.z));
+      edge = 1.0 - smoothstep(0.0, 0.03, mid);
+      edge += 0.25 * (1.0 - smoothstep(0.03, 0.12, mid));
+    } else if (abs(vLocalNormal.z) < 0.5) {
+      edge = 0.8;
+    }
+    float a = alpha * 0.35 + edge * 0.35;
+    vec3 body = base * (amb * 0.8 + uLightColor * diff * 0.4) + edge * mix(base, vec3(1.0), 0.6) * 0.9;
+    float reflectivity = uRim == 1 ? mix(0.26, 0.95, fresnel) : 0.2;
+    vec3 env = Env(reflect(-v, n));
+    added = env * reflectivity + highlight * uLightColor * 1.5 + vEmission;
+    col = body;
+    alpha = clamp(a + reflectivity * 0.25, 0.0, 1.0);
+  } else {
+    vec3 h = normalize(uToLight + v);
+    float highlight = pow(max(dot(n, h), 0.0), 24.0) * 0.15;
+    col = base * (amb + uLightColor * diff) + vEmission + highlight * uLightColor;
+  }
+  float dist = length(uEye - vWorld);
+  float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  fog = fog * fog * (3.0 - 2.0 * fog);
+  if (uPremul == 1) {
+    // Into the fog a transparent face fades out: the fog is what lies behind it.
+    fragColor = vec4((col * alpha + added) * (1.0 - fog), alpha * (1.0 - fog));
+    return;
+  }
+  col = mix(col + added, uFogColor, fog);
+  fragColor = vec4(col, alpha);
+}
+)";
+
+// Screen quads: UI images and glyphs (rect, colour, texture coordinates and one of the three
+// fill methods, read from a float texture: an instance is 64 quads, so a software rasteriser
+// that runs its vertex pipeline once per instance is not paid per quad), lens
+// flares (a soft core, a halo and a horizontal streak, added to what is behind), and the
+// particles (camera-facing soft dots, one instance each, fading into the fog). One program
+// for all three keeps start-up short: every program costs a compile, a link and, on a
+// software rasteriser, a few milliseconds more at its first draw.
+const char* kScreenVs = R"(
+in vec2 aCorner;
+in vec4 iPosSize;
+in vec4 iColor;
+uniform highp sampler2D uQuads;
+uniform int uQuadFirst;
+uniform int uQuadCount;
+uniform int uMode;
+uniform vec4 uRect;
+uniform vec2 uScreen;
+uniform vec4 uUv;
+uniform mat4 uView;
+uniform mat4 uProj;
+out vec2 vLocal;
+out vec2 vUv;
+out vec4 vColor;
+out float vDist;
+flat out vec2 vFill;
+void main() {
+  vFill = vec2(0.0, 1.0);
+  if (uMode == 0) {
+    int quad = gl_InstanceID * 64 + gl_VertexID / 6;
+    vDist = 0.0;
+    if (quad >= uQuadCount) {  // the last instance's spare corners: nothing to draw
+      gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+      vLocal = vec2(0.0);
+      vUv = vec2(0.0);
+      vColor = vec4(0.0);
+      return;
+    }
+    int k = gl_VertexID % 6;
+    vec2 corner = vec2(k == 1 || k == 2 || k == 4 ? 1.0 : 0.0, k == 2 || k == 4 || k == 5 ? 1.0 : 0.0);
+    int t = (uQuadFirst + quad) * 4;
+    ivec2 at = ivec2(t % 1024, t / 1024);
+    vec4 rect = texelFetch(uQuads, at, 0);
+    vec4 uv = texelFetch(uQuads, at + ivec2(2, 0), 0);
+    vec2 q = rect.xy + corner * rect.zw;
+    gl_Position = vec4(q.x / uScreen.x * 2.0 - 1.0, 1.0 - q.y / uScreen.y * 2.0, 0.0, 1.0);
+    vLocal = corner;
+    vUv = mix(uv.xy, uv.zw, corner);
+    vColor = texelFetch(uQuads, at + ivec2(1, 0), 0);
+    vFill = texelFetch(uQuads, at + ivec2(3, 0), 0).xy;
+    return;
+  }
+  if (uMode == 2) {
+    vec4 vp = uView * vec4(iPosSize.xyz, 1.0);
+    vp.xy += aCorner * iPosSize.w;
+    vLocal = aCorner;
+    vUv = vec2(0.0);
+    vColor = iColor;
+    vDist = -vp.z;
+    gl_Position = uProj * vp;
+    return;
+  }
+  vec2 p = uRect.xy + aCorner * uRect.zw;
+  gl_Position = vec4(p.x / uScreen.x * 2.0 - 1.0, 1.0 - p.y / uScreen.y * 2.0, 0.0, 1.0);
+  vLocal = aCorner;
+  vUv = mix(uUv.xy, uUv.zw, aCorner);
+  vColor = vec4(0.0);
+  vDist = 0.0;
+}
+)";
+
+const char* kUiFs = R"(
+in vec2 vLocal;
+in vec2 vUv;
+in vec4 vColor;
+in float vDist;
+flat in vec2 vFill;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform int uMode;
+uniform vec2 uFog;
+out vec4 fragColor;
+void main() {
+  if (uMode == 2) {
+    float r = length(vLocal) * 2.0;
+    float a = clamp(1.0 - r, 0.0, 1.0);
+    a = a * a;
+    float fog = clamp((vDist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+    fragColor = vec4(vColor.rgb, vColor.a * a * (1.0 - fog));
+    return;
+  }
+  if (uMode == 1) {
+    vec2 d = (vLocal - vec2(0.5)) * 2.0;
+    float r = length(d);
+    float core = exp(-r * r * 18.0);
+    float halo = exp(-r * r * 3.0) * 0.35;
+    float ring = exp(-pow((r - 0.7) * 9.0, 2.0)) * 0.12;
+    float streak = exp(-abs(d.y) * 40.0) * exp(-abs(d.x) * 1.5) * 0.6;
+    fragColor = vec4(uColor.rgb * (core + halo + ring + streak) * uColor.a, 1.0);
+    return;
+  }
+  float fill = vFill.y;
+  if (fill < 1.0) {
+    if (vFill.x < 0.5 && vLocal.x > fill) discard;
+    if (vFill.x > 0.5 && vFill.x < 1.5 && 1.0 - vLocal.y > fill) discard;
+    if (vFill.x > 1.5) {
+      vec2 d = vLocal - vec2(0.5);
+      float a = atan(d.x, -d.y);
+      if (a < 0.0) a += 6.2831853;
+      if (a / 6.2831853 > fill) discard;
+    }
+  }
+  fragColor = vColor * texture(uTex, vUv);
+}
+)";
+
+struct ProgramSource {
+  Program* prog;
+  const char* vs;
+  const char* fs;
+  std::vector<const char*> attributes;
+};
+
+// Every compile and link is issued before any status is asked for: a driver that compiles on
+// threads of its own works on all of them at once, and none waits on a query in between.
+bool BuildAll(const char* header, const std::vector<ProgramSource>& list, std::string& error) {
+#ifndef __EMSCRIPTEN__
+  if (epoxy_has_gl_extension("GL_KHR_parallel_shader_compile"))
+    glMaxShaderCompilerThreadsKHR(0xFFFFFFFFu);
+  else if (epoxy_has_gl_extension("GL_ARB_parallel_shader_compile"))
+    glMaxShaderCompilerThreadsARB(0xFFFFFFFFu);
+#endif
+  std::vector<GLuint> shaders;
+  for (const ProgramSource& p : list)
+    for (auto [type, body] : {std::pair{GL_VERTEX_SHADER, p.vs}, std::pair{GL_FRAGMENT_SHADER, p.fs}}) {
+      GLuint sh = glCreateShader(type);
+      const char* parts[] = {header, body};
+      glShaderSource(sh, 2, parts, nullptr);
+      glCompileShader(sh);
+      shaders.push_back(sh);
+    }
+  for (size_t i = 0; i < list.size(); ++i) {
+    Program& prog = *list[i].prog;
+    prog.id = glCreateProgram();
+    glAttachShader(prog.id, shaders[2 * i]);
+    glAttachShader(prog.id, shaders[2 * i + 1]);
+    for (size_t a = 0; a < list[i].attributes.size(); ++a)
+      glBindAttribLocation(prog.id, GLuint(a), list[i].attributes[a]);
+    glLinkProgram(prog.id);
+  }
+  bool ok = true;
+  char log[2048] = {};
+  for (size_t i = 0; i < shaders.size() && ok; ++i) {
+    GLint compiled = 0;
+    glGetShaderiv(shaders[i], GL_COMPILE_STATUS, &compiled);
+    if (!compiled) {
+      glGetShaderInfoLog(shaders[i], sizeof log, nullptr, log);
+      error = std::string("shader: ") + log;
+      ok = false;
+    }
+  }
+  for (size_t i = 0; i < list.size() && ok; ++i) {
+    GLint linked = 0;
+    glGetProgramiv(list[i].prog->id, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      glGetProgramInfoLog(list[i].prog->id, sizeof log, nullptr, log);
+      error = std::string("program: ") + log;
+      ok = false;
+    }
+  }
+  // Attached shaders live on with their programs; deleting them here only marks them.
+  for (GLuint sh : shaders) glDeleteShader(sh);
+  return ok;
+}
+
+}  // namespace
+
+bool BuildPrograms(bool desktop, Program& mesh, Program& screen, std::string& error) {
+  const char* header = desktop ? "#version 330 core\n"
+                               : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+  return BuildAll(header,
+                  {{&mesh, kMeshVs, kMeshFs, {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}},
+                   {&screen, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}}},
+                  error);
+}
+
+}  // namespace sr::gl

@@ -1,0 +1,267 @@
+// The OpenGL renderer: lit, fogged meshes drawn instanced, glass, particles, ropes, flares,
+// then the UI canvases. Only what GLES 3.0 also has is used. This file holds the frame and
+// the renderer's life; the passes and programs have files of their own.
+#include "platform/render/backend/gl_renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/boot.h"
+#include "platform/fx/fx.h"
+#include "platform/services/log.h"
+
+namespace sr::gl {
+
+GlRenderer::~GlRenderer() {
+  for (auto& [k, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [k, p] : pictures_) glDeleteTextures(1, &p.tex);
+  glDeleteTextures(1, &atlasTex_);
+  glDeleteTextures(1, &quadTex_);
+  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_};
+  glDeleteBuffers(5, bufs);
+  GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_};
+  glDeleteVertexArrays(4, vaos);
+  if (fbo_) {
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteRenderbuffers(1, &fboColor_);
+    glDeleteRenderbuffers(1, &fboDepth_);
+  }
+  glDeleteTextures(1, &white_);
+  if (env_) glDeleteTextures(1, &env_);
+  for (Program* p : {&mesh_, &ui_})
+    if (p->id) glDeleteProgram(p->id);
+}
+
+bool GlRenderer::Init(std::string& error) {
+#ifdef __EMSCRIPTEN__
+  const bool desktop = false;  // WebGL2
+#else
+  const bool desktop = epoxy_is_desktop_gl();
+#endif
+  if (!BuildPrograms(desktop, mesh_, ui_, error)) return false;
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+  const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+  glGenVertexArrays(1, &quadVao_);
+  glBindVertexArray(quadVao_);
+  glGenBuffers(1, &quadVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+  const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+  glGenVertexArrays(1, &particleVao_);
+  glBindVertexArray(particleVao_);
+  glGenBuffers(1, &cornerVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, cornerVbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glGenBuffers(1, &particleVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  // Both streams start with room for a busy room, so the first frames do not regrow them.
+  particleCap_ = 2048 * 8 * sizeof(float);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCap_), nullptr, GL_STREAM_DRAW);
+  for (GLuint a = 1; a <= 2; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<void*>(uintptr_t((a - 1) * 4 * sizeof(float))));
+    glVertexAttribDivisor(a, 1);
+  }
+
+  glGenBuffers(1, &instanceVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  instanceCap_ = 1024 * sizeof(Instance);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCap_), nullptr, GL_STREAM_DRAW);
+
+  // Ropes: position + normal per vertex, the per-instance inputs left as constant attributes.
+  glGenVertexArrays(1, &lineVao_);
+  glBindVertexArray(lineVao_);
+  glGenBuffers(1, &lineVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+
+  // UI: no vertex streams; the quads come from the quad texture by vertex and instance number.
+  glGenVertexArrays(1, &uiVao_);
+  glGenTextures(1, &quadTex_);
+  glBindTexture(GL_TEXTURE_2D, quadTex_);
+  quadRows_ = 8;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1024, quadRows_, 0, GL_RGBA, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  glGenTextures(1, &atlasTex_);
+  glBindTexture(GL_TEXTURE_2D, atlasTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, UiAtlas::kSize, UiAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  std::string fontError;
+  if (!atlas_.OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fontError)) Log::Warn(fontError);
+  return true;
+}
+
+void GlRenderer::SweepMeshes() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (it->second.owner.expired()) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (it->second.owner.expired()) {
+      glDeleteTextures(1, &it->second.tex);
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool GlRenderer::EnsureTarget(int w, int h) {
+  if (fbo_ && fboW_ == w && fboH_ == h) return true;
+  if (!fbo_) {
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(1, &fboColor_);
+    glGenRenderbuffers(1, &fboDepth_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, fboColor_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth_);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  fboW_ = w;
+  fboH_ = h;
+  return ok;
+}
+
+void GlRenderer::Render(World& world, int w, int h) {
+  stats_ = RenderStats{};
+  ++frame_;
+  if (w <= 0 || h <= 0) return;
+  if (frame_ % 120 == 0) SweepMeshes();
+  CollectScene(world, float(w) / float(h), scene_, stats_);
+
+  // Lower quality levels shade fewer pixels and stretch the picture back up.
+  float scale = Quality::renderScale();
+  int rw = std::max(1, int(float(w) * scale)), rh = std::max(1, int(float(h) * scale));
+  bool offscreen = (rw != w || rh != h) && EnsureTarget(rw, rh);
+  if (!offscreen) {
+    rw = w;
+    rh = h;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? fbo_ : 0);
+  glViewport(0, 0, rw, rh);
+  Color bg = scene_.background;
+  glClearColor(bg.r, bg.g, bg.b, 1.f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  if (scene_.hasCamera) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // the mirrored view (see Camera::View)
+    glUseProgram(mesh_.id);
+    Mat4 vp = scene_.proj * scene_.view;
+    glUniformMatrix4fv(mesh_.U("uViewProj"), 1, GL_FALSE, &vp[0][0]);
+    glUniform3fv(mesh_.U("uEye"), 1, &scene_.eye[0]);
+    glUniform3fv(mesh_.U("uToLight"), 1, &scene_.toLight[0]);
+    glUniform3fv(mesh_.U("uLightColor"), 1, &scene_.lightColor[0]);
+    Vec3 sky = Vec3(0.32f, 0.36f, 0.44f) + Vec3(bg) * 0.5f;
+    Vec3 ground = Vec3(0.2f, 0.19f, 0.18f) + Vec3(bg) * 0.35f;
+    glUniform3fv(mesh_.U("uSky"), 1, &sky[0]);
+    glUniform3fv(mesh_.U("uGround"), 1, &ground[0]);
+    glUniform3f(mesh_.U("uFogColor"), bg.r, bg.g, bg.b);
+    // Without effects the fog is a plain linear band that starts later.
+    float fogStart = Quality::effects() ? scene_.fogStart : scene_.fogStart + (scene_.fogEnd - scene_.fogStart) * 0.3f;
+    glUniform2f(mesh_.U("uFog"), fogStart, scene_.fogEnd);
+    EnsureEnvironment(sky, ground);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, env_);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(mesh_.U("uEnv"), 1);
+    glUniform1i(mesh_.U("uPremul"), 0);
+    DrawMeshes(scene_.opaque, false);
+    glDisable(GL_CULL_FACE);
+    DrawLines();
+    // Glass: the faces towards the camera, blended, writing no depth.
+    glEnable(GL_CULL_FACE);
+    glUseProgram(mesh_.id);
+    glDepthMask(GL_FALSE);
+    glUniform1i(mesh_.U("uPremul"), 1);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    DrawMeshes(scene_.transparent, true);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    DrawParticles();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    DrawFlares(rw, rh);
+  }
+  if (offscreen) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  glViewport(0, 0, w, h);
+  DrawUi(world, w, h);
+  glBindVertexArray(0);
+}
+
+bool GlRenderer::ReadPixels(int w, int h, std::vector<uint8_t>& rgba) {
+  if (w <= 0 || h <= 0) return false;
+  std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  if (glGetError() != GL_NO_ERROR) return false;
+  // GL rows run bottom-up.
+  rgba.resize(raw.size());
+  size_t row = size_t(w) * 4;
+  for (int y = 0; y < h; ++y) std::memcpy(&rgba[size_t(y) * row], &raw[size_t(h - 1 - y) * row], row);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return true;
+}
+
+}  // namespace sr::gl
+
+namespace sr {
+
+std::unique_ptr<Renderer> CreateGLRenderer(std::string& error) {
+  auto r = std::make_unique<gl::GlRenderer>();
+  if (!r->Init(error)) return nullptr;
+  return r;
+}
+
+}  // namespace sr

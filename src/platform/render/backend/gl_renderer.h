@@ -1,0 +1,135 @@
+// What the GL renderer's passes share: its programs, GPU-side records and the renderer
+// itself. Each pass lives in its own source beside this header.
+#pragma once
+#include "platform/backend_only.h"
+
+#ifdef __EMSCRIPTEN__
+#include "platform/render/backend/gles3.h"
+#else
+#include <epoxy/gl.h>
+#endif
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/backend/ui_atlas.h"
+#include "platform/render/draw_list.h"
+
+namespace sr::gl {
+
+struct Program {
+  GLuint id = 0;
+  std::map<std::string, GLint> uniforms;
+  GLint U(const char* name) {
+    auto it = uniforms.find(name);
+    if (it != uniforms.end()) return it->second;
+    GLint loc = glGetUniformLocation(id, name);
+    uniforms[name] = loc;
+    return loc;
+  }
+};
+
+// Compiles and links the scene program (meshes, ropes) and the screen program (UI quads,
+// particles, flares). `desktop`: GL 3.3 core, else GLES 3.0.
+bool BuildPrograms(bool desktop, Program& mesh, Program& screen, std::string& error);
+
+struct GpuMesh {
+  std::weak_ptr<Mesh> owner;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+  Vec3 boxHalf{0.f};  // half extents when the mesh is a plain box (glass edges), else zero
+};
+
+struct Instance {
+  float model[16];
+  float color[4];
+  float emission[4];
+};
+static_assert(sizeof(Instance) == 96);
+
+// One UI quad, four texels of the quad texture: rect in pixels, colour, texture coordinates,
+// fill method and share.
+struct UiInstance {
+  float rect[4];
+  float color[4];
+  float uv[4];
+  float fill[4];
+};
+static_assert(sizeof(UiInstance) == 64);
+
+struct PictureTex {
+  std::weak_ptr<Picture> owner;
+  GLuint tex = 0;
+};
+
+class GlRenderer : public Renderer {
+ public:
+  ~GlRenderer() override;
+  bool Init(std::string& error);
+  void Render(World& world, int w, int h) override;
+  bool ReadPixels(int w, int h, std::vector<uint8_t>& rgba) override;
+
+ private:
+  // gl_mesh_pass.cpp
+  GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
+  void DrawMeshes(const std::vector<MeshItem>& items, bool glass);
+  void DrawLines();
+  void DrawParticles();
+  void DrawFlares(int w, int h);
+  bool Occluded(Vec3 target) const;
+  void EnsureEnvironment(Vec3 sky, Vec3 ground);
+  // gl_ui_pass.cpp
+  void DrawUi(World& world, int w, int h);
+  void DrawQuad(Program& p, Vec4 rect);
+  GLuint PictureTexture(const std::shared_ptr<Picture>& pic);
+  void AddUiInstance(Vec4 rect, Vec4 uv, const Color& color, int fillMethod, float fill) {
+    UiInstance& in = uiInstances_.emplace_back();
+    std::memcpy(in.rect, &rect[0], sizeof in.rect);
+    std::memcpy(in.uv, &uv[0], sizeof in.uv);
+    std::memcpy(in.color, &color[0], sizeof in.color);
+    in.fill[0] = float(fillMethod);
+    in.fill[1] = fill;
+    in.fill[2] = in.fill[3] = 0.f;
+  }
+  // gl_text.cpp
+  void AddTextInstances(const UiItem& text);
+  void UploadAtlas();
+  // gl_renderer.cpp
+  void SweepMeshes();
+  bool EnsureTarget(int w, int h);
+
+  Program mesh_, ui_;
+  GLuint white_ = 0;  // 1x1 texture behind plain coloured images
+  GLuint env_ = 0;    // what glass reflects: a small equirectangular map of the scene's colours
+  std::vector<float> envKey_;  // the colours it was made from
+  GLuint quadVao_ = 0, quadVbo_ = 0;          // unit quad 0..1 (screen-space)
+  GLuint particleVao_ = 0, cornerVbo_ = 0;     // corners -0.5..0.5 + instance stream
+  GLuint instanceVbo_ = 0;
+  size_t instanceCap_ = 0;
+  GLuint particleVbo_ = 0;
+  size_t particleCap_ = 0;
+  GLuint lineVao_ = 0, lineVbo_ = 0;
+  std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  std::unordered_map<const Picture*, PictureTex> pictures_;
+  // The UI: one list per frame, shared with the null renderer, drawn from instances.
+  FrameUi uiList_;
+  UiAtlas atlas_;
+  GLuint atlasTex_ = 0;
+  GLuint uiVao_ = 0, quadTex_ = 0;
+  int quadRows_ = 0;  // rows of the quad texture, 1024 texels (256 quads) each
+  std::vector<UiInstance> uiInstances_;
+  std::vector<uint32_t> uiRunStart_;  // first instance of each batch, then one past the last
+  std::vector<UiAtlas::GlyphQuad> glyphQuads_;
+  GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
+  int fboW_ = 0, fboH_ = 0;
+  uint64_t frame_ = 0;
+  FrameScene scene_;
+  std::vector<Instance> instances_;
+  std::vector<float> scratch_;
+};
+
+}  // namespace sr::gl

@@ -1,0 +1,100 @@
+// The GL renderer's UI pass: the canvases and overlays of the shared UI list, one instanced
+// draw per batch from a texture of quads.
+#include <algorithm>
+
+#include "platform/render/backend/gl_renderer.h"
+
+namespace sr::gl {
+
+void GlRenderer::DrawQuad(Program& p, Vec4 rect) {
+  glUniform4f(p.U("uRect"), rect.x, rect.y, rect.z, rect.w);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  ++stats_.drawCalls;
+}
+
+GLuint GlRenderer::PictureTexture(const std::shared_ptr<Picture>& pic) {
+  auto it = pictures_.find(pic.get());
+  if (it != pictures_.end() && !it->second.owner.expired()) return it->second.tex;
+  if (it != pictures_.end()) {
+    glDeleteTextures(1, &it->second.tex);
+    pictures_.erase(it);
+  }
+  if (pic->width <= 0 || pic->height <= 0 || pic->rgba.size() < size_t(pic->width) * size_t(pic->height) * 4)
+    return 0;
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pic->rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  pictures_[pic.get()] = PictureTex{pic, tex};
+  return tex;
+}
+
+// Canvases, then overlays (dialogs, the ad screen, the rate box), lowest layer first: the
+// list the null renderer also walks, one instanced draw per batch.
+void GlRenderer::DrawUi(World& world, int w, int h) {
+  CollectUi(world, w, h, uiList_, stats_);
+  if (uiList_.items.empty()) return;
+  uiInstances_.clear();
+  uiRunStart_.clear();
+  for (const UiBatch& b : uiList_.batches) {
+    uiRunStart_.push_back(uint32_t(uiInstances_.size()));
+    for (uint32_t i = b.first; i < b.first + b.count; ++i) {
+      const UiItem& it = uiList_.items[i];
+      if (it.kind == UiItem::Kind::Text) {
+        AddTextInstances(it);
+        continue;
+      }
+      Vec4 uv(0.f, 0.f, 1.f, 1.f);
+      if (!b.texture) {
+        uv = atlas_.WhiteUv();
+        if (it.picture && *it.picture && !atlas_.PictureUv(*it.picture, uv)) continue;  // full: next frame
+      }
+      AddUiInstance(it.rect, uv, it.color, it.fillMethod, it.fill);
+    }
+  }
+  uiRunStart_.push_back(uint32_t(uiInstances_.size()));
+  UploadAtlas();
+
+  // Whole rows go up: pad the list to a row's 256 quads.
+  int rows = int((uiInstances_.size() + 255) / 256);
+  uiInstances_.resize(size_t(rows) * 256);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, quadTex_);
+  if (rows > quadRows_) {
+    quadRows_ = std::max(rows, quadRows_ * 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1024, quadRows_, 0, GL_RGBA, GL_FLOAT, nullptr);
+  }
+  if (rows > 0) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1024, rows, GL_RGBA, GL_FLOAT, uiInstances_.data());
+  }
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(ui_.id);
+  glBindVertexArray(uiVao_);
+  glUniform2f(ui_.U("uScreen"), float(w), float(h));
+  glUniform1i(ui_.U("uTex"), 0);
+  glUniform1i(ui_.U("uQuads"), 1);
+  glUniform1i(ui_.U("uMode"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  for (size_t k = 0; k < uiList_.batches.size(); ++k) {
+    uint32_t first = uiRunStart_[k], count = uiRunStart_[k + 1] - first;
+    if (!count) continue;
+    const UiBatch& b = uiList_.batches[k];
+    GLuint tex = b.texture ? PictureTexture(*b.texture) : atlasTex_;
+    glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
+    glUniform1i(ui_.U("uQuadFirst"), GLint(first));
+    glUniform1i(ui_.U("uQuadCount"), GLint(count));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6 * 64, GLsizei((count + 63) / 64));
+  }
+  // What did not fit is drawn from an emptied atlas next frame.
+  if (atlas_.full()) atlas_.Reset();
+}
+
+}  // namespace sr::gl
