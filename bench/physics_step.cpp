@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/core/world.h"
-#include "platform/physics/physics_probe.h"
+#include "platform/physics/backend/physics_probe.h"
 #include "platform/physics/rigidbody.h"
 
 namespace sr {

@@ -1,6 +1,8 @@
 // A bare Bullet world set up exactly like the one behind a World (same broadphase, solver, pair
 // filter and body settings), stepped with nothing around it: the yardstick of the step benchmark.
 #pragma once
+#include "platform/backend_only.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -26,7 +26,7 @@
 #include <unordered_map>
 
 #include "platform/core/world.h"
-#include "platform/physics/physics_probe.h"
+#include "platform/physics/backend/physics_probe.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/services/log.h"
 
