@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/ui.h"

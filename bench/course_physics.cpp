@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/physics/backend/physics_probe.h"
 #include "platform/physics/rigidbody.h"

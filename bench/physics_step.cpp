@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/physics/backend/physics_probe.h"
 #include "platform/physics/rigidbody.h"

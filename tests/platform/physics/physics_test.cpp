@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/boot.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
+#include "platform/physics/backend/physics_probe.h"
 #include "platform/physics/rigidbody.h"
 
 namespace sr {
@@ -303,7 +305,7 @@ TEST_F(PhysicsTest, ShrinkingBoxStaysABodyOfItsNewSize) {
   for (float s = 1.f; s > 0.2f; s -= 0.02f) {
     box.transform().SetLocalScale(Vec3(s));
     world.Step();
-    ASSERT_NE(rb.body, nullptr);
+    ASSERT_TRUE(HasBody(rb));
   }
   Steps(60);
   float s = box.transform().localScale().x;
@@ -643,7 +645,7 @@ TEST_F(PhysicsTest, TemplateCopiesEnterWithTheirBodies) {
   Steps(100);
   for (GameObject* s : copy->transform().children()) {
     EXPECT_NEAR(s->transform().position().y, 0.05f, 0.02f);
-    EXPECT_NE(s->GetComponent<Rigidbody>()->body, nullptr);
+    EXPECT_TRUE(HasBody(*s->GetComponent<Rigidbody>()));
   }
   EXPECT_EQ(GetPhysicsCounters(world).bodies, 4);
   world.Destroy(*copy);
