@@ -11,6 +11,7 @@
 
 #include "platform/boot.h"
 #include "platform/core/world.h"
+#include "platform/physics/backend/physics_probe.h"
 #include "platform/physics/rigidbody.h"
 #include "tappables/ShardSet.h"
 #include "tappables/register.h"

@@ -10,8 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "platform/boot.h"
 #include "platform/core/world.h"
-#include "platform/physics/physics_probe.h"
+#include "platform/physics/backend/physics_probe.h"
 #include "platform/physics/rigidbody.h"
 
 namespace sr {

@@ -5,9 +5,12 @@
 #error "platform boot header: only the executable's start-up code includes it"
 #endif
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/core/math.h"
 
 namespace sr {
 
@@ -62,5 +65,17 @@ void RegisterRenderComponents();
 void InstallUi(World& world);
 // Registers the UI kinds and the "picture" loader.
 void RegisterUiComponents();
+
+// physics
+// Creates the Bullet-backed physics for a world and installs it (World::SetPhysics).
+void InstallPhysics(World& world);
+// Whether two layers (0..31) collide (default: all pairs collide). Scene files may set pairs.
+// Takes effect for contacts that begin from then on.
+void SetLayerCollision(World& world, int layerA, int layerB, bool collide);
+// The ray a tap at a normalised screen point (0..1, y down) is picked along. Tests may set
+// their own; without one, picking follows the main camera's screen ray (MainCameraRay in
+// platform/camera/camera.h), the view the renderer draws. False: no ray (no camera).
+using PickRayProvider = std::function<bool(World&, Vec2 point, Vec3& origin, Vec3& dir, float& length)>;
+void SetPickRayProvider(World& world, PickRayProvider provider);
 
 }  // namespace sr

@@ -1,6 +1,5 @@
-// Rigid bodies and colliders. The Bullet world behind them lives in physics_world.cpp.
+// Rigid bodies and colliders. The Bullet world behind them lives in backend/.
 #pragma once
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,10 +21,23 @@ enum Constraint : int {
   FreezeAll = FreezePosition | FreezeRotation,
 };
 
-class Rigidbody : public Component {
+// What the three physics components share: each coming, going or dying tells the world's
+// physics, which builds or drops the object's bodies as a whole. Not a kind of its own.
+class PhysicsComponent : public Component {
+ protected:
+  void OnEnable() final;
+  void OnDisable() final;
+  void OnDestroy() final;
+};
+
+struct BodyLink;  // the backend's side of a Rigidbody
+
+class Rigidbody : public PhysicsComponent {
  public:
   static const char* KindName() { return "Rigidbody"; }
   static void Describe(Fields<Rigidbody>& f);
+  Rigidbody();
+  ~Rigidbody() override;
 
   // The fields are read when the body is built (the first step after OnEnable); at run time
   // use the setters below.
@@ -50,17 +62,12 @@ class Rigidbody : public Component {
   bool IsSleeping() const;
   void WakeUp();
 
-  // Backend handle (opaque to the game). Bodies are built at the next physics step or pick
-  // after the component is enabled; until then velocities and forces wait here.
-  void* body = nullptr;
-  Vec3 pendingVelocity{0.f}, pendingAngular{0.f};
-  bool hasPendingVelocity = false, hasPendingAngular = false;
-  Vec3 pendingForce{0.f}, pendingImpulse{0.f};
+  // Bodies are built at the next physics step or pick after the component is enabled;
+  // velocities and forces set before then apply when it is built.
 
- protected:
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
+ private:
+  friend struct BodyLink;
+  std::unique_ptr<BodyLink> link_;  // made by the backend when it first needs it
 };
 
 // Colliders. Without a Rigidbody on the same object a collider is static (moved by code, it
@@ -70,7 +77,7 @@ class Rigidbody : public Component {
 // contacts report OnCollisionEnter when at least one side is dynamic.
 
 // Box collider, scaled by its object's scale.
-class BoxCollider : public Component {
+class BoxCollider : public PhysicsComponent {
  public:
   static const char* KindName() { return "BoxCollider"; }
   static void Describe(Fields<BoxCollider>& f);
@@ -78,47 +85,22 @@ class BoxCollider : public Component {
   Vec3 size{1.f};     // local units, every side above 0
   Vec3 center{0.f};   // local offset of the box's centre from the object
   bool isTrigger = false;
-
-  void* shape = nullptr;  // backend handle
-
- protected:
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
 };
 
 // Convex hull collider (shards): points in local units, at least 4; the object's origin is the
 // body's centre of mass.
-class ConvexCollider : public Component {
+class ConvexCollider : public PhysicsComponent {
  public:
   static const char* KindName() { return "ConvexCollider"; }
   static void Describe(Fields<ConvexCollider>& f);
 
   std::vector<Vec3> points;
   bool isTrigger = false;
-
-  void* shape = nullptr;
-
- protected:
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
 };
 
 // Layer that tap picking ignores: the run moves the rig there.
 constexpr int kIgnoreTapLayer = 2;
 
-// Creates the Bullet-backed physics for a world and installs it (World::SetPhysics).
-void InstallPhysics(World& world);
-// Whether two layers (0..31) collide (default: all pairs collide). Scene files may set pairs.
-// Takes effect for contacts that begin from then on.
-void SetLayerCollision(World& world, int layerA, int layerB, bool collide);
-
-// The ray a tap at a normalised screen point (0..1, y down) is picked along. Tests may set
-// their own; without one, picking follows the main camera's screen ray (MainCameraRay in
-// platform/camera/camera.h), the view the renderer draws. False: no ray (no camera).
-using PickRayProvider = std::function<bool(World&, Vec2 point, Vec3& origin, Vec3& dir, float& length)>;
-void SetPickRayProvider(World& world, PickRayProvider provider);
 // Where the ray of the last pick met `obj` (world space), when that pick returned it: a tapped
 // object's components read it in OnTap. False for a direct tap or when the last pick hit
 // something else.
@@ -127,16 +109,5 @@ bool LastPickPoint(World& world, const GameObject& obj, Vec3& point);
 // Kinematic bodies moved further than this in one step are teleported, not swept (world units).
 // Camera travel moves the rig a fraction of a unit per step; recentring jumps hundreds.
 constexpr float kMaxSweepPerStep = 8.f;
-
-// Counters for benchmarks and tests.
-struct PhysicsCounters {
-  int bodies = 0;        // Bullet objects in the world
-  int awake = 0;         // dynamic bodies not asleep
-  int triggerPairs = 0;  // trigger candidates being watched
-  int manifolds = 0;
-  double lastStepMicros = 0.0;      // the last physics step, contacts included
-  double lastSimulateMicros = 0.0;  // of which Bullet's stepSimulation
-};
-PhysicsCounters GetPhysicsCounters(World& world);
 
 }  // namespace sr

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/boot.h"
 #include "platform/camera/camera.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
+#include "platform/physics/backend/physics_probe.h"
 #include "platform/physics/rigidbody.h"
 
 namespace sr {
@@ -295,7 +297,7 @@ TEST_F(PhysicsTest, ShrinkingBoxStaysABodyOfItsNewSize) {
   for (float s = 1.f; s > 0.2f; s -= 0.02f) {
     box.transform().SetLocalScale(Vec3(s));
     world.Step();
-    ASSERT_NE(rb.body, nullptr);
+    ASSERT_TRUE(HasBody(rb));
   }
   Steps(60);
   float s = box.transform().localScale().x;
@@ -431,6 +433,126 @@ TEST_F(PhysicsTest, VelocitySetBeforeTheBodyExistsIsKept) {
   Steps(50);
   EXPECT_NEAR(shard.transform().position().x, 2.f, 0.01f);
   EXPECT_NEAR(rb.velocity().x, 2.f, 1e-3f);
+}
+
+// Motion given before the body is built is what the body starts with, whichever way it is given.
+struct EarlyMotionCase {
+  const char* name;
+  std::function<void(Rigidbody&)> give;
+  Vec3 velocity;  // after the first step, gravity off, mass 2
+  Vec3 angular;
+};
+
+TEST_F(PhysicsTest, MotionGivenBeforeTheBodyIsBuiltAppliesWhenItIs) {
+  const float dt = world.time().fixedDeltaTime;
+  const EarlyMotionCase cases[] = {
+      {"velocity", [](Rigidbody& rb) { rb.SetVelocity(Vec3(1.f, 0.f, 0.f)); }, Vec3(1.f, 0.f, 0.f), Vec3(0.f)},
+      {"spin", [](Rigidbody& rb) { rb.SetAngularVelocity(Vec3(0.f, 2.f, 0.f)); }, Vec3(0.f), Vec3(0.f, 2.f, 0.f)},
+      {"impulses add up",
+       [](Rigidbody& rb) {
+         rb.AddForce(Vec3(0.f, 0.f, 1.f), true);
+         rb.AddForce(Vec3(0.f, 0.f, 2.f), true);
+       },
+       Vec3(0.f, 0.f, 1.5f), Vec3(0.f)},
+      // A force acts for the one step after it is given.
+      {"force", [](Rigidbody& rb) { rb.AddForce(Vec3(4.f, 0.f, 0.f)); }, Vec3(2.f * dt, 0.f, 0.f), Vec3(0.f)},
+  };
+  for (const auto& c : cases) {
+    GameObject& o = Box(std::string("Early ") + c.name, Vec3(0.f, 50.f, 0.f), Vec3(0.5f));
+    auto& rb = Body(o, false, 2.f);
+    rb.useGravity = false;
+    c.give(rb);
+    ASSERT_FALSE(HasBody(rb)) << c.name;
+    world.Step();
+    ASSERT_TRUE(HasBody(rb)) << c.name;
+    Vec3 v = rb.velocity(), w = rb.angularVelocity();
+    EXPECT_NEAR(glm::length(v - c.velocity), 0.f, 1e-4f) << c.name << ": " << v.x << " " << v.y << " " << v.z;
+    EXPECT_NEAR(glm::length(w - c.angular), 0.f, 1e-2f) << c.name;  // angular drag takes a little
+    world.Destroy(o);
+    world.Frame(0.f);
+  }
+}
+
+// Each of the three physics components coming, going or dying rebuilds its object's bodies, and
+// a body rebuilt that way carries on with its motion.
+enum class After { Rests, FallsThrough, StaysPut };
+struct ComponentChangeCase {
+  const char* name;
+  std::function<void(GameObject&)> change;
+  bool bodyAfter;  // the Rigidbody still has a body
+  After after;     // on the floor, through it (no solid shape left), or where it was (static)
+};
+
+TEST_F(PhysicsTest, PhysicsComponentsComingGoingOrDyingRebuildTheirObject) {
+  const ComponentChangeCase cases[] = {
+      {"box switched off", [](GameObject& o) { o.GetComponent<BoxCollider>()->SetEnabled(false); }, true,
+       After::FallsThrough},
+      {"box switched off and on",
+       [](GameObject& o) {
+         o.GetComponent<BoxCollider>()->SetEnabled(false);
+         o.GetComponent<BoxCollider>()->SetEnabled(true);
+       },
+       true, After::Rests},
+      {"box destroyed", [](GameObject& o) { o.world()->Destroy(*o.GetComponent<BoxCollider>()); }, true,
+       After::FallsThrough},
+      {"trigger hull switched off", [](GameObject& o) { o.GetComponent<ConvexCollider>()->SetEnabled(false); }, true,
+       After::Rests},
+      {"trigger hull destroyed", [](GameObject& o) { o.world()->Destroy(*o.GetComponent<ConvexCollider>()); }, true,
+       After::Rests},
+      {"body switched off", [](GameObject& o) { o.GetComponent<Rigidbody>()->SetEnabled(false); }, false,
+       After::StaysPut},
+      {"body destroyed", [](GameObject& o) { o.world()->Destroy(*o.GetComponent<Rigidbody>()); }, false,
+       After::StaysPut},
+  };
+  Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  for (const auto& c : cases) {
+    GameObject& o = Box(c.name, Vec3(0.f, 2.f, 0.f), Vec3(0.5f));
+    // A trigger hull beside the box: never the body's shape.
+    auto& hull = o.AddComponent<ConvexCollider>();
+    hull.points = {{-0.1f, -0.1f, -0.1f}, {0.1f, -0.1f, -0.1f}, {0.f, -0.1f, 0.1f}, {0.f, 0.1f, 0.f}};
+    hull.isTrigger = true;
+    auto& rb = Body(o, false);
+    Steps(2);
+    ASSERT_TRUE(HasBody(rb)) << c.name;
+    rb.SetVelocity(Vec3(1.f, 0.f, 0.f));
+    c.change(o);
+    world.Frame(0.f);  // destruction waits for the end of a frame
+    float at = o.transform().position().y;
+    Steps(1);
+    Rigidbody* left = o.GetComponent<Rigidbody>();
+    bool built = left && left->isActiveAndEnabled() && HasBody(*left);
+    EXPECT_EQ(built, c.bodyAfter) << c.name;
+    if (built) {
+      EXPECT_NEAR(left->velocity().x, 1.f, 1e-3f) << c.name << ": the rebuilt body carries on";
+    }
+    Steps(60);
+    float y = o.transform().position().y;
+    switch (c.after) {
+      case After::Rests: EXPECT_NEAR(y, 0.25f, 0.03f) << c.name; break;
+      case After::FallsThrough: EXPECT_LT(y, -1.f) << c.name; break;
+      case After::StaysPut: EXPECT_EQ(y, at) << c.name; break;
+    }
+    world.Destroy(o);
+    world.Frame(0.f);
+  }
+}
+
+// Bodies given to objects before the world had physics are built when it gets it, with the
+// motion given to them meanwhile.
+TEST(PhysicsInstall, MotionGivenBeforePhysicsIsInstalledIsKept) {
+  PhysicsTest::RegisterKinds();
+  World w;
+  GameObject& o = w.CreateObject("Early");
+  o.AddComponent<BoxCollider>().size = Vec3(0.5f);
+  auto& rb = o.AddComponent<Rigidbody>();
+  rb.useGravity = false;
+  rb.SetVelocity(Vec3(0.f, 0.f, 3.f));
+  EXPECT_EQ(rb.velocity(), Vec3(0.f, 0.f, 3.f));
+  InstallPhysics(w);
+  w.Step();
+  EXPECT_TRUE(HasBody(rb));
+  EXPECT_NEAR(rb.velocity().z, 3.f, 1e-4f);
+  EXPECT_GT(o.transform().position().z, 0.f);
 }
 
 TEST_F(PhysicsTest, BodiesSleepAtRestAndWakeOnVelocityOrContact) {
@@ -635,7 +757,7 @@ TEST_F(PhysicsTest, TemplateCopiesEnterWithTheirBodies) {
   Steps(100);
   for (GameObject* s : copy->transform().children()) {
     EXPECT_NEAR(s->transform().position().y, 0.05f, 0.02f);
-    EXPECT_NE(s->GetComponent<Rigidbody>()->body, nullptr);
+    EXPECT_TRUE(HasBody(*s->GetComponent<Rigidbody>()));
   }
   EXPECT_EQ(GetPhysicsCounters(world).bodies, 4);
   world.Destroy(*copy);

@@ -1,6 +1,9 @@
-// A bare Bullet world set up exactly like the one behind a World (same broadphase, solver, pair
+// What benchmarks and tests look at inside the physics: the counters of a world's backend, and
+// a bare Bullet world set up exactly like the one behind a World (same broadphase, solver, pair
 // filter and body settings), stepped with nothing around it: the yardstick of the step benchmark.
 #pragma once
+#include "platform/backend_only.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -8,6 +11,21 @@
 #include "platform/core/math.h"
 
 namespace sr {
+
+class Rigidbody;
+class World;
+
+struct PhysicsCounters {
+  int bodies = 0;        // Bullet objects in the world
+  int awake = 0;         // dynamic bodies not asleep
+  int triggerPairs = 0;  // trigger candidates being watched
+  int manifolds = 0;
+  double lastStepMicros = 0.0;      // the last physics step, contacts included
+  double lastSimulateMicros = 0.0;  // of which Bullet's stepSimulation
+};
+PhysicsCounters GetPhysicsCounters(World& world);
+// Whether the body is built (in the world's physics right now).
+bool HasBody(const Rigidbody& rb);
 
 struct BareBody {
   std::vector<Vec3> hull;  // convex hull points; empty: a box of boxSize
