@@ -286,6 +286,13 @@ void World::Destroy(GameObject& obj) {
     pendingDestroy_.push_back(&obj);
 }
 
+bool World::DestroyQueued(const GameObject& obj) const {
+  if (pendingDestroy_.empty()) return false;
+  for (const GameObject* o = &obj; o; o = o->transform_.parentObj_)
+    if (std::find(pendingDestroy_.begin(), pendingDestroy_.end(), o) != pendingDestroy_.end()) return true;
+  return false;
+}
+
 void World::Destroy(Component& c) {
   if (std::find(pendingComponentDestroy_.begin(), pendingComponentDestroy_.end(), &c) ==
       pendingComponentDestroy_.end())
@@ -330,6 +337,7 @@ void World::FlushDestroyed() {
       comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }), comps.end());
     }
   }
+  if (physics_ && !pendingDestroy_.empty()) physics_->OnDestroyQueueFlush(*this);
   while (!pendingDestroy_.empty()) {
     auto list = std::move(pendingDestroy_);
     pendingDestroy_.clear();

@@ -110,6 +110,10 @@ class PhysicsBackend {
   virtual GameObject* Pick(World& world, Vec2 normalizedPoint) = 0;
   virtual void OnObjectRemoved(GameObject& obj) = 0;
   virtual void OnObjectActiveChanged(GameObject& obj) = 0;
+  // The destroy queue is about to be carried out (the end of a frame). A backend that drops
+  // queued objects early drops them here too, in the same order, so the order bodies leave in
+  // is the same whichever way they go.
+  virtual void OnDestroyQueueFlush(World&) {}
   virtual uint64_t StateHash() const = 0;
   virtual Vec3 gravity() const = 0;
   virtual void SetGravity(Vec3 g) = 0;
@@ -177,6 +181,11 @@ class World {
   void Destroy(GameObject& obj);
   // Deferred deletion of one component.
   void Destroy(Component& c);
+  // Objects whose Destroy() is waiting for the end of the frame. Physics drops their bodies
+  // from the next step on: how many steps a frame holds must not decide what they still hit.
+  const std::vector<GameObject*>& destroyQueue() const { return pendingDestroy_; }
+  // Whether the object or one of its parents is in that queue.
+  bool DestroyQueued(const GameObject& obj) const;
   void DontDestroyOnLoad(GameObject& obj);
   GameObject* Find(std::string_view name) const;
   // Live objects in creation order (destroyed ones until the end of the frame).

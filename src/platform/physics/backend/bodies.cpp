@@ -60,7 +60,7 @@ void BulletPhysics::Flush(bool firstSweeps) {
     auto snap = dirtySet_.find(obj);
     Snapshot from = snap != dirtySet_.end() ? snap->second : Snapshot{Vec3(0.f), QuatIdentity(), false};
     if (snap != dirtySet_.end()) dirtySet_.erase(snap);
-    if (obj->destroyed() || !obj->activeInHierarchy()) continue;
+    if (obj->destroyed() || !obj->activeInHierarchy() || world_.DestroyQueued(*obj)) continue;
     RemoveAll(*obj, true);
     Build(*obj);
     auto built = byObject_.find(obj);
@@ -278,6 +278,20 @@ void BulletPhysics::RemoveAll(GameObject& obj, bool keepVelocity) {
       if (pending.p == p.get()) pending.p = nullptr;
     for (auto& pending : firstSweeps_)
       if (pending.p == p.get()) pending.p = nullptr;
+  }
+}
+
+void BulletPhysics::RetireDestroyQueue() {
+  const std::vector<GameObject*>& queue = world_.destroyQueue();
+  if (queue.empty() || byObject_.empty()) return;
+  retireScratch_.clear();
+  for (GameObject* o : queue) retireScratch_.push_back(o);
+  while (!retireScratch_.empty()) {
+    GameObject* o = retireScratch_.back();
+    retireScratch_.pop_back();
+    if (o->destroyed()) continue;
+    RemoveAll(*o, false);
+    for (GameObject* c : o->transform().children()) retireScratch_.push_back(c);
   }
 }
 

@@ -233,6 +233,7 @@ class BulletPhysics final : public PhysicsBackend {
     else
       RemoveAll(obj, true);
   }
+  void OnDestroyQueueFlush(World&) override { RetireDestroyQueue(); }
   uint64_t StateHash() const override;
   Vec3 gravity() const override { return gravity_; }
   void SetGravity(Vec3 g) override;
@@ -299,6 +300,9 @@ class BulletPhysics final : public PhysicsBackend {
   void RemoveFromWorld(Proxy& p);
   void ReAdd(Proxy& p, Mode mode);
   void RemoveAll(GameObject& obj, bool keepVelocity);
+  // Takes the bodies of objects waiting to be destroyed out of the world now, so a frame of
+  // two steps does not keep them one step longer than a frame of one.
+  void RetireDestroyQueue();
   void Forget(GameObject& obj) {
     RemoveAll(obj, false);
     if (dirtySet_.erase(&obj)) {
@@ -351,6 +355,7 @@ class BulletPhysics final : public PhysicsBackend {
   Vec3 gravity_{0.f, -9.81f, 0.f};
   std::unordered_map<GameObject*, std::vector<std::unique_ptr<Proxy>>> byObject_;
   std::vector<Proxy*> all_;  // every proxy in the world
+  std::vector<GameObject*> retireScratch_;  // RetireDestroyQueue's walk, kept between steps
   // Polled every step for transforms moved by code; kept apart from the proxies so that the
   // poll reads one small array and the transforms, nothing else.
   struct Watch {

@@ -198,6 +198,7 @@ void BulletPhysics::Step(World&, float dt) {
   using Clock = std::chrono::steady_clock;
   auto t0 = Clock::now();
   ++stepCount_;
+  RetireDestroyQueue();
   Flush(true);
   sweeps_.insert(sweeps_.end(), firstSweeps_.begin(), firstSweeps_.end());
   firstSweeps_.clear();

@@ -31,6 +31,7 @@ bool BulletPhysics::DefaultPickRay(Vec2 point, Vec3& origin, Vec3& dir, float& l
 }
 
 GameObject* BulletPhysics::Pick(World& w, Vec2 point) {
+  RetireDestroyQueue();
   Flush();
   Vec3 origin, dir;
   float length = 1000.f;
