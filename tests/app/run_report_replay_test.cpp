@@ -60,10 +60,12 @@ TEST(RunReport, HasEveryFieldOfTheLine) {
 // The golden line of an untouched run of course_01 with seed 1. It changes whenever the
 // course or anything that moves it changes: check the new run, then replace the value. The
 // hash last moved alone when the course grew from 7 to 21 rooms: the new rooms stream in past
-// where this run ends, so distance, hits, reserve and steps stayed as they were.
+// where this run ends, so distance, hits, reserve and steps stayed as they were. It moved
+// alone again when rooms 2-20 became instances of shared room pieces: the state hash follows
+// the objects' creation order, and an instance makes its room's objects one after another.
 TEST(RunReport, UntouchedCourseGivesTheGoldenLine) {
   const std::string kGolden =
-      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.1081308,"steps":489,"hash":"1ee9192da28c1f02"})";
+      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.1081308,"steps":489,"hash":"21a4f8a488b94c2b"})";
   auto world = Course();
   ASSERT_TRUE(world);
   std::string line = Play(*world, 60.f);

@@ -348,8 +348,13 @@ bool Builder::Run(const json& doc) {
     groups_.push_back(std::move(g));
   }
   ResolveRefs();
+  // A template's checks first: what they find is left for its instances, as an empty required
+  // reference is, and makes the template one that cannot be copied as it is.
+  for (auto& g : groups_)
+    if (!g->templateId.empty()) RunChecks(*g);
   CheckOpenCopies();
-  for (auto& g : groups_) RunChecks(*g);
+  for (auto& g : groups_)
+    if (g->templateId.empty()) RunChecks(*g);
   FindTemplateCycles();
 
   bool ok = problems_.size() == before;
@@ -927,7 +932,17 @@ void Builder::RunChecks(Group& g) {
       for (auto& check : k->checks) {
         std::vector<std::string> found;
         check(*c, found);
-        for (auto& m : found) Problem(ObjWhere(g.objs[oi].label) + ": " + k->name, m);
+        for (auto& m : found) {
+          std::string where = ObjWhere(g.objs[oi].label) + ": " + k->name;
+          // A room switch in a room template names the rooms around it only once it is
+          // placed: each instance is checked with its overrides, in the scene's own objects.
+          if (!g.templateId.empty()) {
+            std::string& open = table_->byName[g.templateId].open;
+            if (open.empty()) open = where + " (" + m + ")";
+            continue;
+          }
+          Problem(where, m);
+        }
       }
     }
   }

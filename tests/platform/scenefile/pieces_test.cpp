@@ -26,10 +26,34 @@ class Lamp : public Component {
   std::shared_ptr<Template> Spare;
 };
 
+// A room switch: without a next room it must say it is the last.
+class Gate : public Component {
+ public:
+  static const char* KindName() { return "Gate"; }
+  static void Describe(Fields<Gate>& f) {
+    f.Add("Next", &Gate::Next).Add("Last", &Gate::Last);
+    f.Check([](Gate& g, std::vector<std::string>& p) {
+      if (!g.Last && !g.Next) p.push_back("Next: empty, and Last is not set");
+    });
+  }
+  Ref<GameObject> Next;
+  bool Last = false;
+};
+
 // Scenes and pieces written into a folder of their own, removed afterwards.
 class Pieces : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { Registry::Get().Register<Lamp>(); }
+  static void SetUpTestSuite() {
+    Registry::Get().Register<Lamp>();
+    Registry::Get().Register<Gate>();
+  }
+  // A room whose switch names the next room only once it is placed.
+  void WriteRooms() {
+    Write("prefabs/rooms.json", R"({ "templates": [ { "id": "room", "objects": [
+        { "id": "room", "name": "Room" },
+        { "id": "floor", "parent": "room" },
+        { "id": "switch", "parent": "room", "components": [ { "type": "Gate" } ] } ] } ] })");
+  }
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("sr_pieces_" + std::to_string(getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -182,6 +206,26 @@ TEST_F(Pieces, RefusalsNameTheFileAtFault) {
        {"scenes/s.json: object \"empty\": Lamp: Switch: required reference is empty",
         "scenes/s.json: object \"copier\": Lamp: Spare: template \"#t\" leaves object \"t/t\": Lamp: Switch for its instances to fill; place it with an instance entry"}},
   };
+  const std::string ownRoom = R"({ "templates": [ { "id": "room", "objects": [ { "id": "room" },
+      { "id": "switch", "parent": "room", "components": [ { "type": "Gate" } ] } ] } ] )";
+  cases.push_back(
+      {"ATemplatesChecksAreForItsInstances",
+       {{"prefabs/rooms.json", ownRoom + "}"},
+        {"scenes/s.json", R"({ "uses": ["prefabs/rooms.json"], "objects": [
+            { "id": "a", "template": "room", "overrides": { "switch": { "Gate": { "Next": "@b" } } } },
+            { "id": "b", "template": "room" },
+            { "id": "copier", "components": [ { "type": "Lamp", "Switch": "@a", "Spare": "#room" } ] } ] })"}},
+       {"scenes/s.json: object \"copier\": Lamp: Spare: template \"#room\" leaves object \"room/switch\": Gate (Next: "
+        "empty, and Last is not set) for its instances to fill; place it with an instance entry",
+        "scenes/s.json: object \"b/switch\": Gate: Next: empty, and Last is not set"}});
+  cases.push_back(
+      {"TheSameForTheScenesOwnTemplates",
+       {{"scenes/s.json", ownRoom + R"(, "objects": [
+            { "id": "b", "template": "room", "overrides": { "switch": { "Gate": { "Last": false } } } },
+            { "id": "copier", "components": [ { "type": "Lamp", "Switch": "@b", "Spare": "#room" } ] } ] })"}},
+       {"scenes/s.json: object \"copier\": Lamp: Spare: template \"#room\" leaves object \"room/switch\": Gate (Next: "
+        "empty, and Last is not set) for its instances to fill; place it with an instance entry",
+        "scenes/s.json: object \"b/switch\": Gate: Next: empty, and Last is not set"}});
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string scene;
@@ -198,6 +242,42 @@ TEST_F(Pieces, RefusalsNameTheFileAtFault) {
     EXPECT_TRUE(w.objects().empty()) << "a refused scene leaves nothing behind";
     for (auto& [rel, _] : c.files) fs::remove(dir_ / rel);
   }
+}
+
+// Rooms of a course from one piece: each instance's switch names its neighbours, the last
+// says it is the last, and an object of the scene can hang under an instance's root.
+TEST_F(Pieces, RoomsChainedThroughTheirOverrides) {
+  WriteRooms();
+  std::string s = Write("scenes/s.json", R"({ "uses": ["prefabs/rooms.json"], "objects": [
+      { "id": "rooms" },
+      { "id": "room1", "template": "room", "parent": "rooms", "position": [0, 0, 15],
+        "overrides": { "switch": { "Gate": { "Next": "@room2" } } } },
+      { "id": "room2", "template": "room", "name": "Room2", "parent": "rooms", "active": false, "position": [0, 0, 45],
+        "overrides": { "switch": { "Gate": { "Last": true } } } },
+      { "id": "extra", "parent": "room2", "position": [0, 1, -10], "components": [ { "type": "Gate", "Next": "@room1/floor" } ] } ] })");
+  World w;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(LoadSceneFile(w, s, problems)) << ::testing::PrintToString(problems);
+  std::vector<std::string> order;
+  for (auto& o : w.objects()) order.push_back(o->sceneId());
+  EXPECT_EQ(order, (std::vector<std::string>{"rooms", "room1", "floor", "switch", "room2", "floor", "switch", "extra"}));
+  GameObject* room1 = w.objects()[1].get();
+  GameObject* room2 = w.objects()[4].get();
+  Gate* first = w.objects()[3]->GetComponent<Gate>();
+  Gate* last = w.objects()[6]->GetComponent<Gate>();
+  EXPECT_EQ(first->Next.get(), room2);
+  EXPECT_FALSE(first->Last);
+  EXPECT_TRUE(last->Last);
+  EXPECT_EQ(last->Next.get(), nullptr);
+  EXPECT_EQ(room2->name(), "Room2");
+  EXPECT_FALSE(room2->activeInHierarchy());
+  EXPECT_EQ(room1->transform().parent(), &w.objects()[0]->transform());
+  EXPECT_EQ(room2->transform().localPosition(), Vec3(0, 0, 45));
+  GameObject* extra = w.objects()[7].get();
+  EXPECT_EQ(extra->transform().parent(), &room2->transform());
+  EXPECT_FALSE(extra->activeInHierarchy()) << "under an inactive room";
+  EXPECT_EQ(extra->GetComponent<Gate>()->Next.get(), w.objects()[2].get());
+  EXPECT_TRUE(ValidateSceneFile(s).empty());
 }
 
 TEST_F(Pieces, AChangedPieceIsCheckedAgainAndSoAreTheScenesUsingIt) {
