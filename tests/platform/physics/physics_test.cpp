@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -899,6 +900,60 @@ TEST(PhysicsDeterminism, SameInputsGiveTheSameHash) {
   uint64_t a = RunShardRoom(3), b = RunShardRoom(3), c = RunShardRoom(4);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
+}
+
+}  // namespace
+}  // namespace sr
+
+namespace sr {
+namespace {
+
+// Destroys its object in the fixed step it is told to, as a room switch does from a contact.
+class DestroyAtStep : public Component {
+ public:
+  static const char* KindName() { return "TestDestroyAtStep"; }
+  uint64_t step = 0;
+
+ protected:
+  void FixedUpdate() override {
+    if (world().time().fixedStepCount == step) world().Destroy(gameObject());
+  }
+};
+
+// A crate resting on a floor that is destroyed in step 10, run in frames of `stepsPerFrame`
+// steps each (a frame's end carries out the destroy queue). The crate's height at the end of
+// every frame, by the steps done so far.
+std::map<uint64_t, float> CrateHeights(int stepsPerFrame) {
+  PhysicsTest::RegisterKinds();
+  Registry::Get().RegisterPlain<DestroyAtStep>();
+  World world;
+  InstallPhysics(world);
+  GameObject& floor = world.CreateObject("Floor");
+  floor.AddComponent<BoxCollider>().size = Vec3(10.f, 1.f, 10.f);
+  floor.transform().SetPosition(Vec3(0.f, -0.5f, 0.f));
+  floor.AddComponent<DestroyAtStep>().step = 10;
+  GameObject& crate = world.CreateObject("Crate");
+  crate.AddComponent<BoxCollider>().size = Vec3(0.5f);
+  crate.transform().SetPosition(Vec3(0.f, 0.25f, 0.f));
+  crate.AddComponent<Rigidbody>();
+  std::map<uint64_t, float> heights;
+  while (world.time().fixedStepCount < 30) {
+    for (int i = 0; i < stepsPerFrame; ++i) world.Step();
+    world.Frame(0.f);
+    heights[world.time().fixedStepCount] = crate.transform().position().y;
+  }
+  return heights;
+}
+
+// An object destroyed during a step leaves the simulation from the next step, not at the end
+// of the frame: a frame of two or three steps must not hold the crate up longer.
+TEST(PhysicsDestroyQueue, BodiesLeaveAtTheNextStepWhateverTheFrameHolds) {
+  std::map<uint64_t, float> one = CrateHeights(1), two = CrateHeights(2), three = CrateHeights(3);
+  for (uint64_t s : {12u, 18u, 24u, 30u}) {
+    EXPECT_EQ(one.at(s), two.at(s)) << "after step " << s;
+    EXPECT_EQ(one.at(s), three.at(s)) << "after step " << s;
+  }
+  EXPECT_LT(one.at(30), 0.f) << "the crate falls once the floor is gone";
 }
 
 }  // namespace
