@@ -40,7 +40,14 @@ void ShardSet::Describe(Fields<ShardSet>& f) {
 
 void ShardSet::Awake() { Build(); }
 
-void ShardSet::Start() { StartRoutine("Cull", Cull()); }
+// Culling runs on physics steps, not rendered frames: a piece deleted a frame later at a lower
+// frame rate would leave Bullet's lists in another order and the pile would move differently.
+void ShardSet::FixedUpdate() {
+  sinceCull_ += world().time().fixedDeltaTime;
+  if (sinceCull_ + 1e-6 < 0.5) return;
+  sinceCull_ = 0.0;
+  Cull();
+}
 
 void ShardSet::Build() {
   if (built_) return;
@@ -153,16 +160,13 @@ int ShardSet::liveShards() const {
   return n;
 }
 
-Routine ShardSet::Cull() {
-  for (;;) {
-    co_await WaitSeconds{0.5f};
-    Camera* cam = Camera::Main(world());
-    float camZ = cam ? cam->transform().position().z : -1e30f;
-    for (GameObject* c : transform().children()) {
-      if (c->destroyed()) continue;
-      Vec3 p = c->transform().position();
-      if (p.z < camZ - BehindDistance || p.y < startY_ - FallDistance) world().Destroy(*c);
-    }
+void ShardSet::Cull() {
+  Camera* cam = Camera::Main(world());
+  float camZ = cam ? cam->transform().position().z : -1e30f;
+  for (GameObject* c : transform().children()) {
+    if (c->destroyed()) continue;
+    Vec3 p = c->transform().position();
+    if (p.z < camZ - BehindDistance || p.y < startY_ - FallDistance) world().Destroy(*c);
   }
 }
 

@@ -36,13 +36,14 @@ class ShardSet : public Component {
 
  protected:
   void Awake() override;
-  void Start() override;
+  void FixedUpdate() override;
 
  private:
   void Build();
   void Burst(Vec3 at);
-  Routine Cull();
+  void Cull();
   float startY_ = 0.f;
+  double sinceCull_ = 0.0;  // scaled seconds of physics steps since the last cull
   bool built_ = false;
 };
 
