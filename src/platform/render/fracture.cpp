@@ -167,10 +167,17 @@ std::vector<Vec2> WebSites(float w, float h, int pieces, SplitMix& rng, Vec2 imp
   }
   // Too many by a few: the farthest go, which leaves the rim's shards a little longer.
   if (int(best.size()) > pieces) {
-    std::stable_sort(best.begin() + 1, best.end(), [&](Vec2 a, Vec2 b) {
-      return glm::length(a - impact) < glm::length(b - impact);
-    });
-    best.resize(size_t(std::max(pieces, 1)));
+    // Nearest first; equal distances keep their order. Sorted by index rather than with a
+    // stable sort's scratch buffer, and the distances worked out once.
+    std::vector<std::pair<float, size_t>> order;
+    order.reserve(best.size() - 1);
+    for (size_t i = 1; i < best.size(); ++i) order.emplace_back(glm::length(best[i] - impact), i);
+    std::sort(order.begin(), order.end());
+    std::vector<Vec2> kept;
+    kept.reserve(size_t(std::max(pieces, 1)));
+    kept.push_back(best[0]);
+    for (size_t i = 0; i < order.size() && kept.size() < size_t(std::max(pieces, 1)); ++i) kept.push_back(best[order[i].second]);
+    best = std::move(kept);
   }
   for (size_t i = 0; i < best.size(); ++i) {
     best[i].x = std::clamp(best[i].x, -0.49f * w, 0.49f * w);
