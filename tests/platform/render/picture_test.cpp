@@ -2,6 +2,7 @@
 // probed pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "platform/boot.h"
@@ -277,6 +278,26 @@ TEST_F(PictureTest, LowerQualityRendersAVisiblyCoarserPicture) {
   size_t differing = 0;
   for (size_t i = 0; i < pixels.size(); i += 4) differing += pixels[i] != best[i];
   EXPECT_GT(differing, 50u) << "the sphere's edge is blockier at level 1";
+}
+
+// Lower levels draw into a smaller picture stretched up to the window: it must land the right
+// way up and in place, with the sky and the world's colours kept.
+TEST_F(PictureTest, LowerQualityPicturesAreStretchedUpInPlace) {
+  Mesh("sphere", {-1.2f, 0.8f, 4}, {1.f, 1.f, 1.f}, {0.95f, 0.95f, 0.95f, 1.f});
+  Render();
+  std::vector<uint8_t> best = pixels;
+  for (int level : {1, 2}) {
+    Quality::SetLevel(level);
+    Render();
+    Quality::SetLevel(3);
+    size_t far = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+      far += std::abs(int(pixels[i + 1]) - int(best[i + 1])) > 96;
+    EXPECT_LT(far, pixels.size() / 4 / 50) << "level " << level << ": the picture moved or flipped";
+    size_t bright = 0, brightBest = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) bright += pixels[i + 1] > 128, brightBest += best[i + 1] > 128;
+    EXPECT_GT(bright, brightBest * 8 / 10) << "level " << level << ": the sphere is there";
+  }
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ void main() {
   gl_Position = vec4(p.x / uScreen.x * 2.0 - 1.0, 1.0 - p.y / uScreen.y * 2.0, 0.0, 1.0);
   vLocal = aCorner;
   vUv = mix(uUv.xy, uUv.zw, aCorner);
-  vColor = vec4(0.0);
+  vColor = vec4(1.0);
   vDist = 0.0;
 }
 )";

@@ -27,7 +27,7 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(4, vaos);
   if (fbo_) {
     glDeleteFramebuffers(1, &fbo_);
-    glDeleteRenderbuffers(1, &fboColor_);
+    glDeleteTextures(1, &fboColor_);
     glDeleteRenderbuffers(1, &fboDepth_);
   }
   glDeleteTextures(1, &white_);
@@ -143,15 +143,19 @@ bool GlRenderer::EnsureTarget(int w, int h) {
   if (fbo_ && fboW_ == w && fboH_ == h) return true;
   if (!fbo_) {
     glGenFramebuffers(1, &fbo_);
-    glGenRenderbuffers(1, &fboColor_);
+    glGenTextures(1, &fboColor_);
     glGenRenderbuffers(1, &fboDepth_);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, fboColor_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindTexture(GL_TEXTURE_2D, fboColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fboColor_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth_);
   bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -228,13 +232,25 @@ void GlRenderer::Render(World& world, int w, int h) {
     glDisable(GL_DEPTH_TEST);
     DrawFlares(rw, rh);
   }
-  if (offscreen) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  }
   glViewport(0, 0, w, h);
+  if (offscreen) {
+    // Stretched up as one textured quad through the screen program, which is built already: a
+    // scaled blit makes a software rasteriser compile shaders of its own at the first frame.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(ui_.id);
+    glBindVertexArray(quadVao_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fboColor_);
+    glUniform1i(ui_.U("uTex"), 0);
+    glUniform1i(ui_.U("uMode"), 3);
+    glUniform2f(ui_.U("uScreen"), float(w), float(h));
+    glUniform4f(ui_.U("uUv"), 0.f, 1.f, 1.f, 0.f);  // GL rows run bottom-up
+    DrawQuad(ui_, Vec4(0.f, 0.f, float(w), float(h)));
+    glEnable(GL_BLEND);
+  }
   DrawUi(world, w, h);
   glBindVertexArray(0);
 }

@@ -124,7 +124,7 @@ class GlRenderer : public Renderer {
   std::vector<UiInstance> uiInstances_;
   std::vector<uint32_t> uiRunStart_;  // first instance of each batch, then one past the last
   std::vector<UiAtlas::GlyphQuad> glyphQuads_;
-  GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
+  GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;  // the colour is a texture, drawn up to the window
   int fboW_ = 0, fboH_ = 0;
   uint64_t frame_ = 0;
   FrameScene scene_;
