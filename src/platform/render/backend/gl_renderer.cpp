@@ -4,7 +4,9 @@
 #include "platform/render/backend/gl_renderer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform/boot.h"
 #include "platform/fx/fx.h"
@@ -21,10 +23,10 @@ GlRenderer::~GlRenderer() {
   for (auto& [k, p] : pictures_) glDeleteTextures(1, &p.tex);
   glDeleteTextures(1, &atlasTex_);
   glDeleteTextures(1, &quadTex_);
-  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_};
-  glDeleteBuffers(5, bufs);
-  GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_};
-  glDeleteVertexArrays(4, vaos);
+  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_, mergedVbo_, mergedIbo_};
+  glDeleteBuffers(7, bufs);
+  GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_, mergedVao_};
+  glDeleteVertexArrays(5, vaos);
   if (fbo_) {
     glDeleteFramebuffers(1, &fbo_);
     glDeleteTextures(1, &fboColor_);
@@ -94,6 +96,27 @@ bool GlRenderer::Init(std::string& error) {
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+
+  // Merged runs: world-space vertices with their colours, read per vertex.
+  glGenVertexArrays(1, &mergedVao_);
+  glBindVertexArray(mergedVao_);
+  glGenBuffers(1, &mergedVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, mergedVbo_);
+  mergedCap_ = 16384 * sizeof(MergedVertex);  // a burst of a few hundred shards
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mergedCap_), nullptr, GL_STREAM_DRAW);
+  const std::pair<GLuint, size_t> mergedAttributes[] = {{0, offsetof(MergedVertex, pos)},
+                                                        {1, offsetof(MergedVertex, normal)},
+                                                        {2, offsetof(MergedVertex, meshNormal)},
+                                                        {6, offsetof(MergedVertex, color)},
+                                                        {7, offsetof(MergedVertex, emission)}};
+  for (auto [a, offset] : mergedAttributes) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, a >= 6 ? 4 : 3, GL_FLOAT, GL_FALSE, sizeof(MergedVertex), reinterpret_cast<void*>(offset));
+  }
+  glGenBuffers(1, &mergedIbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mergedIbo_);
+  mergedIndexCap_ = 32768 * sizeof(uint32_t);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mergedIndexCap_), nullptr, GL_STREAM_DRAW);
   glBindVertexArray(0);
 
   // UI: no vertex streams; the quads come from the quad texture by vertex and instance number.
@@ -214,7 +237,7 @@ void GlRenderer::Render(World& world, int w, int h) {
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(mesh_.U("uEnv"), 1);
     glUniform1i(mesh_.U("uPremul"), 0);
-    DrawMeshes(scene_.opaque, false);
+    DrawMeshes(scene_.opaque, scene_.opaqueRuns, false);
     glDisable(GL_CULL_FACE);
     DrawLines();
     // Glass: the faces towards the camera, blended, writing no depth.
@@ -223,7 +246,7 @@ void GlRenderer::Render(World& world, int w, int h) {
     glDepthMask(GL_FALSE);
     glUniform1i(mesh_.U("uPremul"), 1);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    DrawMeshes(scene_.transparent, true);
+    DrawMeshes(scene_.transparent, scene_.transparentRuns, true);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
