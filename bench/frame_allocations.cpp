@@ -70,16 +70,19 @@ constexpr float kFps = 60.f;
 constexpr int kWarmFrames = 300;   // 5 s
 constexpr int kCountedFrames = 600;
 
+// The worst single frame after warm-up is told with its number, so an event's allocations
+// (a dialog, the ad screen, a burst of shards) can be found among the script's frames.
 struct Count {
   long total = 0, max = 0, framesWithAny = 0;
-  void Add(long n) {
+  int worstFrame = -1;
+  void Add(long n, int frame) {
     total += n;
-    max = std::max(max, n);
+    if (n > max) max = n, worstFrame = frame;
     framesWithAny += n > 0;
   }
   void Print(const char* what) const {
-    std::printf("  %-28s %6.2f per frame, most %ld in a frame, %ld of %d frames with any\n", what,
-                double(total) / kCountedFrames, max, framesWithAny, kCountedFrames);
+    std::printf("  %-28s %6.2f per frame, worst frame %ld (frame %d), %ld of %d frames with any\n", what,
+                double(total) / kCountedFrames, max, worstFrame, framesWithAny, kCountedFrames);
   }
 };
 
@@ -157,10 +160,10 @@ bool Play(const char* scene, bool autopilot, Renderer* gl, Window* window) {
     long inDriver = gDriverNews.load() - driverBefore;
     long inLists = Counted([&] { CollectScene(*world, float(kW) / float(kH), lists, stats); });
     if (i < kWarmFrames) continue;
-    worldFrame.Add(inFrame);
-    rendererCount.Add(inRender);
-    drawList.Add(inLists);
-    driver.Add(inDriver);
+    worldFrame.Add(inFrame, i);
+    rendererCount.Add(inRender, i);
+    drawList.Add(inLists, i);
+    driver.Add(inDriver, i);
   }
   world->RemoveOverlay(&ads);
   std::printf("%s %s, %s renderer, frames %d..%d at %.0f fps (%s at the end):\n", scene,

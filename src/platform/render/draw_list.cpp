@@ -51,6 +51,51 @@ size_t HashMesh(const Mesh* m) {
   return size_t(v);
 }
 
+// A mesh merged into runs must be small and whole: its vertices are copied out item by item,
+// so an index past the end would read beyond them.
+bool Mergeable(const Mesh& m) {
+  if (!m.batched || m.positions.empty() || m.positions.size() > Mesh::kMaxBatchedVertices) return false;
+  if (m.indices.empty() || m.indices.size() % 3) return false;
+  for (uint32_t i : m.indices)
+    if (i >= m.positions.size()) return false;
+  return true;
+}
+
+// Splits a sorted list into its draw calls: a run of one mesh and shading path, or a merged
+// run of batched items sharing a shading path, up to the merged stream's bound.
+void BuildRuns(const std::vector<MeshItem>& items, std::vector<MeshRun>& runs, RenderStats& stats) {
+  runs.clear();
+  for (uint32_t i = 0; i < items.size(); ++i) {
+    const MeshItem& it = items[i];
+    const Mesh& m = **it.mesh;
+    const uint32_t verts = uint32_t(m.positions.size()), idx = uint32_t(m.indices.size());
+    stats.triangles += int(idx / 3);
+    if (!runs.empty()) {
+      MeshRun& r = runs.back();
+      const MeshItem& head = items[r.first];
+      if (head.glass == it.glass && r.merged == it.batched) {
+        if (!r.merged && head.mesh->get() == &m) {
+          ++r.count;
+          continue;
+        }
+        if (r.merged && r.vertices + verts <= MeshRun::kMaxRunVertices) {
+          ++r.count;
+          r.vertices += verts;
+          r.indices += idx;
+          continue;
+        }
+      }
+    }
+    MeshRun r;
+    r.first = i;
+    r.count = 1;
+    r.merged = it.batched;
+    if (r.merged) r.vertices = verts, r.indices = idx;
+    runs.push_back(r);
+  }
+  stats.drawCalls += int(runs.size());
+}
+
 // The order the transparent list is drawn in: groups by their farthest item, back to front,
 // then the items of a group back to front. A total order (the key settles the last ties), so
 // the result does not depend on the order the sort starts from.
@@ -99,7 +144,7 @@ MeshTable::Entry& MeshTable::At(const Mesh& mesh) {
     Entry& e = slots_[i];
     if (e.stamp != stamp_) {
       // Measured again every frame it is seen: a mesh may be rebuilt in place.
-      e = Entry{&mesh, stamp_, mesh.Radius(), kNone, kNone};
+      e = Entry{&mesh, stamp_, mesh.Radius(), kNone, kNone, Mergeable(mesh)};
       ++used_;
       return e;
     }
@@ -129,6 +174,7 @@ void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stat
   transparentIn.clear();
   st.groupCount.clear();
   st.groupFarthest.clear();
+  st.batchedOpaqueGroup = MeshTable::kNone;
   // out.transparent still holds last frame's order: it seeds this frame's sort.
   out.particles.clear();
   out.lines.clear();
@@ -172,8 +218,16 @@ void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stat
         float depth = glm::dot(d, d);
         if (!(depth == depth)) depth = 0.f;  // a NaN would break the sort's order
         uint64_t key = (o->id() << 16) | uint64_t(slot & 0xffff);
-        MeshItem item{mesh, model, mr.color, mr.emission, depth, mr.glass, 0, 0.f, key};
+        MeshItem item{mesh, model, mr.color, mr.emission, depth, mr.glass, entry.batched, 0, 0.f, key};
         if (mr.glass || mr.color.a < 0.999f) {
+          if (entry.batched) {
+            // A group of its own: placed by its own depth among the others.
+            item.group = uint32_t(st.groupFarthest.size());
+            st.groupFarthest.push_back(depth);
+            if (!transparentIn.empty() && key <= transparentIn.back().key) ascending = false;
+            transparentIn.push_back(item);
+            continue;
+          }
           if (entry.transparentGroup == MeshTable::kNone) {
             entry.transparentGroup = uint32_t(st.groupFarthest.size());
             st.groupFarthest.push_back(0.f);
@@ -183,11 +237,12 @@ void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stat
           if (!transparentIn.empty() && key <= transparentIn.back().key) ascending = false;
           transparentIn.push_back(item);
         } else {
-          if (entry.opaqueGroup == MeshTable::kNone) {
-            entry.opaqueGroup = uint32_t(st.groupCount.size());
+          uint32_t& group = entry.batched ? st.batchedOpaqueGroup : entry.opaqueGroup;
+          if (group == MeshTable::kNone) {
+            group = uint32_t(st.groupCount.size());
             st.groupCount.push_back(0);
           }
-          item.group = entry.opaqueGroup;
+          item.group = group;
           ++st.groupCount[item.group];
           opaqueIn.push_back(item);
         }
@@ -241,6 +296,12 @@ void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stat
   SortBackToFront(next);
   out.transparent.swap(next);
   stats.meshInstances = int(out.opaque.size() + out.transparent.size());
+  // Without a camera nothing of the scene is drawn.
+  out.opaqueRuns.clear();
+  out.transparentRuns.clear();
+  if (!cam) return;
+  BuildRuns(out.opaque, out.opaqueRuns, stats);
+  BuildRuns(out.transparent, out.transparentRuns, stats);
 }
 
 // Only small pictures (icons, buttons, tiles) share the atlas: a menu of a dozen level previews
@@ -340,6 +401,17 @@ class NullRenderer : public Renderer {
     stats_ = RenderStats{};
     CollectScene(world, h > 0 ? float(w) / float(h) : 1.f, scene_, stats_);
     for (auto* p : scene_.particles) stats_.particles += int(p->particles().size());
+    // The GL renderer's calls beside the mesh runs: one per rope, one for all particles.
+    if (scene_.hasCamera) {
+      for (const LineRenderer* line : scene_.lines) stats_.drawCalls += line->positions.size() >= 2;
+      stats_.drawCalls += stats_.particles > 0;
+    }
+    // Lower quality levels draw into a smaller picture, stretched up by one more call.
+    if (w > 0 && h > 0) {
+      float scale = Quality::renderScale();
+      int rw = std::max(1, int(float(w) * scale)), rh = std::max(1, int(float(h) * scale));
+      stats_.drawCalls += rw != w || rh != h;
+    }
     CollectUi(world, w, h, ui_, stats_);
   }
   bool ReadPixels(int, int, std::vector<uint8_t>&) override { return false; }

@@ -23,6 +23,7 @@ struct MeshItem {
   Color emission;
   float depth;  // squared distance to the eye
   bool glass;
+  bool batched;      // drawn in a merged run (see MeshRun)
   uint32_t group;    // the mesh's group in its list, numbered by first appearance this frame
   float groupDepth;  // transparent: depth of the farthest item sharing the mesh
   uint64_t key;      // the renderer's object id and component slot: ascends in world order
@@ -38,6 +39,7 @@ class MeshTable {
     uint32_t stamp = 0;  // the frame the entry belongs to; older ones are free
     float radius = 0.f;
     uint32_t opaqueGroup = kNone, transparentGroup = kNone;
+    bool batched = false;  // the mesh is marked and small enough to merge
   };
   static constexpr uint32_t kNone = ~0u;
   void NewFrame();
@@ -60,6 +62,18 @@ struct DrawListStorage {
   std::vector<uint32_t> groupCount;       // opaque items per group, then each group's next slot
   std::vector<float> groupFarthest;       // transparent groups
   std::vector<uint8_t> taken;             // transparent items already placed this frame
+  uint32_t batchedOpaqueGroup = 0;        // this frame's group of batched opaque items
+};
+
+// One draw call over consecutive items of a list. Instanced: items sharing a mesh and a
+// shading path. Merged: batched meshes, each item's vertices written already transformed into
+// one stream, so a hundred shards of different shapes cost one call; a run holds at most
+// kMaxRunVertices so the stream stays a bounded size.
+struct MeshRun {
+  uint32_t first = 0, count = 0;  // items
+  uint32_t vertices = 0, indices = 0;  // merged: the run's totals; instanced: zero
+  bool merged = false;
+  static constexpr uint32_t kMaxRunVertices = 1u << 15;
 };
 
 struct FrameScene {
@@ -74,14 +88,19 @@ struct FrameScene {
   // Opaque items grouped by mesh (groups in order of first appearance in the world); transparent
   // items grouped by mesh, groups and the items in each group back to front (see the GL
   // renderer on why groups and not single items).
+  // Batched meshes are the exception: opaque, they share one group; transparent, each item
+  // is a group of its own, so merged runs keep the strict back-to-front order.
   std::vector<MeshItem> opaque, transparent;
+  std::vector<MeshRun> opaqueRuns, transparentRuns;  // the draw calls over each list
   std::vector<const ParticleSystem*> particles;
   std::vector<const LineRenderer*> lines;
   std::vector<const LensFlare*> flares;
   DrawListStorage storage;
 };
 
-// Fills `out` with the frame's lists, reusing its storage: keep one FrameScene per renderer.
+// Fills `out` with the frame's lists and runs, reusing its storage: keep one FrameScene per
+// renderer. Counts the runs as draw calls and their triangles into `stats`, so the GL and the
+// null renderer report the same figures.
 void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stats);
 
 // One UI element to draw, in screen pixels (x, y of the top-left corner, y down; w, h), in

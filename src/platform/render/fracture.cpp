@@ -92,6 +92,7 @@ ShardPiece Extrude(const std::vector<Vec2>& poly, float thickness) {
     piece.hull.push_back(Vec3(p - c, -hz));
     piece.hull.push_back(Vec3(p - c, hz));
   }
+  mesh->batched = true;
   piece.mesh = std::move(mesh);
   return piece;
 }
@@ -240,6 +241,7 @@ ShardPiece WallPiece(const std::vector<Vec2>& poly, float thickness, Vec3 u, Vec
   for (const Vec3& p : flat.mesh->positions) mesh->positions.push_back(basis * p);
   for (const Vec3& n : flat.mesh->normals) mesh->normals.push_back(basis * n);
   for (const Vec3& h : flat.hull) piece.hull.push_back(basis * h);
+  mesh->batched = true;
   piece.mesh = std::move(mesh);
   return piece;
 }

@@ -15,6 +15,10 @@ class Mesh : public Asset {
   std::vector<Vec3> positions;
   std::vector<Vec3> normals;
   std::vector<uint32_t> indices;
+  // Small and numerous (the pieces of a break): drawn merged with its neighbours in the draw
+  // order, already transformed, in one call for the run. Ignored above kMaxBatchedVertices.
+  bool batched = false;
+  static constexpr size_t kMaxBatchedVertices = 384;
   // Distance of the farthest vertex from the mesh origin (culling).
   float Radius() const;
 };

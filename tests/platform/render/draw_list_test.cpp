@@ -3,11 +3,13 @@
 // the last frame or built afresh, while things move, appear, vanish and turn around.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
 #include "platform/core/world.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/fracture.h"
 #include "platform/render/render.h"
 
 namespace sr {
@@ -130,6 +132,152 @@ TEST_F(DrawListTest, AListTurnedBackToFrontIsSortedAgain) {
   for (Vec3& p : mr.mesh->positions) p *= 200.f;
   Collect();
   EXPECT_EQ(Drawn(), before + 1) << "grown, it reaches into the view again";
+}
+
+// Broken panes and boxes: every piece has a mesh of its own, yet the runs the collector hands
+// the renderers (their draw calls) must not follow the number of pieces.
+class BrokenPieceRunsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void Reset() {
+    world = std::make_unique<World>();
+    world->CreateObject("camera").AddComponent<Camera>();
+    scene = FrameScene{};
+  }
+  enum class Kind { Glass, Wood, Metal };
+  // Thing `n` broken (a pane at its own tap cell, a box by its own seed), its pieces in view
+  // at a depth of their own.
+  size_t Break(int n, Kind kind, float z) {
+    auto pieces = kind == Kind::Glass
+                      ? FracturedPane(Vec3(2.4f, 2.4f, 0.04f), 40, 7u, n % (kPaneTapCells * kPaneTapCells))
+                      : FracturedBox(Vec3(1.2f), 24, uint32_t(n + 1), kind == Kind::Wood ? BoxBreak::Wood : BoxBreak::Metal);
+    for (const ShardPiece& p : *pieces) {
+      GameObject& o = world->CreateObject("piece");
+      o.transform().SetPosition(Vec3(p.center.x, p.center.y + 0.1f * float(n % 3), z + p.center.z));
+      o.transform().SetRotation(QuatFromEuler(Vec3(float(n * 17 % 90), float(n * 31 % 90), 0.f)));
+      auto& mr = o.AddComponent<MeshRenderer>();
+      mr.mesh = p.mesh;
+      mr.glass = kind == Kind::Glass;
+      mr.color = mr.glass ? Color(0.7f, 0.85f, 0.95f, 0.45f) : Color(0.6f, 0.4f, 0.2f, 1.f);
+    }
+    return pieces->size();
+  }
+  RenderStats Collect() {
+    RenderStats stats;
+    CollectScene(*world, 16.f / 9.f, scene, stats);
+    return stats;
+  }
+  static size_t ItemsIn(const std::vector<MeshRun>& runs) {
+    size_t n = 0;
+    for (const MeshRun& r : runs) n += r.count;
+    return n;
+  }
+
+  std::unique_ptr<World> world;
+  FrameScene scene;
+};
+
+TEST_F(BrokenPieceRunsTest, DrawCallsStayFlatAsThingsBreak) {
+  struct Case {
+    const char* what;
+    Kind kind;
+  };
+  for (const Case& c : {Case{"glass panes", Kind::Glass}, Case{"wooden boxes", Kind::Wood}, Case{"metal boxes", Kind::Metal}}) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    size_t pieces = 0;
+    int oneThing = -1;
+    for (int n = 0; n < 10; ++n) {
+      pieces += Break(n, c.kind, 6.f + 3.f * float(n));
+      RenderStats stats = Collect();
+      ASSERT_EQ(size_t(stats.meshInstances), pieces) << "every piece is in view";
+      if (oneThing < 0) oneThing = stats.drawCalls;
+      EXPECT_EQ(stats.drawCalls, oneThing) << n + 1 << " broken, " << pieces << " pieces";
+      EXPECT_EQ(ItemsIn(scene.opaqueRuns) + ItemsIn(scene.transparentRuns), pieces);
+    }
+    EXPECT_EQ(oneThing, 1) << "one merged run holds them all";
+  }
+}
+
+TEST_F(BrokenPieceRunsTest, AnIntactPaneBetweenShardsKeepsTheBackToFrontOrder) {
+  Break(0, Kind::Glass, 14.f);  // behind the pane
+  Break(1, Kind::Glass, 6.f);   // in front of it
+  GameObject& pane = world->CreateObject("pane");
+  pane.transform().SetPosition(Vec3(0.f, 0.f, 10.f));
+  pane.transform().SetLocalScale(Vec3(2.f, 2.f, 1.f));
+  auto& mr = pane.AddComponent<MeshRenderer>();
+  mr.shape = "pane";
+  mr.glass = true;
+  Collect();
+  ASSERT_EQ(scene.transparentRuns.size(), 3u) << "far shards, the pane, near shards";
+  const MeshRun &far = scene.transparentRuns[0], &mid = scene.transparentRuns[1], &near = scene.transparentRuns[2];
+  EXPECT_TRUE(far.merged);
+  EXPECT_FALSE(mid.merged);
+  EXPECT_TRUE(near.merged);
+  float paneDepth = scene.transparent[mid.first].depth;
+  for (uint32_t i = far.first; i < far.first + far.count; ++i) EXPECT_GT(scene.transparent[i].depth, paneDepth);
+  for (uint32_t i = near.first; i < near.first + near.count; ++i) EXPECT_LT(scene.transparent[i].depth, paneDepth);
+  for (size_t i = 1; i < scene.transparent.size(); ++i)
+    EXPECT_GE(scene.transparent[i - 1].depth, scene.transparent[i].depth) << "strictly back to front at " << i;
+}
+
+TEST_F(BrokenPieceRunsTest, AMergedRunHoldsABoundedNumberOfVertices) {
+  size_t pieces = 0;
+  for (int n = 0; n < 50; ++n) pieces += Break(n, Kind::Wood, 8.f + 0.5f * float(n));
+  RenderStats stats = Collect();
+  ASSERT_EQ(size_t(stats.meshInstances), pieces);
+  size_t vertices = 0;
+  for (const MeshItem& it : scene.opaque) vertices += (*it.mesh)->positions.size();
+  ASSERT_GT(vertices, size_t(MeshRun::kMaxRunVertices)) << "the case must cross the bound";
+  EXPECT_EQ(scene.opaqueRuns.size(), (vertices + MeshRun::kMaxRunVertices - 1) / MeshRun::kMaxRunVertices + 0u)
+      << "runs are filled up to the bound";
+  size_t seen = 0;
+  for (const MeshRun& r : scene.opaqueRuns) {
+    EXPECT_TRUE(r.merged);
+    EXPECT_LE(r.vertices, MeshRun::kMaxRunVertices);
+    EXPECT_EQ(r.first, seen) << "runs follow each other";
+    uint32_t v = 0, k = 0;
+    for (uint32_t i = r.first; i < r.first + r.count; ++i)
+      v += uint32_t((*scene.opaque[i].mesh)->positions.size()), k += uint32_t((*scene.opaque[i].mesh)->indices.size());
+    EXPECT_EQ(r.vertices, v);
+    EXPECT_EQ(r.indices, k);
+    seen += r.count;
+  }
+  EXPECT_EQ(seen, pieces);
+}
+
+// A marked mesh that cannot be merged safely (too large, indices past its vertices, a loose
+// triangle) is drawn the ordinary way, in a run of its own mesh.
+TEST_F(BrokenPieceRunsTest, MarkedMeshesThatCannotMergeAreDrawnInstanced) {
+  struct Case {
+    const char* what;
+    std::function<void(Mesh&)> spoil;
+  };
+  const Case cases[] = {
+      {"too many vertices", [](Mesh& m) { m.positions.resize(Mesh::kMaxBatchedVertices + 1, Vec3(0.1f)); }},
+      {"an index past the end", [](Mesh& m) { m.indices.back() = uint32_t(m.positions.size()); }},
+      {"a loose index", [](Mesh& m) { m.indices.push_back(0); }},
+      {"no triangles", [](Mesh& m) { m.indices.clear(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    Break(0, Kind::Wood, 8.f);
+    auto spoilt = std::make_shared<Mesh>(*world->objects().back()->GetComponent<MeshRenderer>()->mesh);
+    c.spoil(*spoilt);
+    ASSERT_TRUE(spoilt->batched);
+    world->objects().back()->GetComponent<MeshRenderer>()->mesh = spoilt;
+    Collect();
+    ASSERT_EQ(scene.opaqueRuns.size(), 2u);
+    int instanced = 0;
+    for (const MeshRun& r : scene.opaqueRuns)
+      if (!r.merged) {
+        ++instanced;
+        EXPECT_EQ(r.count, 1u);
+        EXPECT_EQ(scene.opaque[r.first].mesh->get(), spoilt.get());
+      }
+    EXPECT_EQ(instanced, 1);
+  }
 }
 
 }  // namespace

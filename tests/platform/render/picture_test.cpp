@@ -2,11 +2,13 @@
 // probed pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/fx/fx.h"
+#include "platform/render/fracture.h"
 #include "platform/render/render.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
@@ -279,6 +281,26 @@ TEST_F(PictureTest, LowerQualityRendersAVisiblyCoarserPicture) {
   EXPECT_GT(differing, 50u) << "the sphere's edge is blockier at level 1";
 }
 
+// Lower levels draw into a smaller picture stretched up to the window: it must land the right
+// way up and in place, with the sky and the world's colours kept.
+TEST_F(PictureTest, LowerQualityPicturesAreStretchedUpInPlace) {
+  Mesh("sphere", {-1.2f, 0.8f, 4}, {1.f, 1.f, 1.f}, {0.95f, 0.95f, 0.95f, 1.f});
+  Render();
+  std::vector<uint8_t> best = pixels;
+  for (int level : {1, 2}) {
+    Quality::SetLevel(level);
+    Render();
+    Quality::SetLevel(3);
+    size_t far = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+      far += std::abs(int(pixels[i + 1]) - int(best[i + 1])) > 96;
+    EXPECT_LT(far, pixels.size() / 4 / 50) << "level " << level << ": the picture moved or flipped";
+    size_t bright = 0, brightBest = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) bright += pixels[i + 1] > 128, brightBest += best[i + 1] > 128;
+    EXPECT_GT(bright, brightBest * 8 / 10) << "level " << level << ": the sphere is there";
+  }
+}
+
 }  // namespace
 }  // namespace sr
 
@@ -400,6 +422,65 @@ TEST_F(PictureTest, TheNullRendererCountsWhatTheGlRendererDraws) {
     EXPECT_EQ(renderer_->stats().uiElements, 41);
   }
   world.RemoveOverlay(&overlay);
+}
+
+// Broken glass and wood, lit and fogged, drawn once merged and once the ordinary way: the
+// merged stream must give the same picture, and the null renderer must count what GL draws.
+TEST_F(PictureTest, MergedPiecesLookAsTheyDoDrawnOneByOne) {
+  camera->fogStart = 4.f;
+  camera->fogEnd = 16.f;
+  Mesh("box", {0.f, 0.f, 12.f}, {8.f, 6.f, 0.2f}, {0.25f, 0.3f, 0.35f, 1.f});  // a wall to see glass against
+  auto glass = FracturedPane(Vec3(2.4f, 2.4f, 0.04f), 40, 5u, 7);
+  auto wood = FracturedBox(Vec3(1.f), 24, 3u, BoxBreak::Wood);
+  std::vector<MeshRenderer*> pieces;
+  auto place = [&](const std::vector<ShardPiece>& set, Vec3 at, bool isGlass, Vec3 tilt) {
+    for (const ShardPiece& p : set) {
+      GameObject& o = world.CreateObject("piece");
+      o.transform().SetPosition(at + p.center * 1.1f);
+      o.transform().SetRotation(QuatFromEuler(tilt));
+      o.transform().SetLocalScale(Vec3(1.f, 1.2f, 0.8f));  // a scale that bends the normals
+      auto& mr = o.AddComponent<MeshRenderer>();
+      mr.mesh = p.mesh;
+      mr.glass = isGlass;
+      mr.color = isGlass ? Color(0.6f, 0.85f, 0.95f, 0.4f) : Color(0.7f, 0.45f, 0.2f, 1.f);
+      mr.emission = isGlass ? Color(0.f) : Color(0.2f, 0.1f, 0.f, 0.5f);
+      pieces.push_back(&mr);
+    }
+  };
+  place(*glass, {-0.8f, 0.f, 6.f}, true, {20.f, 35.f, 5.f});
+  place(*wood, {1.3f, -0.4f, 5.f}, false, {10.f, -40.f, 0.f});
+  auto null = CreateNullRenderer();
+  for (int level : {3, 2}) {
+    SCOPED_TRACE(level);
+    Quality::SetLevel(level);
+    Render();
+    std::vector<uint8_t> merged = pixels;
+    int mergedCalls = renderer_->stats().drawCalls;
+    null->Render(world, kW, kH);
+    EXPECT_EQ(null->stats().drawCalls, mergedCalls);
+    EXPECT_EQ(null->stats().triangles, renderer_->stats().triangles);
+    // The same meshes, unmarked: each drawn instanced through its own buffers.
+    for (MeshRenderer* mr : pieces) {
+      auto copy = std::make_shared<sr::Mesh>(*mr->mesh);
+      copy->batched = false;
+      mr->mesh = copy;
+    }
+    Render();
+    EXPECT_GT(renderer_->stats().drawCalls, mergedCalls + 20);
+    null->Render(world, kW, kH);
+    EXPECT_EQ(null->stats().drawCalls, renderer_->stats().drawCalls);
+    size_t differ = 0, lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(pixels[i + k]) - int(merged[i + k])));
+      differ += d > 3;
+      lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 60;
+    }
+    EXPECT_GT(lit, pixels.size() / 4 / 10) << "the pieces are in the picture";
+    EXPECT_LE(differ, pixels.size() / 4 / 500) << "merged pieces shade as the instanced ones do";
+    for (MeshRenderer* mr : pieces) mr->mesh->batched = true;
+  }
+  Quality::SetLevel(3);
 }
 
 }  // namespace

@@ -60,47 +60,104 @@ GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
   return &(meshes_[mesh.get()] = g);
 }
 
-// One instanced draw per run of items sharing a mesh: opaque items are grouped by mesh, and
-// transparent ones by mesh with each group back to front. Strict back-to-front order across
-// meshes would split every shard into its own draw; faint glass hides the difference.
-void GlRenderer::DrawMeshes(const std::vector<MeshItem>& items, bool transparent) {
-  if (items.empty()) return;
-  instances_.resize(items.size());
-  for (size_t i = 0; i < items.size(); ++i) {
+// Writes a merged run's items into the merged streams, each vertex through its item's matrix
+// as the vertex stage of the instanced path would, so both paths light and fog alike.
+void GlRenderer::WriteMerged(const std::vector<MeshItem>& items, const MeshRun& run) {
+  size_t v = merged_.size(), k = mergedIndices_.size();
+  merged_.resize(v + run.vertices);
+  mergedIndices_.resize(k + run.indices);
+  for (uint32_t i = run.first; i < run.first + run.count; ++i) {
     const MeshItem& it = items[i];
-    std::memcpy(instances_[i].model, &it.model[0][0], sizeof instances_[i].model);
-    std::memcpy(instances_[i].color, &it.color[0], sizeof instances_[i].color);
-    std::memcpy(instances_[i].emission, &it.emission[0], sizeof instances_[i].emission);
+    const Mesh& m = **it.mesh;
+    const glm::mat3 basis(it.model);
+    const Vec3 s2(glm::dot(basis[0], basis[0]), glm::dot(basis[1], basis[1]), glm::dot(basis[2], basis[2]));
+    const Vec3 inverseS2 = 1.f / glm::max(s2, Vec3(1e-8f));
+    const uint32_t base = uint32_t(v);
+    for (size_t p = 0; p < m.positions.size(); ++p, ++v) {
+      MergedVertex& out = merged_[v];
+      const Vec3 local = m.positions[p];
+      const Vec3 n = p < m.normals.size() ? m.normals[p] : Vec3(0, 1, 0);
+      const Vec3 world = Vec3(it.model * Vec4(local, 1.f));
+      const Vec3 normal = basis * (n * inverseS2);
+      std::memcpy(out.pos, &world[0], sizeof out.pos);
+      std::memcpy(out.normal, &normal[0], sizeof out.normal);
+      std::memcpy(out.meshNormal, &n[0], sizeof out.meshNormal);
+      std::memcpy(out.color, &it.color[0], sizeof out.color);
+      std::memcpy(out.emission, &it.emission[0], sizeof out.emission);
+    }
+    for (uint32_t index : m.indices) mergedIndices_[k++] = base + index;
   }
-  size_t bytes = instances_.size() * sizeof(Instance);
-  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+}
+
+// Walks the collector's runs: an instanced draw per run of one mesh, one plain draw per merged
+// run. Opaque items are grouped by mesh, transparent ones by mesh with each group back to
+// front, batched shards each by its own depth (so merged runs blend in order).
+void GlRenderer::DrawMeshes(const std::vector<MeshItem>& items, const std::vector<MeshRun>& runs, bool transparent) {
+  if (runs.empty()) return;
+  instances_.resize(items.size());
+  merged_.clear();
+  mergedIndices_.clear();
+  size_t instanced = 0;
+  for (const MeshRun& run : runs) {
+    if (run.merged) {
+      WriteMerged(items, run);
+      continue;
+    }
+    for (uint32_t i = run.first; i < run.first + run.count; ++i, ++instanced) {
+      const MeshItem& it = items[i];
+      std::memcpy(instances_[instanced].model, &it.model[0][0], sizeof instances_[instanced].model);
+      std::memcpy(instances_[instanced].color, &it.color[0], sizeof instances_[instanced].color);
+      std::memcpy(instances_[instanced].emission, &it.emission[0], sizeof instances_[instanced].emission);
+    }
+  }
   // A fresh store every time: rewriting one the last frame still reads would stall.
-  instanceCap_ = std::max(bytes, instanceCap_);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCap_), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
+  if (instanced) {
+    size_t bytes = instanced * sizeof(Instance);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    instanceCap_ = std::max(bytes, instanceCap_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCap_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
+  }
+  if (!merged_.empty()) {
+    glBindVertexArray(mergedVao_);  // the index buffer binding belongs to the vertex array
+    size_t bytes = merged_.size() * sizeof(MergedVertex), indexBytes = mergedIndices_.size() * sizeof(uint32_t);
+    glBindBuffer(GL_ARRAY_BUFFER, mergedVbo_);
+    mergedCap_ = std::max(bytes, mergedCap_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mergedCap_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), merged_.data());
+    mergedIndexCap_ = std::max(indexBytes, mergedIndexCap_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mergedIndexCap_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indexBytes), mergedIndices_.data());
+  }
 
   glUniform1i(mesh_.U("uRim"), Quality::effects() ? 1 : 0);
-  size_t start = 0;
-  while (start < items.size()) {
-    size_t end = start + 1;
-    // Glass and tinted-but-solid transparent items share a mesh but not a shading path.
-    while (end < items.size() && items[end].mesh->get() == items[start].mesh->get() &&
-           items[end].glass == items[start].glass)
-      ++end;
-    GpuMesh* g = Upload(*items[start].mesh);
+  const Vec3 noBox(0.f);
+  size_t instance = 0, index = 0;
+  for (const MeshRun& run : runs) {
+    const MeshItem& head = items[run.first];
+    glUniform1i(mesh_.U("uGlass"), transparent && head.glass ? 1 : 0);
+    if (run.merged) {
+      glUniform1i(mesh_.U("uMerged"), 1);
+      glUniform3fv(mesh_.U("uBoxHalf"), 1, &noBox[0]);
+      glBindVertexArray(mergedVao_);
+      glDrawElements(GL_TRIANGLES, GLsizei(run.indices), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(index * sizeof(uint32_t)));
+      index += run.indices;
+      continue;
+    }
+    glUniform1i(mesh_.U("uMerged"), 0);
+    GpuMesh* g = Upload(*head.mesh);
     glBindVertexArray(g->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (GLuint a = 0; a < 6; ++a) {
-      size_t offset = start * sizeof(Instance) + (a < 4 ? a * 16 : 64 + (a - 4) * 16);
+      size_t offset = instance * sizeof(Instance) + (a < 4 ? a * 16 : 64 + (a - 4) * 16);
       glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offset));
     }
-    glUniform1i(mesh_.U("uGlass"), transparent && items[start].glass ? 1 : 0);
     glUniform3fv(mesh_.U("uBoxHalf"), 1, &g->boxHalf[0]);
-    glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(end - start));
-    ++stats_.drawCalls;
-    stats_.triangles += int(g->count / 3 * GLsizei(end - start));
-    start = end;
+    glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(run.count));
+    instance += run.count;
   }
+  glUniform1i(mesh_.U("uMerged"), 0);  // ropes come next through the same program
 }
 
 // Ropes as strips that turn their face to the camera along their whole length.

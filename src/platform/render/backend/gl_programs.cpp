@@ -17,6 +17,9 @@ in vec4 iM3;
 in vec4 iColor;
 in vec4 iEmission;
 uniform mat4 uViewProj;
+// Merged runs carry world-space vertices: the matrix is the identity and iM0 holds the
+// mesh's own normal, which the glass edge reads.
+uniform int uMerged;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
@@ -25,16 +28,16 @@ out vec3 vLocal;
 out vec3 vLocalNormal;
 out vec3 vScale;
 void main() {
-  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  mat4 m = uMerged == 1 ? mat4(1.0) : mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
   vWorld = w.xyz;
   // For rotation times scale, the inverse transpose is the matrix over the squared scales.
-  vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
+  vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
   vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
   vColor = iColor;
   vEmission = iEmission.rgb * iEmission.a;
   vLocal = aPos;
-  vLocalNormal = aNormal;
+  vLocalNormal = uMerged == 1 ? iM0.xyz : aNormal;
   vScale = sqrt(s2);
   gl_Position = uViewProj * w;
 }
@@ -183,7 +186,7 @@ void main() {
   gl_Position = vec4(p.x / uScreen.x * 2.0 - 1.0, 1.0 - p.y / uScreen.y * 2.0, 0.0, 1.0);
   vLocal = aCorner;
   vUv = mix(uUv.xy, uUv.zw, aCorner);
-  vColor = vec4(0.0);
+  vColor = vec4(1.0);
   vDist = 0.0;
 }
 )";

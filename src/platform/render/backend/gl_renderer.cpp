@@ -4,7 +4,9 @@
 #include "platform/render/backend/gl_renderer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform/boot.h"
 #include "platform/fx/fx.h"
@@ -21,13 +23,13 @@ GlRenderer::~GlRenderer() {
   for (auto& [k, p] : pictures_) glDeleteTextures(1, &p.tex);
   glDeleteTextures(1, &atlasTex_);
   glDeleteTextures(1, &quadTex_);
-  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_};
-  glDeleteBuffers(5, bufs);
-  GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_};
-  glDeleteVertexArrays(4, vaos);
+  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_, mergedVbo_, mergedIbo_};
+  glDeleteBuffers(7, bufs);
+  GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_, mergedVao_};
+  glDeleteVertexArrays(5, vaos);
   if (fbo_) {
     glDeleteFramebuffers(1, &fbo_);
-    glDeleteRenderbuffers(1, &fboColor_);
+    glDeleteTextures(1, &fboColor_);
     glDeleteRenderbuffers(1, &fboDepth_);
   }
   glDeleteTextures(1, &white_);
@@ -94,6 +96,27 @@ bool GlRenderer::Init(std::string& error) {
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+
+  // Merged runs: world-space vertices with their colours, read per vertex.
+  glGenVertexArrays(1, &mergedVao_);
+  glBindVertexArray(mergedVao_);
+  glGenBuffers(1, &mergedVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, mergedVbo_);
+  mergedCap_ = 16384 * sizeof(MergedVertex);  // a burst of a few hundred shards
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mergedCap_), nullptr, GL_STREAM_DRAW);
+  const std::pair<GLuint, size_t> mergedAttributes[] = {{0, offsetof(MergedVertex, pos)},
+                                                        {1, offsetof(MergedVertex, normal)},
+                                                        {2, offsetof(MergedVertex, meshNormal)},
+                                                        {6, offsetof(MergedVertex, color)},
+                                                        {7, offsetof(MergedVertex, emission)}};
+  for (auto [a, offset] : mergedAttributes) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, a >= 6 ? 4 : 3, GL_FLOAT, GL_FALSE, sizeof(MergedVertex), reinterpret_cast<void*>(offset));
+  }
+  glGenBuffers(1, &mergedIbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mergedIbo_);
+  mergedIndexCap_ = 32768 * sizeof(uint32_t);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mergedIndexCap_), nullptr, GL_STREAM_DRAW);
   glBindVertexArray(0);
 
   // UI: no vertex streams; the quads come from the quad texture by vertex and instance number.
@@ -143,15 +166,19 @@ bool GlRenderer::EnsureTarget(int w, int h) {
   if (fbo_ && fboW_ == w && fboH_ == h) return true;
   if (!fbo_) {
     glGenFramebuffers(1, &fbo_);
-    glGenRenderbuffers(1, &fboColor_);
+    glGenTextures(1, &fboColor_);
     glGenRenderbuffers(1, &fboDepth_);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, fboColor_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindTexture(GL_TEXTURE_2D, fboColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fboColor_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth_);
   bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -210,7 +237,7 @@ void GlRenderer::Render(World& world, int w, int h) {
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(mesh_.U("uEnv"), 1);
     glUniform1i(mesh_.U("uPremul"), 0);
-    DrawMeshes(scene_.opaque, false);
+    DrawMeshes(scene_.opaque, scene_.opaqueRuns, false);
     glDisable(GL_CULL_FACE);
     DrawLines();
     // Glass: the faces towards the camera, blended, writing no depth.
@@ -219,7 +246,7 @@ void GlRenderer::Render(World& world, int w, int h) {
     glDepthMask(GL_FALSE);
     glUniform1i(mesh_.U("uPremul"), 1);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    DrawMeshes(scene_.transparent, true);
+    DrawMeshes(scene_.transparent, scene_.transparentRuns, true);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
@@ -228,13 +255,25 @@ void GlRenderer::Render(World& world, int w, int h) {
     glDisable(GL_DEPTH_TEST);
     DrawFlares(rw, rh);
   }
-  if (offscreen) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  }
   glViewport(0, 0, w, h);
+  if (offscreen) {
+    // Stretched up as one textured quad through the screen program, which is built already: a
+    // scaled blit makes a software rasteriser compile shaders of its own at the first frame.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(ui_.id);
+    glBindVertexArray(quadVao_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fboColor_);
+    glUniform1i(ui_.U("uTex"), 0);
+    glUniform1i(ui_.U("uMode"), 3);
+    glUniform2f(ui_.U("uScreen"), float(w), float(h));
+    glUniform4f(ui_.U("uUv"), 0.f, 1.f, 1.f, 0.f);  // GL rows run bottom-up
+    DrawQuad(ui_, Vec4(0.f, 0.f, float(w), float(h)));
+    glEnable(GL_BLEND);
+  }
   DrawUi(world, w, h);
   glBindVertexArray(0);
 }

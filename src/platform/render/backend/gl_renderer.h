@@ -51,6 +51,17 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 96);
 
+// One vertex of a merged run, already in the world: the normal as the instanced path's vertex
+// stage would have made it, the mesh's own normal for the glass edge, and the item's colours.
+struct MergedVertex {
+  float pos[3];
+  float normal[3];
+  float meshNormal[3];
+  float color[4];
+  float emission[4];
+};
+static_assert(sizeof(MergedVertex) == 68);
+
 // One UI quad, four texels of the quad texture: rect in pixels, colour, texture coordinates,
 // fill method and share.
 struct UiInstance {
@@ -76,7 +87,8 @@ class GlRenderer : public Renderer {
  private:
   // gl_mesh_pass.cpp
   GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
-  void DrawMeshes(const std::vector<MeshItem>& items, bool glass);
+  void DrawMeshes(const std::vector<MeshItem>& items, const std::vector<MeshRun>& runs, bool transparent);
+  void WriteMerged(const std::vector<MeshItem>& items, const MeshRun& run);
   void DrawLines();
   void DrawParticles();
   void DrawFlares(int w, int h);
@@ -113,6 +125,11 @@ class GlRenderer : public Renderer {
   GLuint particleVbo_ = 0;
   size_t particleCap_ = 0;
   GLuint lineVao_ = 0, lineVbo_ = 0;
+  // Merged runs: one vertex and one index stream, rewritten each list, that keep their storage.
+  GLuint mergedVao_ = 0, mergedVbo_ = 0, mergedIbo_ = 0;
+  size_t mergedCap_ = 0, mergedIndexCap_ = 0;
+  std::vector<MergedVertex> merged_;
+  std::vector<uint32_t> mergedIndices_;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const Picture*, PictureTex> pictures_;
   // The UI: one list per frame, shared with the null renderer, drawn from instances.
@@ -124,7 +141,7 @@ class GlRenderer : public Renderer {
   std::vector<UiInstance> uiInstances_;
   std::vector<uint32_t> uiRunStart_;  // first instance of each batch, then one past the last
   std::vector<UiAtlas::GlyphQuad> glyphQuads_;
-  GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;
+  GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;  // the colour is a texture, drawn up to the window
   int fboW_ = 0, fboH_ = 0;
   uint64_t frame_ = 0;
   FrameScene scene_;
