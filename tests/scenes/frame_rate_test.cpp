@@ -1,5 +1,5 @@
-// Every shipped scene plays to the same report line, hash included, at 30, 60 and 144 frames
-// per second, left alone and with the autopilot tapping: what a tap or a body meets never
+// Every shipped scene plays to the same report line, hash included (and passes through the same
+// line half a minute in), at 30, 60 and 144 frames per second, left alone and with the autopilot tapping: what a tap or a body meets never
 // depends on how often the screen is drawn.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 
 // A run that does not end by itself (the demo) is compared at this physics step.
 constexpr uint64_t kCapSteps = 3000;  // 60 s at the default step
+// Long courses are compared in the middle too, where shards, rooms coming and going and
+// frame-timed sweepers are all under way.
+constexpr uint64_t kMidSteps = 1500;  // 30 s
 
 std::vector<std::string> ShippedScenes() {
   std::vector<std::string> names;
@@ -42,16 +45,18 @@ std::string PlayAt(const std::string& scene, float fps, bool autopilot) {
   if (autopilot) InstallAutopilot(*world);
   RunIsOver(*world);  // installs the run's own end-of-run hook before ours chains it
   auto capped = std::make_shared<std::string>();
+  auto middle = std::make_shared<std::string>();
   auto previous = world->onFixedStep;
-  world->onFixedStep = [capped, previous](World& w) {
+  world->onFixedStep = [capped, middle, previous](World& w) {
     if (previous) previous(w);
+    if (w.time().fixedStepCount == kMidSteps && !RunIsOver(w)) *middle = RunReportJson(w) + " then ";
     if (w.time().fixedStepCount == kCapSteps) *capped = RunReportJson(w);
   };
   // A scene held by an open dialog (the ads manager's consent on a fresh store) never steps:
   // unscaled time bounds the run too, and a paused world reads the same at any frame rate.
   for (int second = 0; second < 200 && !RunIsOver(*world) && capped->empty(); ++second) world->Advance(1.f);
-  if (RunIsOver(*world)) return RunReportJson(*world);
-  return capped->empty() ? RunReportJson(*world) : *capped;
+  if (RunIsOver(*world)) return *middle + RunReportJson(*world);
+  return *middle + (capped->empty() ? RunReportJson(*world) : *capped);
 }
 
 struct Mode {

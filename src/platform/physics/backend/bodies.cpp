@@ -284,14 +284,19 @@ void BulletPhysics::RemoveAll(GameObject& obj, bool keepVelocity) {
 void BulletPhysics::RetireDestroyQueue() {
   const std::vector<GameObject*>& queue = world_.destroyQueue();
   if (queue.empty() || byObject_.empty()) return;
-  retireScratch_.clear();
-  for (GameObject* o : queue) retireScratch_.push_back(o);
-  while (!retireScratch_.empty()) {
-    GameObject* o = retireScratch_.back();
-    retireScratch_.pop_back();
-    if (o->destroyed()) continue;
-    RemoveAll(*o, false);
-    for (GameObject* c : o->transform().children()) retireScratch_.push_back(c);
+  // In queue order, each subtree parent first: the order bodies leave in must not depend on
+  // whether a later Destroy() of one of its children came before this call or after it.
+  for (GameObject* root : queue) {
+    retireScratch_.clear();
+    retireScratch_.push_back(root);
+    while (!retireScratch_.empty()) {
+      GameObject* o = retireScratch_.back();
+      retireScratch_.pop_back();
+      if (o->destroyed()) continue;
+      RemoveAll(*o, false);
+      const auto& children = o->transform().children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) retireScratch_.push_back(*it);
+    }
   }
 }
 
