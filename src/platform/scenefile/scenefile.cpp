@@ -360,11 +360,16 @@ bool Builder::Run(const json& doc) {
   bool ok = problems_.size() == before;
   if (!ok) {
     failed_ = true;
-    // Only reached on a live build that went wrong after a clean dry run (an asset vanished
+    // Only reached on a live build that went wrong after a clean check (an asset vanished
     // in between): take back everything this file created.
+    // Inactive first, so that the batch's end wakes none of them: a component that never
+    // joins the world must not have run Awake or OnEnable in it.
     if (world_)
       for (GameObject* o : created_)
-        if (!o->transform().parent()) world_->Destroy(*o);
+        if (!o->transform().parent()) {
+          o->SetActive(false);
+          world_->Destroy(*o);
+        }
   }
   if (world_) world_->EndBatch();
   return ok;
@@ -1171,45 +1176,100 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
 }
 }  // namespace
 
-SceneManager::Loader SceneFileLoader() {
-  return [](World& world, const std::string& name, std::string& error) {
+namespace {
+// What the scene checks of one world found good. A file that passed is not checked again until
+// it, or a piece it uses, changes on disk; the text of the last file checked stays parsed for
+// the load that follows, so a load reads and checks its file once.
+struct CheckedScenes {
+  std::map<std::string, Stamps> passed;  // the file's path -> its stamps and its pieces'
+  bool keepParsed = false;                // only where a loader shares the record
+  std::string parsedPath;
+  std::shared_ptr<json> parsed;
+};
+
+bool PassedAsItIs(const CheckedScenes& checked, const std::string& path) {
+  auto it = checked.passed.find(path);
+  return it != checked.passed.end() && StillFresh(it->second);
+}
+
+SceneManager::Loader MakeLoader(std::shared_ptr<CheckedScenes> checked) {
+  return [checked](World& world, const std::string& name, std::string& error) {
     std::string path;
     if (!ResolveScene(name, path, error)) return false;
     std::vector<std::string> problems;
-    if (LoadSceneFile(world, path, problems)) return true;
+    if (!PassedAsItIs(*checked, path)) {
+      if (LoadSceneFile(world, path, problems)) return true;
+      error = JoinProblems(problems);
+      return false;
+    }
+    // Checked clean and unchanged since: built straight into the world. Should it still go
+    // wrong, the build takes back what it made.
+    std::shared_ptr<json> doc;
+    if (checked->parsedPath == path) doc = std::move(checked->parsed);
+    checked->parsed.reset();
+    checked->parsedPath.clear();
+    if (!doc) {
+      doc = std::make_shared<json>();
+      if (!ParseFile(path, *doc, problems)) {
+        error = JoinProblems(problems);
+        return false;
+      }
+    }
+    Builder live(path, &world, problems);
+    if (live.Run(*doc)) return true;
+    checked->passed.erase(path);
     error = JoinProblems(problems);
     return false;
   };
 }
 
-SceneManager::Checker SceneFileChecker() {
-  // A file that passed is not checked again until it, or a piece it uses, changes on disk, so
-  // reloading a level (the reload control, a retry) costs a few stats, not a second parse.
-  auto passed = std::make_shared<std::map<std::string, Stamps>>();
-  return [passed](const std::string& name, std::string& error) {
+SceneManager::Checker MakeChecker(std::shared_ptr<CheckedScenes> checked) {
+  return [checked](const std::string& name, std::string& error) {
     std::string path;
     if (!ResolveScene(name, path, error)) return false;
-    auto it = passed->find(path);
-    if (it != passed->end() && StillFresh(it->second)) return true;
+    if (PassedAsItIs(*checked, path)) return true;
+    // Stamped before reading: a change made while the file is read shows up next time.
     auto own = StampOf(path);
+    auto doc = std::make_shared<json>();
+    std::vector<std::string> problems;
     Stamps stamps;
-    std::vector<std::string> problems = ValidateWithStamps(path, stamps);
+    if (ParseFile(path, *doc, problems)) {
+      Builder dry(path, nullptr, problems);
+      if (!dry.Run(*doc)) dry.MarkFailed();
+      stamps = dry.stamps();
+    }
+    if (checked->parsedPath == path) {
+      checked->parsed.reset();
+      checked->parsedPath.clear();
+    }
     if (problems.empty()) {
       if (own) {
         stamps.emplace_back(path, *own);
-        (*passed)[path] = std::move(stamps);
+        checked->passed[path] = std::move(stamps);
+        if (checked->keepParsed) {
+          checked->parsedPath = path;
+          checked->parsed = std::move(doc);
+        }
       }
       return true;
     }
-    passed->erase(path);
+    checked->passed.erase(path);
     error = JoinProblems(problems);
     return false;
   };
 }
+}  // namespace
+
+SceneManager::Loader SceneFileLoader() { return MakeLoader(std::make_shared<CheckedScenes>()); }
+
+SceneManager::Checker SceneFileChecker() { return MakeChecker(std::make_shared<CheckedScenes>()); }
 
 bool InstallSceneFiles(World& world, std::string& error) {
-  world.scenes().SetLoader(SceneFileLoader());
-  world.scenes().SetChecker(SceneFileChecker());
+  // One record shared by the check and the load that follows it.
+  auto checked = std::make_shared<CheckedScenes>();
+  checked->keepParsed = true;
+  world.scenes().SetLoader(MakeLoader(checked));
+  world.scenes().SetChecker(MakeChecker(checked));
   std::string list = AssetStore::Get().Resolve("scenes/build.json");
   if (list.empty()) return true;
   std::vector<std::string> names;

@@ -1,6 +1,9 @@
 // Screen-space UI: canvases, rects, images, texts, buttons.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -8,10 +11,54 @@
 
 namespace sr {
 
+// A picture's RGBA bytes, top row first. Read from a file, they stay undecoded until first
+// used (a draw, or any call here but size() and empty()), so that loading a scene reads only
+// its pictures' headers and a headless run decodes none. Reading or changing them works as on
+// a vector.
+class PicturePixels {
+ public:
+  PicturePixels();
+  ~PicturePixels();
+  PicturePixels(const PicturePixels&) = delete;
+  PicturePixels& operator=(const PicturePixels&) = delete;
+
+  size_t size() const;  // known before decoding
+  bool empty() const { return size() == 0; }
+  uint8_t& operator[](size_t i) { return Decoded()[i]; }
+  uint8_t operator[](size_t i) const { return Decoded()[i]; }
+  const uint8_t* data() const { return Decoded().data(); }
+  uint8_t* data() { return Decoded().data(); }
+  std::vector<uint8_t>::const_iterator begin() const { return Decoded().begin(); }
+  std::vector<uint8_t>::const_iterator end() const { return Decoded().end(); }
+  void resize(size_t n) { Decoded().resize(n); }
+  void assign(size_t n, uint8_t v) { Decoded().assign(n, v); }
+  const std::vector<uint8_t>& vector() const { return Decoded(); }
+  bool decoded() const { return !undecoded_.load(std::memory_order_acquire); }
+
+  void Set(std::vector<uint8_t> bytes);  // replaces them, decoded
+
+  // Where undecoded bytes come from: the picture file and the size its header gave.
+  struct Source;
+  // The bytes become `bytes` bytes decoded from `source` on first use.
+  void Defer(std::unique_ptr<Source> source, size_t bytes);
+
+ private:
+  std::vector<uint8_t>& Decoded() const {
+    if (undecoded_.load(std::memory_order_acquire)) Decode();
+    return v_;
+  }
+  void Decode() const;
+  mutable std::vector<uint8_t> v_;
+  mutable std::unique_ptr<Source> source_;
+  size_t deferredBytes_ = 0;
+  mutable std::atomic<bool> undecoded_{false};
+  mutable std::mutex decoding_;  // a picture loaded on one thread may be first drawn on another
+};
+
 class Picture : public Asset {
  public:
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;  // width * height * 4
+  int width = 0, height = 0;  // from the file's header, right before the pixels are decoded
+  PicturePixels rgba;         // width * height * 4
 };
 
 // Root of a UI tree; objects below it with a RectTransform are drawn over the 3D view.

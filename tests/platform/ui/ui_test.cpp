@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "platform/boot.h"
 #include "platform/core/world.h"
@@ -256,7 +258,9 @@ TEST_F(UiTest, PicturesLoadFromPngAndBadFilesSayWhy) {
   ASSERT_TRUE(pic) << error;
   EXPECT_EQ(pic->width, 2);
   EXPECT_EQ(pic->height, 2);
+  EXPECT_FALSE(pic->rgba.decoded()) << "a load reads the header only";
   ASSERT_EQ(pic->rgba.size(), 16u);
+  EXPECT_FALSE(pic->rgba.decoded()) << "the size is known from the header";
   EXPECT_EQ(pic->rgba[4 + 1], 255);  // the second pixel is green
   EXPECT_EQ(pic->rgba[15], 128);
 
@@ -267,6 +271,66 @@ TEST_F(UiTest, PicturesLoadFromPngAndBadFilesSayWhy) {
   EXPECT_NE(error.find("picture"), std::string::npos) << error;
   std::remove(path.c_str());
   std::remove(bad.c_str());
+}
+
+// A picture decoded on first use whose file changed or went away since its load keeps the
+// size it promised (the renderers trust width * height * 4 bytes), drawn clear.
+TEST_F(UiTest, PictureWhoseFileChangedAfterItsLoadDrawsClearAtItsSize) {
+  struct Case {
+    const char* name;
+    int newW, newH;    // the file written over it; 0: removed, -1: not a picture any more
+  };
+  const Case cases[] = {{"Removed", 0, 0}, {"NotAPicture", -1, -1}, {"OtherSize", 3, 2}, {"SameSize", 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = ::testing::TempDir() + "ui_test_changed_" + c.name + ".png";
+    std::vector<uint8_t> red(2 * 2 * 4, 255);
+    for (size_t i = 1; i < red.size(); i += 4) red[i] = red[i + 1] = 0;
+    ASSERT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, red.data(), 8));
+    std::string error;
+    auto pic = std::dynamic_pointer_cast<Picture>(AssetStore::Get().Load("picture", path, error));
+    ASSERT_TRUE(pic) << error;
+    if (c.newW == 0) {
+      std::remove(path.c_str());
+    } else if (c.newW < 0) {
+      std::ofstream(path, std::ios::trunc) << "gone";
+    } else {
+      std::vector<uint8_t> blue(size_t(c.newW) * size_t(c.newH) * 4, 255);
+      for (size_t i = 0; i < blue.size(); i += 4) blue[i] = blue[i + 1] = 0;
+      ASSERT_TRUE(stbi_write_png(path.c_str(), c.newW, c.newH, 4, blue.data(), c.newW * 4));
+    }
+    ASSERT_EQ(pic->rgba.vector().size(), 16u);
+    EXPECT_TRUE(pic->rgba.decoded());
+    if (c.newW == 2) {
+      EXPECT_EQ(pic->rgba[0], 0) << "same size: the file as it is now";
+      EXPECT_EQ(pic->rgba[2], 255);
+    } else {
+      EXPECT_EQ(pic->rgba[3], 0) << "clear";
+    }
+    std::remove(path.c_str());
+  }
+}
+
+// Only the header is read at load, so a header that promises more than any texture is refused.
+TEST_F(UiTest, PictureHeaderPromisingAHugeSizeIsRefused) {
+  std::string path = ::testing::TempDir() + "ui_test_huge.png";
+  const uint8_t px[4] = {1, 2, 3, 255};
+  ASSERT_TRUE(stbi_write_png(path.c_str(), 1, 1, 4, px, 4));
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 24u);
+  // IHDR's width and height, big-endian, at bytes 16..23: 100000 x 100000.
+  const char big[4] = {0x00, 0x01, static_cast<char>(0x86), static_cast<char>(0xA0)};
+  bytes.replace(16, 4, big, 4);
+  bytes.replace(20, 4, big, 4);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  std::string error;
+  EXPECT_FALSE(AssetStore::Get().Load("picture", path, error));
+  EXPECT_NE(error.find("cannot read picture"), std::string::npos) << error;
+  std::remove(path.c_str());
 }
 
 }  // namespace
