@@ -256,6 +256,57 @@ TEST_F(SceneFile, CheckerSeesAFileThatChangedAfterItPassed) {
   fs::remove_all(root);
 }
 
+// The load that follows a check builds from what the check read: it must see the file as it
+// is now, and a build that still goes wrong in the world (an asset gone since the check) takes
+// back what it made without waking any of it.
+TEST_F(SceneFile, LoadAfterACheckSeesTheFileAsItIsAndABuildThatFailsWakesNothing) {
+  fs::path root = fs::temp_directory_path() / ("sr_checked_load_" + std::to_string(getpid()));
+  fs::create_directories(root / "scenes");
+  fs::create_directories(root / "texts");
+  fs::path file = root / "scenes" / "level.json";
+  fs::path note = root / "texts" / "level_note.txt";
+  std::ofstream(note) << "hello";
+  auto write = [&](const std::string& id) {
+    std::ofstream(file, std::ios::trunc)
+        << R"({ "objects": [ { "id": ")" + id +
+               R"(", "components": [ { "type": "Probe", "Note": "texts/level_note.txt" } ] } ] })";
+  };
+  AssetStore::Get().SetRoot(root.string());
+  World world;
+  std::string error;
+  ASSERT_TRUE(InstallSceneFiles(world, error)) << error;
+
+  write("first");
+  ASSERT_TRUE(world.scenes().LoadSceneNow("level", error)) << error;
+  EXPECT_NE(Named(world, "first"), nullptr);
+  ASSERT_TRUE(world.scenes().LoadSceneNow("level", error)) << "again, unchanged: " << error;
+  EXPECT_NE(Named(world, "first"), nullptr);
+  EXPECT_EQ(world.objectCount(), 1u);
+
+  write("second_one");
+  ASSERT_TRUE(world.scenes().LoadSceneNow("level", error)) << error;
+  EXPECT_EQ(Named(world, "first"), nullptr) << "built from a stale reading";
+  ASSERT_NE(Named(world, "second_one"), nullptr);
+  Probe* p = Named(world, "second_one")->GetComponent<Probe>();
+  ASSERT_TRUE(p && p->Note);
+  EXPECT_EQ(p->Note->text, "hello");
+
+  // The scene file is as it was when it passed, but its asset is gone.
+  AssetStore::Get().Clear();
+  fs::remove(note);
+  events.clear();
+  error.clear();
+  EXPECT_FALSE(world.scenes().LoadSceneNow("level", error));
+  EXPECT_NE(error.find(file.string() + ": object \"second_one\": Probe: Note: "), std::string::npos) << error;
+  EXPECT_EQ(events, std::vector<std::string>{}) << "nothing of a refused build wakes";
+  world.Frame(1.f / 60.f);
+  EXPECT_EQ(world.objectCount(), 0u);
+
+  AssetStore::Get().Clear();
+  AssetStore::Get().SetRoot(Fixtures());
+  fs::remove_all(root);
+}
+
 TEST_F(SceneFile, GoodFileValidatesAndNonScenesAreRecognised) {
   EXPECT_EQ(ValidateSceneFile(GoodFile()), std::vector<std::string>{});
   EXPECT_TRUE(LooksLikeSceneFile(GoodFile()));
