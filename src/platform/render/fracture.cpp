@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <numeric>
 #include <string>
 
 #include "platform/core/asset.h"
@@ -165,12 +167,24 @@ std::vector<Vec2> WebSites(float w, float h, int pieces, SplitMix& rng, Vec2 imp
     best = std::move(sites);
     if (int(best.size()) <= pieces) break;
   }
-  // Too many by a few: the farthest go, which leaves the rim's shards a little longer.
+  // Too many by a few: the farthest go, which leaves the rim's shards a little longer; of two
+  // sites as far, the earlier stays. The order is worked out on indices with std::sort, not with
+  // std::stable_sort on the sites: the release build's GCC 12 -O3 vectorises stable_sort's
+  // scratch-buffer set-up for glm vectors wrongly and the sort read that buffer uninitialised,
+  // so a pane broke into other pieces depending on what the heap held before (and with it the
+  // frame rate, the command line, the address layout).
   if (int(best.size()) > pieces) {
-    std::stable_sort(best.begin() + 1, best.end(), [&](Vec2 a, Vec2 b) {
-      return glm::length(a - impact) < glm::length(b - impact);
-    });
-    best.resize(size_t(std::max(pieces, 1)));
+    std::vector<float> away(best.size());
+    for (size_t i = 0; i < best.size(); ++i) away[i] = glm::length(best[i] - impact);
+    std::vector<uint32_t> order(best.size() - 1);
+    std::iota(order.begin(), order.end(), 1u);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return away[a] != away[b] ? away[a] < away[b] : a < b; });
+    std::vector<Vec2> kept;
+    kept.reserve(size_t(pieces));
+    kept.push_back(best[0]);  // the impact itself
+    for (size_t i = 0; kept.size() < size_t(pieces); ++i) kept.push_back(best[order[i]]);
+    best = std::move(kept);
   }
   for (size_t i = 0; i < best.size(); ++i) {
     best[i].x = std::clamp(best[i].x, -0.49f * w, 0.49f * w);
