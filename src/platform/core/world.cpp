@@ -293,6 +293,13 @@ bool World::DestroyQueued(const GameObject& obj) const {
   return false;
 }
 
+bool World::Doomed(const Component& c) const {
+  if (!pendingComponentDestroy_.empty() &&
+      std::find(pendingComponentDestroy_.begin(), pendingComponentDestroy_.end(), &c) != pendingComponentDestroy_.end())
+    return true;
+  return DestroyQueued(*c.owner_);
+}
+
 void World::Destroy(Component& c) {
   if (std::find(pendingComponentDestroy_.begin(), pendingComponentDestroy_.end(), &c) ==
       pendingComponentDestroy_.end())
@@ -446,6 +453,8 @@ void World::ResumeRoutines(bool timers) {
       routines_[i].dead = true;
       continue;
     }
+    // Stopped when the queue is flushed; until then, as if it were already gone.
+    if (timers && Doomed(*owner)) continue;
     Routine::Handle h = routines_[i].routine.handle();
     ++resumeDepth_;
     h.resume();
@@ -566,7 +575,12 @@ void World::FixedStepInternal() {
     ProcessTaps();
   }
   StartPass();
-  ForEachLive([](Component& c) { c.FixedUpdate(); });
+  if (pendingDestroy_.empty() && pendingComponentDestroy_.empty())
+    ForEachLive([](Component& c) { c.FixedUpdate(); });
+  else
+    ForEachLive([this](Component& c) {
+      if (!Doomed(c)) c.FixedUpdate();
+    });
   if (physics_) physics_->Step(*this, time_.fixedDeltaTime);
   ++time_.fixedStepCount;
   time_.stepMicros += std::max<int64_t>(1, Micros(time_.fixedDeltaTime));

@@ -338,6 +338,10 @@ class World {
   void DeliverEnable(GameObject& obj, bool on);
   template <class F>
   void ForEachLive(F&& f);
+  // Waiting to be destroyed (its object, a parent of it, or itself queued): it gets no more
+  // fixed steps. Whether a frame ends, and the queue is flushed, between the step that
+  // destroyed it and the next one depends on the frame rate.
+  bool Doomed(const Component& c) const;
 
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::vector<RunningRoutine> routines_;

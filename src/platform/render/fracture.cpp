@@ -166,10 +166,12 @@ std::vector<Vec2> WebSites(float w, float h, int pieces, SplitMix& rng, Vec2 imp
     best = std::move(sites);
     if (int(best.size()) <= pieces) break;
   }
-  // Too many by a few: the farthest go, which leaves the rim's shards a little longer.
+  // Too many by a few: the farthest go, which leaves the rim's shards a little longer; of two
+  // sites as far, the earlier stays. The order is worked out on indices with std::sort, not with
+  // std::stable_sort on the sites: the release build's GCC 12 -O3 vectorises stable_sort's
+  // scratch-buffer set-up for glm vectors wrongly and the sort read that buffer uninitialised,
+  // so a pane broke into other pieces depending on what the heap held before.
   if (int(best.size()) > pieces) {
-    // Nearest first; equal distances keep their order. Sorted by index rather than with a
-    // stable sort's scratch buffer, and the distances worked out once.
     std::vector<std::pair<float, size_t>> order;
     order.reserve(best.size() - 1);
     for (size_t i = 1; i < best.size(); ++i) order.emplace_back(glm::length(best[i] - impact), i);

@@ -956,5 +956,73 @@ TEST(PhysicsDestroyQueue, BodiesLeaveAtTheNextStepWhateverTheFrameHolds) {
   EXPECT_LT(one.at(30), 0.f) << "the crate falls once the floor is gone";
 }
 
+// Destroys the children of its object in every fixed step from `from` on, as the cull of a
+// broken pane's pieces does.
+class CullChildren : public Component {
+ public:
+  static const char* KindName() { return "TestCullChildren"; }
+  uint64_t from = 0;
+
+ protected:
+  void FixedUpdate() override {
+    if (world().time().fixedStepCount < from) return;
+    for (GameObject* c : transform().children())
+      if (!c->destroyed()) world().Destroy(*c);
+  }
+};
+
+// A row of boxes pressed together on a floor, every other one a piece under a post that stands
+// in a room. The room is destroyed right after the physics of step 10 (as a room switch does
+// from a trigger callback); the post's cull would take its pieces one by one from step 11. Run
+// in frames of `stepsPerFrame` steps; the world's hash and the order of Bullet's list at the end
+// of every frame, by the steps done so far.
+std::map<uint64_t, std::pair<uint64_t, uint64_t>> RowHashes(int stepsPerFrame) {
+  PhysicsTest::RegisterKinds();
+  Registry::Get().RegisterPlain<CullChildren>();
+  World world;
+  InstallPhysics(world);
+  GameObject& floor = world.CreateObject("Floor");
+  floor.AddComponent<BoxCollider>().size = Vec3(20.f, 1.f, 4.f);
+  floor.transform().SetPosition(Vec3(0.f, -0.5f, 0.f));
+  GameObject& room = world.CreateObject("Room");
+  GameObject& post = world.CreateObject("Post", &room);
+  post.AddComponent<BoxCollider>().size = Vec3(0.5f, 2.f, 0.5f);
+  post.transform().SetPosition(Vec3(-4.5f, 1.f, 0.f));
+  post.AddComponent<CullChildren>().from = 11;
+  for (int i = 0; i < 16; ++i) {
+    // Interleaved in Bullet's list, so the order the room's bodies leave in decides where the
+    // others end up in it, and with that the order the solver meets their contacts.
+    GameObject& box = world.CreateObject("Box", i % 2 ? nullptr : &post);
+    box.AddComponent<BoxCollider>().size = Vec3(0.5f);
+    if (i % 2)  // a leaning stack that falls over, meeting new pairs step after step
+      box.transform().SetPosition(Vec3(1.f + 0.12f * float(i % 5), 0.3f + 0.52f * float(i / 2), 0.07f * float(i % 3)));
+    else
+      box.transform().SetPosition(Vec3(-4.f + 0.3f * float(i), 0.25f, 0.f));
+    box.AddComponent<Rigidbody>();
+  }
+  world.onFixedStep = [&room](World& w) {
+    if (w.time().fixedStepCount == 11) w.Destroy(room);
+  };
+  std::map<uint64_t, std::pair<uint64_t, uint64_t>> hashes;
+  while (world.time().fixedStepCount < 36) {
+    for (int i = 0; i < stepsPerFrame; ++i) world.Step();
+    world.Frame(0.f);
+    hashes[world.time().fixedStepCount] = {world.StateHash(), GetPhysicsCounters(world).listOrder};
+  }
+  return hashes;
+}
+
+// Bodies leave Bullet in the same order whether the frame that destroyed their room ended before
+// the next step or not, and the bodies that stay move the same.
+TEST(PhysicsDestroyQueue, TheSameBodiesLeaveInTheSameOrderWhateverTheFrameHolds) {
+  auto one = RowHashes(1), two = RowHashes(2), three = RowHashes(3);
+  for (uint64_t s : {12u, 18u, 24u, 30u, 36u}) {
+    EXPECT_EQ(one.at(s).first, two.at(s).first) << "state after step " << s;
+    EXPECT_EQ(one.at(s).first, three.at(s).first) << "state after step " << s;
+    EXPECT_EQ(one.at(s).second, two.at(s).second) << "Bullet's list after step " << s;
+    EXPECT_EQ(one.at(s).second, three.at(s).second) << "Bullet's list after step " << s;
+  }
+}
+
 }  // namespace
 }  // namespace sr

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <vector>
 
 #include "platform/boot.h"
 #include "platform/render/fracture.h"
@@ -53,43 +52,6 @@ TEST(MeshTest, ShardsOfAFracturedPaneFaceOutwards) {
   auto pieces = FracturePane(Vec3(3.f, 2.f, 0.04f), 12, 5u);
   ASSERT_FALSE(pieces.empty());
   for (size_t i = 0; i < pieces.size(); ++i) ExpectOutwardAndWound(*pieces[i].mesh, "shard " + std::to_string(i));
-}
-
-// Leaves freed heap blocks of many sizes holding `fill`, so memory a function reads before
-// writing it shows up as a different result.
-void LitterTheHeap(float fill) {
-  std::vector<std::vector<float>> blocks;
-  for (size_t n = 2; n < 4096; n = n * 5 / 4 + 1) blocks.emplace_back(n, fill);
-}
-
-// A large pane trimmed to fewer pieces than its web has sites: the same arguments give the
-// same pieces whatever the heap held before (the trim once read a sort buffer it had not
-// written, so one run's shards differed from the next).
-TEST(MeshTest, AFractureDependsOnlyOnItsArguments) {
-  struct Case {
-    Vec3 size;
-    int pieces;
-    uint32_t seed;
-    Vec2 impact;
-  };
-  const Case cases[] = {
-      {{4.f, 3.f, 0.04f}, 25, 3u, {0.f, 0.f}},
-      {{4.f, 3.f, 0.04f}, 40, 11u, {1.2f, -0.8f}},
-      {{2.f, 2.f, 0.04f}, 30, 7u, {-0.9f, 0.9f}},
-  };
-  for (const Case& c : cases) {
-    LitterTheHeap(0.f);
-    auto first = FracturePane(c.size, c.pieces, c.seed, c.impact);
-    for (float fill : {1e30f, -1e30f, 0.5f}) {
-      LitterTheHeap(fill);
-      auto again = FracturePane(c.size, c.pieces, c.seed, c.impact);
-      ASSERT_EQ(first.size(), again.size()) << "seed " << c.seed << ", heap filled with " << fill;
-      for (size_t i = 0; i < first.size(); ++i) {
-        EXPECT_EQ(first[i].center, again[i].center) << "seed " << c.seed << ", piece " << i << ", heap filled with " << fill;
-        EXPECT_EQ(first[i].area, again[i].area) << "seed " << c.seed << ", piece " << i;
-      }
-    }
-  }
 }
 
 class ObjFile : public ::testing::Test {

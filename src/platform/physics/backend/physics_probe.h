@@ -22,6 +22,9 @@ struct PhysicsCounters {
   int manifolds = 0;
   double lastStepMicros = 0.0;      // the last physics step, contacts included
   double lastSimulateMicros = 0.0;  // of which Bullet's stepSimulation
+  // The bodies' ids in the order of Bullet's own list, hashed: the order its broadphase and
+  // islands meet them in, which decides later steps and which the state hash does not see.
+  uint64_t listOrder = 0;
 };
 PhysicsCounters GetPhysicsCounters(World& world);
 // Whether the body is built (in the world's physics right now).

@@ -62,6 +62,14 @@ PhysicsCounters BulletPhysics::Counters() const {
   c.manifolds = core_.dispatcher.getNumManifolds();
   c.lastStepMicros = lastStepMicros_;
   c.lastSimulateMicros = lastSimulateMicros_;
+  uint64_t h = 1469598103934665603ull;
+  const btCollisionObjectArray& list = core_.world.getCollisionObjectArray();
+  for (int i = 0; i < list.size(); ++i) {
+    auto* p = static_cast<const Proxy*>(list[i]->getUserPointer());
+    uint64_t id = p ? p->id : 0;
+    h = Fnv(h, &id, sizeof id);
+  }
+  c.listOrder = h;
   return c;
 }
 
