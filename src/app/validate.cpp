@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/asset_roots.h"
+#include "platform/boot.h"
 #include "platform/core/asset.h"
 #include "platform/scenefile/scenefile.h"
 #include "platform/services/log.h"
@@ -54,6 +55,7 @@ void CheckFolder(const fs::path& dir, std::vector<std::string>& problems, int& f
 int RunValidate(const std::vector<std::string>& paths) {
   Log::SetConsoleLevel(LogLevel::Error);
   RegisterAllComponents();
+  SetPicturesDecodedOnLoad(true);
   // Asset names in the scenes resolve against the game's own folders, wherever it runs from.
   SetUpAssetRoots("");
   std::vector<std::string> targets = paths;

@@ -65,6 +65,9 @@ void RegisterRenderComponents();
 void InstallUi(World& world);
 // Registers the UI kinds and the "picture" loader.
 void RegisterUiComponents();
+// Pictures are decoded on first draw; `validate` decodes them at load so a broken file is
+// refused there, with its name, rather than drawn clear later.
+void SetPicturesDecodedOnLoad(bool on);
 
 // physics
 // Creates the Bullet-backed physics for a world and installs it (World::SetPhysics).

@@ -57,7 +57,14 @@ void PicturePixels::Decode() const {
   undecoded_.store(false, std::memory_order_release);
 }
 
-// Reads the PNG's header only; the pixels are decoded when first drawn.
+namespace {
+// Validation wants every fault found now, not at the first draw.
+bool decodeOnLoad = false;
+}  // namespace
+
+void SetPicturesDecodedOnLoad(bool on) { decodeOnLoad = on; }
+
+// Reads the PNG's header only; the pixels are decoded when first drawn (unless validating).
 std::shared_ptr<Asset> LoadPicture(const std::string& fullPath, std::string& error) {
   int w = 0, h = 0, channels = 0;
   if (!stbi_info(fullPath.c_str(), &w, &h, &channels) || w <= 0 || h <= 0) {
@@ -74,6 +81,19 @@ std::shared_ptr<Asset> LoadPicture(const std::string& fullPath, std::string& err
   auto p = std::make_shared<Picture>();
   p->width = w;
   p->height = h;
+  if (decodeOnLoad) {
+    int dw = 0, dh = 0, dc = 0;
+    stbi_uc* data = stbi_load(fullPath.c_str(), &dw, &dh, &dc, 4);
+    if (!data || dw != w || dh != h) {
+      const char* why = stbi_failure_reason();
+      error = std::string("cannot read picture: ") + (why ? why : "unknown reason");
+      if (data) stbi_image_free(data);
+      return nullptr;
+    }
+    p->rgba.Set(std::vector<uint8_t>(data, data + size_t(w) * size_t(h) * 4));
+    stbi_image_free(data);
+    return p;
+  }
   auto source = std::make_unique<PicturePixels::Source>();
   source->path = fullPath;
   source->width = w;

@@ -333,5 +333,39 @@ TEST_F(UiTest, PictureHeaderPromisingAHugeSizeIsRefused) {
   std::remove(path.c_str());
 }
 
+// A picture whose header reads but whose pixels do not: drawn clear in the game, refused by
+// validation (which decodes at load) with the reader's reason.
+TEST_F(UiTest, BrokenPixelsAreRefusedWhenPicturesDecodeOnLoad) {
+  std::string path = ::testing::TempDir() + "ui_test_broken_body.png";
+  std::vector<uint8_t> px(8 * 8 * 4, 200);
+  ASSERT_TRUE(stbi_write_png(path.c_str(), 8, 8, 4, px.data(), 8 * 4));
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 60u);
+  bytes.resize(45);  // the header and the start of the pixel data, no more
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  for (bool eager : {false, true}) {
+    SCOPED_TRACE(eager ? "decoded on load" : "decoded on first draw");
+    AssetStore::Get().Clear();
+    SetPicturesDecodedOnLoad(eager);
+    std::string error;
+    auto pic = std::dynamic_pointer_cast<Picture>(AssetStore::Get().Load("picture", path, error));
+    if (eager) {
+      EXPECT_FALSE(pic);
+      EXPECT_NE(error.find("cannot read picture"), std::string::npos) << error;
+    } else {
+      ASSERT_TRUE(pic) << error;
+      EXPECT_EQ(pic->width, 8);
+      EXPECT_EQ(pic->rgba[3], 0) << "clear";
+    }
+  }
+  SetPicturesDecodedOnLoad(false);
+  AssetStore::Get().Clear();
+  std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace sr
