@@ -48,7 +48,13 @@ void Frame(void*) {
         if (!g.suspended) g.world->TapScreen(e.point);
         break;
       case WindowEvent::Type::Back:
-        if (!g.suspended) g.world->PressBack();
+        if (!g.suspended) {
+          g.world->PressBack();
+          g.world->SetBackHeld(true);
+        }
+        break;
+      case WindowEvent::Type::BackUp:
+        g.world->SetBackHeld(false);
         break;
       case WindowEvent::Type::Resized:
         g.world->input().screenSize = e.size;
