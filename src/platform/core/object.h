@@ -126,6 +126,7 @@ class GameObject {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyed_ = false;
+  bool destroyQueued_ = false;  // in the world's destroy queue (until the frame's end)
   bool kept_ = false;  // survives scene loads
   uint64_t id_ = 0;
   Transform transform_{*this};

@@ -281,15 +281,15 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
 }
 
 void World::Destroy(GameObject& obj) {
-  if (obj.world_ != this || obj.destroyed_) return;
-  if (std::find(pendingDestroy_.begin(), pendingDestroy_.end(), &obj) == pendingDestroy_.end())
-    pendingDestroy_.push_back(&obj);
+  if (obj.world_ != this || obj.destroyed_ || obj.destroyQueued_) return;
+  obj.destroyQueued_ = true;
+  pendingDestroy_.push_back(&obj);
 }
 
 bool World::DestroyQueued(const GameObject& obj) const {
   if (pendingDestroy_.empty()) return false;
   for (const GameObject* o = &obj; o; o = o->transform_.parentObj_)
-    if (std::find(pendingDestroy_.begin(), pendingDestroy_.end(), o) != pendingDestroy_.end()) return true;
+    if (o->destroyQueued_) return true;
   return false;
 }
 
