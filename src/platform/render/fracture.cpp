@@ -30,6 +30,22 @@ class FractureAsset : public Asset {
   std::shared_ptr<const std::vector<ShardPiece>> pieces;
 };
 
+// The pieces made once per key and kept in the asset store, their meshes under
+// "fracture/<key>/<i>" so every copy of a broken thing shares them.
+template <class Make>
+std::shared_ptr<const std::vector<ShardPiece>> CachedFracture(const char* key, Make make) {
+  AssetStore& store = AssetStore::Get();
+  std::string err;
+  if (auto cached = std::dynamic_pointer_cast<FractureAsset>(store.Load("fracture", key, err))) return cached->pieces;
+  auto made = std::make_shared<std::vector<ShardPiece>>(make());
+  for (size_t i = 0; i < made->size(); ++i)
+    store.Put("mesh", "fracture/" + std::string(key) + "/" + std::to_string(i), (*made)[i].mesh);
+  auto asset = std::make_shared<FractureAsset>();
+  asset->pieces = made;
+  store.Put("fracture", key, asset);
+  return made;
+}
+
 Vec2 PolygonCentroid(const std::vector<Vec2>& poly) {
   float a = 0.f;
   Vec2 c(0.f);
@@ -304,16 +320,7 @@ std::shared_ptr<const std::vector<ShardPiece>> FracturedBox(Vec3 size, int piece
   char key[112];
   std::snprintf(key, sizeof key, "box-%s-%.4gx%.4gx%.4g-%d-%u", kind == BoxBreak::Wood ? "wood" : "metal",
                 double(size.x), double(size.y), double(size.z), pieces, unsigned(seed));
-  AssetStore& store = AssetStore::Get();
-  std::string err;
-  if (auto cached = std::dynamic_pointer_cast<FractureAsset>(store.Load("fracture", key, err))) return cached->pieces;
-  auto made = std::make_shared<std::vector<ShardPiece>>(FractureBox(size, pieces, seed, kind));
-  for (size_t i = 0; i < made->size(); ++i)
-    store.Put("mesh", "fracture/" + std::string(key) + "/" + std::to_string(i), (*made)[i].mesh);
-  auto asset = std::make_shared<FractureAsset>();
-  asset->pieces = made;
-  store.Put("fracture", key, asset);
-  return made;
+  return CachedFracture(key, [&] { return FractureBox(size, pieces, seed, kind); });
 }
 
 int PaneTapCell(Vec3 size, Vec2 point) {
@@ -337,17 +344,9 @@ std::shared_ptr<const std::vector<ShardPiece>> FracturedPane(Vec3 size, int piec
   else
     std::snprintf(key, sizeof key, "%.4gx%.4gx%.4g-%d-%u-c%d", double(size.x), double(size.y), double(size.z), pieces,
                   unsigned(seed), tapCell);
-  AssetStore& store = AssetStore::Get();
-  std::string err;
-  if (auto cached = std::dynamic_pointer_cast<FractureAsset>(store.Load("fracture", key, err))) return cached->pieces;
-  auto made = std::make_shared<std::vector<ShardPiece>>(
-      tapCell < 0 ? FracturePane(size, pieces, seed) : FracturePane(size, pieces, seed, PaneTapCellCenter(size, tapCell)));
-  for (size_t i = 0; i < made->size(); ++i)
-    store.Put("mesh", "fracture/" + std::string(key) + "/" + std::to_string(i), (*made)[i].mesh);
-  auto asset = std::make_shared<FractureAsset>();
-  asset->pieces = made;
-  store.Put("fracture", key, asset);
-  return made;
+  return CachedFracture(key, [&] {
+    return tapCell < 0 ? FracturePane(size, pieces, seed) : FracturePane(size, pieces, seed, PaneTapCellCenter(size, tapCell));
+  });
 }
 
 }  // namespace sr
