@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "platform/boot.h"
+#include "platform/fx/fx.h"
 #include "platform/ui/ui_system.h"
 
 namespace sr {
@@ -395,6 +396,64 @@ void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
 }
 
 namespace {
+// A flare behind a wall must not shine through it: the segment from the eye to the flare
+// against the local bounds of every opaque mesh (a handful of slab tests per flare).
+bool FlareOccluded(const FrameScene& scene, Vec3 target) {
+  for (const MeshItem& it : scene.opaque) {
+    const Mesh& m = **it.mesh;
+    if (m.positions.empty()) continue;
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (const Vec3& p : m.positions) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    Mat4 inv = glm::inverse(it.model);
+    Vec3 a = Vec3(inv * Vec4(scene.eye, 1.f)), b = Vec3(inv * Vec4(target, 1.f));
+    // The flare's own lamp holds it: that mesh does not hide it.
+    if (glm::all(glm::greaterThanEqual(b, lo)) && glm::all(glm::lessThanEqual(b, hi))) continue;
+    Vec3 d = b - a;
+    float t0 = 0.f, t1 = 1.f;
+    bool miss = false;
+    for (int k = 0; k < 3 && !miss; ++k) {
+      if (std::abs(d[k]) < 1e-9f) {
+        miss = a[k] < lo[k] || a[k] > hi[k];
+        continue;
+      }
+      float ta = (lo[k] - a[k]) / d[k], tb = (hi[k] - a[k]) / d[k];
+      if (ta > tb) std::swap(ta, tb);
+      t0 = std::max(t0, ta);
+      t1 = std::min(t1, tb);
+      miss = t0 > t1;
+    }
+    if (!miss) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void CollectFlares(const FrameScene& scene, int w, int h, std::vector<FlareQuad>& out) {
+  out.clear();
+  if (scene.flares.empty() || !Quality::effects() || !scene.hasCamera) return;
+  const Mat4 vp = scene.proj * scene.view;
+  for (const LensFlare* f : scene.flares) {
+    if (f->brightness <= 0.f) continue;
+    const Vec3 at = f->transform().position();
+    Vec4 clip = vp * Vec4(at, 1.f);
+    if (clip.w <= 0.f) continue;
+    // Far flares sink into the fog like everything else.
+    float dist = glm::length(at - scene.eye);
+    float fog = std::clamp((dist - scene.fogStart) / (scene.fogEnd - scene.fogStart), 0.f, 1.f);
+    float intensity = std::min(1.f, f->brightness) * (1.f - fog);
+    if (intensity <= 0.f) continue;
+    if (FlareOccluded(scene, at)) continue;
+    Vec2 ndc = Vec2(clip) / clip.w;
+    Vec2 px((ndc.x * 0.5f + 0.5f) * float(w), (0.5f - ndc.y * 0.5f) * float(h));
+    float size = float(h) * 0.2f * std::min(f->brightness, 4.f);
+    out.push_back(FlareQuad{Vec4(px.x - size * 0.5f, px.y - size * 0.5f, size, size), f->color, intensity});
+  }
+}
+
+namespace {
 class NullRenderer : public Renderer {
  public:
   void Render(World& world, int w, int h) override {
@@ -411,6 +470,8 @@ class NullRenderer : public Renderer {
       float scale = Quality::renderScale();
       int rw = std::max(1, int(float(w) * scale)), rh = std::max(1, int(float(h) * scale));
       stats_.drawCalls += rw != w || rh != h;
+      CollectFlares(scene_, rw, rh, flares_);
+      stats_.drawCalls += int(flares_.size());
     }
     CollectUi(world, w, h, ui_, stats_);
   }
@@ -419,6 +480,7 @@ class NullRenderer : public Renderer {
  private:
   FrameScene scene_;
   FrameUi ui_;
+  std::vector<FlareQuad> flares_;
 };
 }  // namespace
 

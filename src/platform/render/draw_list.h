@@ -103,6 +103,19 @@ struct FrameScene {
 // null renderer report the same figures.
 void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stats);
 
+// A lens flare as the frame shows it: its quad in pixels of the rendered picture (x, y of the
+// top-left corner, y down; w, h), its colour and its strength once the fog has taken its share.
+struct FlareQuad {
+  Vec4 rect{0.f};
+  Color color;
+  float intensity = 0.f;
+};
+
+// The flares the frame draws, one draw call each, into `out` (kept storage): none without a
+// camera or with effects off; a flare behind the camera, in full fog, switched off, or hidden
+// behind an opaque mesh is left out. Shared, so both renderers count the same calls.
+void CollectFlares(const FrameScene& scene, int w, int h, std::vector<FlareQuad>& out);
+
 // One UI element to draw, in screen pixels (x, y of the top-left corner, y down; w, h), in
 // draw order: canvas images and texts, then the overlays' quads and labels.
 struct UiItem {

@@ -483,5 +483,47 @@ TEST_F(PictureTest, MergedPiecesLookAsTheyDoDrawnOneByOne) {
   Quality::SetLevel(3);
 }
 
+// Lens flares: only one that is in view, lit, out of the fog and not behind a wall is drawn,
+// with one call of its own, and the null renderer counts the calls GL makes.
+TEST_F(PictureTest, OnlyAVisibleFlareIsDrawnAndBothRenderersCountIt) {
+  Mesh("box", {1.5f, 0.f, 12.f}, {2.f, 3.f, 0.2f}, {0.25f, 0.3f, 0.35f, 1.f});  // hides what is behind it
+  auto null = CreateNullRenderer();
+  Render();
+  const std::vector<uint8_t> before = pixels;
+  const int baseCalls = renderer_->stats().drawCalls;
+  struct Case {
+    const char* name;
+    Vec3 at;
+    float brightness;
+  };
+  const Case cases[] = {
+      {"in view", {-2.f, 0.f, 8.f}, 1.f},
+      {"behind the wall", {1.5f, 0.f, 20.f}, 1.f},
+      {"behind the camera", {0.f, 0.f, -5.f}, 1.f},
+      {"in full fog", {0.f, 0.f, 210.f}, 1.f},
+      {"switched off", {-2.f, 1.f, 8.f}, 0.f},
+  };
+  for (const Case& c : cases) {
+    GameObject& o = world.CreateObject(c.name);
+    o.transform().SetPosition(c.at);
+    o.AddComponent<LensFlare>().brightness = c.brightness;
+  }
+  Render();
+  EXPECT_EQ(renderer_->stats().drawCalls, baseCalls + 1);
+  null->Render(world, kW, kH);
+  EXPECT_EQ(null->stats().drawCalls, renderer_->stats().drawCalls);
+  size_t brighter = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    brighter += pixels[i] + pixels[i + 1] + pixels[i + 2] > before[i] + before[i + 1] + before[i + 2] + 6;
+  EXPECT_GT(brighter, 20u) << "the visible flare shines";
+  const size_t oneQuad = size_t(kH * 0.2f) * size_t(kH * 0.2f);
+  EXPECT_LE(brighter, oneQuad) << "and no other";
+  Quality::SetLevel(1);  // effects off: no flare at all
+  Render();
+  null->Render(world, kW, kH);
+  EXPECT_EQ(null->stats().drawCalls, renderer_->stats().drawCalls);
+  Quality::SetLevel(3);
+}
+
 }  // namespace
 }  // namespace sr

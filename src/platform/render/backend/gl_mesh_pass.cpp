@@ -224,65 +224,19 @@ void GlRenderer::DrawParticles() {
 }
 
 void GlRenderer::DrawFlares(int w, int h) {
-  if (scene_.flares.empty() || !Quality::effects() || !scene_.hasCamera) return;
+  CollectFlares(scene_, w, h, flares_);
+  if (flares_.empty()) return;
   glUseProgram(ui_.id);
   glBindVertexArray(quadVao_);
   glUniform2f(ui_.U("uScreen"), float(w), float(h));
   glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
   glUniform1i(ui_.U("uMode"), 1);
   glBlendFunc(GL_ONE, GL_ONE);
-  Mat4 vp = scene_.proj * scene_.view;
-  for (const LensFlare* f : scene_.flares) {
-    if (f->brightness <= 0.f) continue;
-    if (Occluded(f->transform().position())) continue;
-    Vec4 clip = vp * Vec4(f->transform().position(), 1.f);
-    if (clip.w <= 0.f) continue;
-    Vec2 ndc = Vec2(clip) / clip.w;
-    Vec2 px((ndc.x * 0.5f + 0.5f) * float(w), (0.5f - ndc.y * 0.5f) * float(h));
-    // Far flares sink into the fog like everything else.
-    float dist = glm::length(f->transform().position() - scene_.eye);
-    float fog = std::clamp((dist - scene_.fogStart) / (scene_.fogEnd - scene_.fogStart), 0.f, 1.f);
-    float size = float(h) * 0.2f * std::min(f->brightness, 4.f);
-    float intensity = std::min(1.f, f->brightness) * (1.f - fog);
-    if (intensity <= 0.f) continue;
-    glUniform4f(ui_.U("uColor"), f->color.r, f->color.g, f->color.b, intensity);
-    DrawQuad(ui_, Vec4(px.x - size * 0.5f, px.y - size * 0.5f, size, size));
+  for (const FlareQuad& f : flares_) {
+    glUniform4f(ui_.U("uColor"), f.color.r, f.color.g, f.color.b, f.intensity);
+    DrawQuad(ui_, f.rect);
   }
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
-// A flare behind a wall must not shine through it: the segment from the eye to the flare
-// against the local bounds of every opaque mesh (a handful of slab tests per flare).
-bool GlRenderer::Occluded(Vec3 target) const {
-  for (const MeshItem& it : scene_.opaque) {
-    const Mesh& m = **it.mesh;
-    if (m.positions.empty()) continue;
-    Vec3 lo(1e30f), hi(-1e30f);
-    for (const Vec3& p : m.positions) {
-      lo = glm::min(lo, p);
-      hi = glm::max(hi, p);
-    }
-    Mat4 inv = glm::inverse(it.model);
-    Vec3 a = Vec3(inv * Vec4(scene_.eye, 1.f)), b = Vec3(inv * Vec4(target, 1.f));
-    // The flare's own lamp holds it: that mesh does not hide it.
-    if (glm::all(glm::greaterThanEqual(b, lo)) && glm::all(glm::lessThanEqual(b, hi))) continue;
-    Vec3 d = b - a;
-    float t0 = 0.f, t1 = 1.f;
-    bool miss = false;
-    for (int k = 0; k < 3 && !miss; ++k) {
-      if (std::abs(d[k]) < 1e-9f) {
-        miss = a[k] < lo[k] || a[k] > hi[k];
-        continue;
-      }
-      float ta = (lo[k] - a[k]) / d[k], tb = (hi[k] - a[k]) / d[k];
-      if (ta > tb) std::swap(ta, tb);
-      t0 = std::max(t0, ta);
-      t1 = std::min(t1, tb);
-      miss = t0 > t1;
-    }
-    if (!miss) return true;
-  }
-  return false;
 }
 
 // The surroundings glass mirrors, painted from the scene's own colours: ground below, the

@@ -92,7 +92,6 @@ class GlRenderer : public Renderer {
   void DrawLines();
   void DrawParticles();
   void DrawFlares(int w, int h);
-  bool Occluded(Vec3 target) const;
   void EnsureEnvironment(Vec3 sky, Vec3 ground);
   // gl_ui_pass.cpp
   void DrawUi(World& world, int w, int h);
@@ -145,6 +144,7 @@ class GlRenderer : public Renderer {
   int fboW_ = 0, fboH_ = 0;
   uint64_t frame_ = 0;
   FrameScene scene_;
+  std::vector<FlareQuad> flares_;  // the frame's visible flares, storage kept
   std::vector<Instance> instances_;
   std::vector<float> scratch_;
 };
