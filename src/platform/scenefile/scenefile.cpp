@@ -214,9 +214,6 @@ class Builder {
     problems_.push_back(file_ + ": " + (where.empty() ? "" : where + ": ") + msg);
   }
   static std::string ObjWhere(const std::string& label) { return "object " + Quote(label); }
-  std::string FieldWhere(const Group& g, size_t oi, const Component& c, const FieldInfo& f) const {
-    return ObjWhere(g.objs[oi].label) + ": " + c.kind()->name + ": " + f.name;
-  }
 
   void ReadSettings(const json& s);
   void ApplySettings(World& world);
@@ -225,7 +222,7 @@ class Builder {
   void ReadUses(const json& uses);
   void AddObjects(Group& g, const json& objects, const Scope& scope);
   void AddObject(Group& g, Obj o, const std::string& defaultName);
-  void AddInstance(Group& g, const json& entry, const std::string& where, const Scope& scope, int depth);
+  void AddInstance(Group& g, const json& entry, const Scope& scope, int depth);
   void ReadObjectKeys(Group& g, size_t oi);
   void LinkParents(Group& g);
   void CheckParentChains(Group& g);
@@ -523,19 +520,24 @@ void Builder::BuildGroup(Group& g, const json& objects) {
 void Builder::AddObjects(Group& g, const json& objects, const Scope& scope) {
   size_t index = 0;
   for (auto& j : objects) {
-    std::string where = g.prefix.empty() ? "object #" + std::to_string(index) : "template " + Quote(g.templateId) + ": object #" + std::to_string(index);
-    if (!scope.prefix.empty()) where = "object " + Quote(g.prefix + scope.prefix.substr(0, scope.prefix.size() - 1)) + ": " + where;
+    // Only a problem needs the entry's label: built then, not for every object.
+    auto where = [&, at = index] {
+      std::string w = g.prefix.empty() ? "object #" + std::to_string(at)
+                                       : "template " + Quote(g.templateId) + ": object #" + std::to_string(at);
+      if (!scope.prefix.empty()) w = "object " + Quote(g.prefix + scope.prefix.substr(0, scope.prefix.size() - 1)) + ": " + w;
+      return w;
+    };
     ++index;
     if (!j.is_object()) {
-      Problem(where, "expected an object, got " + Describe(j));
+      Problem(where(), "expected an object, got " + Describe(j));
       continue;
     }
     if (!j.contains("id") || !j["id"].is_string() || j["id"].get<std::string>().empty()) {
-      Problem(where, "an object needs a string \"id\"");
+      Problem(where(), "an object needs a string \"id\"");
       continue;
     }
     if (j.contains("template")) {
-      AddInstance(g, j, where, scope, 0);
+      AddInstance(g, j, scope, 0);
       continue;
     }
     Obj o;
@@ -570,7 +572,7 @@ void Builder::AddObject(Group& g, Obj o, const std::string& defaultName) {
 
 // {"id": "hud", "template": "hud", "overrides": {...}}: a copy of the template's objects in
 // place of the entry, the root taking the entry's id, the others "hud/<their id>".
-void Builder::AddInstance(Group& g, const json& entry, const std::string& where, const Scope& scope, int depth) {
+void Builder::AddInstance(Group& g, const json& entry, const Scope& scope, int depth) {
   static const std::set<std::string> kKeys = {"id",       "template", "name",  "parent",   "active",
                                               "position", "rotation", "scale", "overrides"};
   std::string id = entry["id"].get<std::string>();
@@ -630,7 +632,7 @@ void Builder::AddInstance(Group& g, const json& entry, const std::string& where,
     if (!oj.is_object() || !oj.contains("id") || !oj["id"].is_string()) continue;
     std::string localId = oj["id"].get<std::string>();
     if (k > 0 && oj.contains("template")) {
-      AddInstance(g, oj, where, inner, depth + 1);
+      AddInstance(g, oj, inner, depth + 1);
       continue;
     }
     Obj o;
@@ -778,9 +780,9 @@ void Builder::BuildComponents(Group& g, size_t oi) {
   size_t ci = 0;
   std::set<std::string> seenKinds;
   for (auto& cj : j["components"]) {
-    std::string cwhere = where + ": component #" + std::to_string(ci++);
+    size_t index = ci++;
     if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
-      Problem(cwhere, "a component needs a string \"type\"");
+      Problem(where + ": component #" + std::to_string(index), "a component needs a string \"type\"");
       continue;
     }
     std::string type = cj["type"].get<std::string>();
@@ -795,6 +797,8 @@ void Builder::BuildComponents(Group& g, size_t oi) {
       continue;
     }
     componentOwners_.emplace_back(&g, oi);
+    // The object's label is quoted once, not again for every field.
+    auto fieldWhere = [&where, kind](const FieldInfo& f) { return where + ": " + kind->name + ": " + f.name; };
     // Each value with the scope that wrote it: the object's own, then an instance's overrides
     // of the first component of this kind, the outermost last.
     std::vector<std::pair<std::string, std::pair<const json*, const Scope*>>> values;
@@ -830,11 +834,11 @@ void Builder::BuildComponents(Group& g, size_t oi) {
       }
       given.insert(k);
       Reader reader(*this, g, *vs.second);
-      ReadField(*f, f->at(*c), v, FieldWhere(g, oi, *c, *f), reader);
+      ReadField(*f, f->at(*c), v, fieldWhere(*f), reader);
     }
     for (auto& f : kind->fields)
-      if (f.required && !given.count(f.name) && !LeaveOpen(g, FieldWhere(g, oi, *c, f), kRequiredEmpty))
-        Problem(FieldWhere(g, oi, *c, f), kRequiredEmpty);
+      if (f.required && !given.count(f.name) && !LeaveOpen(g, fieldWhere(f), kRequiredEmpty))
+        Problem(fieldWhere(f), kRequiredEmpty);
   }
   for (auto& ov : o.overrides)
     for (auto& [kind, _] : ov.components->items())
