@@ -126,7 +126,27 @@ class SqliteAnalytics : public Analytics {
   sqlite3_stmt* insert_ = nullptr;
 };
 
+// Opens the file at the first event; every event goes through that store (which logs it) and is
+// kept here too, so recorded() answers as before.
+class AnalyticsOnFirstEvent : public Analytics {
+ public:
+  explicit AnalyticsOnFirstEvent(std::string path) : path_(std::move(path)) {}
+  void Record(const std::string& name, const AnalyticsValues& values) override {
+    if (!store_) store_ = OpenSqliteAnalytics(path_);
+    store_->Record(name, values);
+    recorded_.push_back({name, values});
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<Analytics> store_;
+};
+
 }  // namespace
+
+std::unique_ptr<Analytics> OpenSqliteAnalyticsOnFirstEvent(const std::string& path) {
+  return std::make_unique<AnalyticsOnFirstEvent>(path);
+}
 
 std::unique_ptr<Analytics> OpenSqliteAnalytics(const std::string& path) {
   std::error_code ec;
