@@ -18,7 +18,8 @@ bool LoadOpenAl(std::string& error);
 }  // namespace sr
 
 #ifdef SR_OPEN_MEDIA_AT_RUN_TIME
-// Every AL and ALC call of the backend; one made before LoadOpenAl said yes is a fault.
+// Every AL and ALC call of the backend; one made before LoadOpenAl said yes is a fault. A call
+// left out of the list does not link: OpenAL itself is not linked in.
 #define SR_AL_CALLS(X)                                                                                        \
   X(alBufferData) X(alDeleteBuffers) X(alDeleteSources) X(alGenBuffers) X(alGenSources) X(alGetError)         \
   X(alGetSourcei) X(alListenerf) X(alSource3f) X(alSourcePause) X(alSourcePlay) X(alSourceStop) X(alSourcef) \

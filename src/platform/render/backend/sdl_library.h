@@ -20,7 +20,8 @@ bool LoadSdlTtf(std::string& error);
 }  // namespace sr
 
 #ifdef SR_OPEN_MEDIA_AT_RUN_TIME
-// Every SDL and SDL_ttf call of the backend; one made before its Load* said yes is a fault.
+// Every SDL and SDL_ttf call of the backend; one made before its Load* said yes is a fault. A call
+// left out of the list does not link: SDL itself is not linked in.
 #define SR_SDL_CALLS(X)                                                                                            \
   X(SDL_ConvertSurfaceFormat) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_FreeSurface) X(SDL_GL_CreateContext) \
   X(SDL_GL_DeleteContext) X(SDL_GL_GetDrawableSize) X(SDL_GL_LoadLibrary) X(SDL_GL_MakeCurrent)                    \
