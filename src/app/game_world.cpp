@@ -61,7 +61,9 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   } else {
     std::string dir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
     world->SetPrefs(std::shared_ptr<Prefs>(OpenSqlitePrefs((fs::path(dir) / "prefs.db").string())));
-    world->SetAnalytics(std::shared_ptr<Analytics>(OpenSqliteAnalytics((fs::path(dir) / "analytics.db").string())));
+    // Events are rare (ads): the analytics file is opened at the first, not at start-up.
+    world->SetAnalytics(
+        std::shared_ptr<Analytics>(OpenSqliteAnalyticsOnFirstEvent((fs::path(dir) / "analytics.db").string())));
   }
   WatchPrefsSaving(*world);
 

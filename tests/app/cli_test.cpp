@@ -34,10 +34,12 @@ std::string Quote(const std::string& s) {
   return q;
 }
 
-Result Shardrun(const std::vector<std::string>& args) {
+// `env`: VAR=value words put before the command.
+Result Shardrun(const std::vector<std::string>& args, const std::string& env = "") {
   static int n = 0;
   std::string errFile = (fs::temp_directory_path() / ("sr_cli_err_" + std::to_string(getpid()) + "_" + std::to_string(n++))).string();
-  std::string cmd = Quote(SR_SHARDRUN_EXE);
+  std::string cmd = env.empty() ? std::string() : "env " + env + " ";
+  cmd += Quote(SR_SHARDRUN_EXE);
   // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "literal" + temporary.
   for (auto& a : args) {
     cmd += ' ';
@@ -113,6 +115,26 @@ TEST_F(Cli, VersionPrintsTheVersion) {
   Result r = Shardrun({"--version"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "shardrun 0.1.0\n");
+}
+
+// The window, text and sound libraries, and all under them, are opened only by what needs
+// them: a headless run starts without them, a screenshot opens the first two.
+TEST_F(Cli, OnlyAWindowLoadsTheWindowAndTextLibraries) {
+  auto loaded = [](const Result& r, const char* lib) {
+    return r.err.find(std::string("file=") + lib) != std::string::npos;
+  };
+  Result headless = Shardrun(Headless({"--seconds", "0.1"}), "LD_DEBUG=files");
+  ASSERT_EQ(headless.code, 0) << headless.err;
+  for (const char* lib : {"libSDL2-2.0.so", "libSDL2_ttf-2.0.so", "libopenal.so"})
+    EXPECT_FALSE(loaded(headless, lib)) << lib << " loaded by a headless run";
+
+  fs::create_directories(data_);
+  Result shot = Shardrun({"--screenshot", (data_ / "shot.png").string(), "--seconds", "0.1", "--asset-dir",
+                          Fixtures(), "--data-dir", data_.string()},
+                         "LD_DEBUG=files SDL_VIDEODRIVER=offscreen");
+  ASSERT_EQ(shot.code, 0) << shot.err;
+  EXPECT_TRUE(loaded(shot, "libSDL2-2.0.so")) << "the check would not see the library load";
+  EXPECT_TRUE(fs::exists(data_ / "shot.png"));
 }
 
 // The shipped course, as a player meets it.

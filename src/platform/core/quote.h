@@ -8,7 +8,22 @@
 namespace sr {
 
 inline std::string QuoteName(const std::string& s) {
-  std::string out = "\"";
+  std::string out;
+  // Most names need no escape: copied whole.
+  bool plain = true;
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+      plain = false;
+      break;
+    }
+  if (plain) {
+    out.reserve(s.size() + 2);
+    out += '"';
+    out += s;
+    out += '"';
+    return out;
+  }
+  out = "\"";
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
       out += '\\';

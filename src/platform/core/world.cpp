@@ -110,6 +110,17 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
   return ref;
 }
 
+GameObject& World::AdoptObject(std::unique_ptr<GameObject> staged) {
+  std::shared_ptr<GameObject> obj(std::move(staged));
+  obj->world_ = this;
+  obj->id_ = nextId_++;
+  GameObject& ref = *obj;
+  objects_.push_back(std::move(obj));
+  // Index loop: a hook run here (outside a batch) may add a component to the object.
+  for (size_t i = 0; i < ref.components_.size(); ++i) NotifyComponentAdded(*ref.components_[i]);
+  return ref;
+}
+
 void World::NotifyCreated(GameObject&) {}
 
 void World::MarkAwoken(Component& c) {

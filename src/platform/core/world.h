@@ -177,6 +177,10 @@ class World {
   // into the copy. The copy's root gets the given world pose and parent.
   GameObject* Instantiate(const Template& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
   GameObject* Instantiate(const Template& t) ;
+  // Takes in an object built outside any world (a scene file's build, once it is all good):
+  // it joins as if made here now, its components as if added now, so inside a batch they wake
+  // with the batch's end.
+  GameObject& AdoptObject(std::unique_ptr<GameObject> staged);
   // Deferred to the end of the frame; the object and its children go.
   void Destroy(GameObject& obj);
   // Deferred deletion of one component.

@@ -1,6 +1,6 @@
-// The JSON scene loader. Every file is first built into objects outside the world (a dry
-// run that only collects problems); only a clean file is then built again inside the world,
-// so a refused file never leaves half a scene behind.
+// The JSON scene loader. Every file is built into objects outside the world, collecting its
+// problems; only a clean build is then moved into the world, as one batch, so a refused file
+// never leaves half a scene behind and a good one is built once.
 #include "platform/scenefile/scenefile.h"
 
 #include <algorithm>
@@ -125,12 +125,10 @@ constexpr int kMaxHierarchyDepth = 256;
 // Templates naming templates naming templates...: their release recurses this far.
 constexpr int kMaxTemplateDepth = 64;
 
-// One file being built, either outside any world (world_ null: a dry run, and templates)
-// or into a live world.
+// One file being built outside any world; a clean build of a scene is then committed into one.
 class Builder {
  public:
-  Builder(std::string file, World* world, std::vector<std::string>& problems)
-      : file_(std::move(file)), world_(world), problems_(problems) {}
+  Builder(std::string file, std::vector<std::string>& problems) : file_(std::move(file)), problems_(problems) {}
   // `using_` holds the pieces that led here, outermost first.
   void SetUsing(std::vector<std::string> chain) { using_ = std::move(chain); }
   const std::shared_ptr<TemplateTable>& table() const { return table_; }
@@ -144,7 +142,9 @@ class Builder {
   }
 
   bool Run(const json& doc);
-  const std::vector<GameObject*>& created() const { return created_; }
+  // After a Run without problems: the file's settings, then its objects and their components
+  // join the world as one batch (Awake for all, then OnEnable), in the order the file made them.
+  void Commit(World& world);
   void MarkFailed() { failed_ = true; }
 
  private:
@@ -214,18 +214,15 @@ class Builder {
     problems_.push_back(file_ + ": " + (where.empty() ? "" : where + ": ") + msg);
   }
   static std::string ObjWhere(const std::string& label) { return "object " + Quote(label); }
-  std::string FieldWhere(const Group& g, size_t oi, const Component& c, const FieldInfo& f) const {
-    return ObjWhere(g.objs[oi].label) + ": " + c.kind()->name + ": " + f.name;
-  }
 
   void ReadSettings(const json& s);
-  void ApplySettings();
+  void ApplySettings(World& world);
   void ReadClips(const json& clips);
-  void BuildGroup(Group& g, const json& objects, bool live);
+  void BuildGroup(Group& g, const json& objects);
   void ReadUses(const json& uses);
-  void AddObjects(Group& g, const json& objects, const Scope& scope, bool live);
-  void AddObject(Group& g, Obj o, const std::string& defaultName, bool live);
-  void AddInstance(Group& g, const json& entry, const std::string& where, const Scope& scope, bool live, int depth);
+  void AddObjects(Group& g, const json& objects, const Scope& scope);
+  void AddObject(Group& g, Obj o, const std::string& defaultName);
+  void AddInstance(Group& g, const json& entry, const Scope& scope, int depth);
   void ReadObjectKeys(Group& g, size_t oi);
   void LinkParents(Group& g);
   void CheckParentChains(Group& g);
@@ -237,7 +234,6 @@ class Builder {
   void FindTemplateCycles();
 
   std::string file_;
-  World* world_;
   std::vector<std::string>& problems_;
   bool failed_ = false;
   Settings settings_;
@@ -247,7 +243,8 @@ class Builder {
   std::map<std::string, std::set<std::string>> templateLinks_;  // template -> templates it names
   std::vector<std::unique_ptr<Group>> groups_;
   std::vector<PendingRef> pending_;
-  std::vector<GameObject*> created_;
+  Group* scene_ = nullptr;           // the file's own objects, committed into a world
+  std::vector<GameObject*> kept_;    // its objects marked "keep": true
   std::vector<std::pair<Group*, size_t>> componentOwners_;
   // Every template this file can name: its own and those of the pieces it uses.
   std::shared_ptr<TemplateTable> table_ = std::make_shared<TemplateTable>();
@@ -323,14 +320,11 @@ bool Builder::Run(const json& doc) {
     table_->byName[id] = {&t["objects"], templates_[id], table_.get(), file_, {}};
   }
 
-  if (world_ && problems_.size() == before) ApplySettings();
-  if (world_) world_->BeginBatch();
-
   for (auto& [id, objs] : tplObjects) {
     auto g = std::make_unique<Group>();
     g->prefix = id + "/";
     g->templateId = id;
-    BuildGroup(*g, *objs, false);
+    BuildGroup(*g, *objs);
     // The template owns its objects from now on, root first.
     auto& tpl = *templates_[id];
     for (auto& o : g->owned) tpl.objects.push_back(std::move(o));
@@ -341,10 +335,11 @@ bool Builder::Run(const json& doc) {
     auto g = std::make_unique<Group>();
     if (doc.contains("objects")) {
       if (doc["objects"].is_array())
-        BuildGroup(*g, doc["objects"], world_ != nullptr);
+        BuildGroup(*g, doc["objects"]);
       else
         Problem("objects", "expected a list of objects, got " + Describe(doc["objects"]));
     }
+    scene_ = g.get();
     groups_.push_back(std::move(g));
   }
   ResolveRefs();
@@ -358,21 +353,18 @@ bool Builder::Run(const json& doc) {
   FindTemplateCycles();
 
   bool ok = problems_.size() == before;
-  if (!ok) {
-    failed_ = true;
-    // Only reached on a live build that went wrong after a clean check (an asset vanished
-    // in between): take back everything this file created.
-    // Inactive first, so that the batch's end wakes none of them: a component that never
-    // joins the world must not have run Awake or OnEnable in it.
-    if (world_)
-      for (GameObject* o : created_)
-        if (!o->transform().parent()) {
-          o->SetActive(false);
-          world_->Destroy(*o);
-        }
-  }
-  if (world_) world_->EndBatch();
+  if (!ok) failed_ = true;
   return ok;
+}
+
+void Builder::Commit(World& world) {
+  if (failed_ || !scene_) return;
+  ApplySettings(world);
+  world.BeginBatch();
+  for (auto& o : scene_->owned) world.AdoptObject(std::move(o));
+  scene_->owned.clear();
+  for (GameObject* o : kept_) world.DontDestroyOnLoad(*o);
+  world.EndBatch();
 }
 
 // "uses": ["prefabs/hud.json"]: the pieces' templates are named here as if they were this
@@ -473,11 +465,11 @@ void Builder::ReadSettings(const json& s) {
   }
 }
 
-void Builder::ApplySettings() {
-  if (settings_.fixedDeltaTime) world_->time().fixedDeltaTime = *settings_.fixedDeltaTime;
-  if (settings_.gravity && world_->physics()) world_->physics()->SetGravity(*settings_.gravity);
+void Builder::ApplySettings(World& world) {
+  if (settings_.fixedDeltaTime) world.time().fixedDeltaTime = *settings_.fixedDeltaTime;
+  if (settings_.gravity && world.physics()) world.physics()->SetGravity(*settings_.gravity);
   if (LayerHook())
-    for (auto& p : settings_.layerCollisions) LayerHook()(*world_, p.a, p.b, p.collide);
+    for (auto& p : settings_.layerCollisions) LayerHook()(world, p.a, p.b, p.collide);
 }
 
 void Builder::ReadClips(const json& clips) {
@@ -500,8 +492,8 @@ void Builder::ReadClips(const json& clips) {
   }
 }
 
-void Builder::BuildGroup(Group& g, const json& objects, bool live) {
-  AddObjects(g, objects, Scope{"", table_.get()}, live);
+void Builder::BuildGroup(Group& g, const json& objects) {
+  AddObjects(g, objects, Scope{"", table_.get()});
   for (size_t i = 0; i < g.objs.size(); ++i) ReadObjectKeys(g, i);
   LinkParents(g);
   // Pose after parenting: positions are local to the parent.
@@ -520,26 +512,32 @@ void Builder::BuildGroup(Group& g, const json& objects, bool live) {
   for (auto& o : g.objs) {
     const json& j = *o.j;
     if (j.contains("active") && j["active"].is_boolean() && !j["active"].get<bool>()) o.obj->SetActive(false);
-    if (live && j.contains("keep") && j["keep"].is_boolean() && j["keep"].get<bool>()) world_->DontDestroyOnLoad(*o.obj);
+    if (g.templateId.empty() && j.contains("keep") && j["keep"].is_boolean() && j["keep"].get<bool>())
+      kept_.push_back(o.obj);
   }
 }
 
-void Builder::AddObjects(Group& g, const json& objects, const Scope& scope, bool live) {
+void Builder::AddObjects(Group& g, const json& objects, const Scope& scope) {
   size_t index = 0;
   for (auto& j : objects) {
-    std::string where = g.prefix.empty() ? "object #" + std::to_string(index) : "template " + Quote(g.templateId) + ": object #" + std::to_string(index);
-    if (!scope.prefix.empty()) where = "object " + Quote(g.prefix + scope.prefix.substr(0, scope.prefix.size() - 1)) + ": " + where;
+    // Only a problem needs the entry's label: built then, not for every object.
+    auto where = [&, at = index] {
+      std::string w = g.prefix.empty() ? "object #" + std::to_string(at)
+                                       : "template " + Quote(g.templateId) + ": object #" + std::to_string(at);
+      if (!scope.prefix.empty()) w = "object " + Quote(g.prefix + scope.prefix.substr(0, scope.prefix.size() - 1)) + ": " + w;
+      return w;
+    };
     ++index;
     if (!j.is_object()) {
-      Problem(where, "expected an object, got " + Describe(j));
+      Problem(where(), "expected an object, got " + Describe(j));
       continue;
     }
     if (!j.contains("id") || !j["id"].is_string() || j["id"].get<std::string>().empty()) {
-      Problem(where, "an object needs a string \"id\"");
+      Problem(where(), "an object needs a string \"id\"");
       continue;
     }
     if (j.contains("template")) {
-      AddInstance(g, j, where, scope, live, 0);
+      AddInstance(g, j, scope, 0);
       continue;
     }
     Obj o;
@@ -547,11 +545,11 @@ void Builder::AddObjects(Group& g, const json& objects, const Scope& scope, bool
     o.id = scope.prefix + j["id"].get<std::string>();
     o.scope = scope;
     o.parentPrefix = scope.prefix;
-    AddObject(g, std::move(o), j["id"].get<std::string>(), live);
+    AddObject(g, std::move(o), j["id"].get<std::string>());
   }
 }
 
-void Builder::AddObject(Group& g, Obj o, const std::string& defaultName, bool live) {
+void Builder::AddObject(Group& g, Obj o, const std::string& defaultName) {
   const json& j = *o.j;
   o.label = g.prefix + o.id;
   if (g.byId.count(o.id)) {
@@ -565,13 +563,8 @@ void Builder::AddObject(Group& g, Obj o, const std::string& defaultName, bool li
   }
   std::string name = defaultName;
   if (j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
-  if (live) {
-    o.obj = &world_->CreateObject(name);
-    created_.push_back(o.obj);
-  } else {
-    g.owned.push_back(std::make_unique<GameObject>(nullptr, name));
-    o.obj = g.owned.back().get();
-  }
+  g.owned.push_back(std::make_unique<GameObject>(nullptr, name));
+  o.obj = g.owned.back().get();
   o.obj->SetSceneId(o.localId.empty() ? o.id : o.localId);
   g.byId[o.id] = g.objs.size();
   g.objs.push_back(std::move(o));
@@ -579,8 +572,7 @@ void Builder::AddObject(Group& g, Obj o, const std::string& defaultName, bool li
 
 // {"id": "hud", "template": "hud", "overrides": {...}}: a copy of the template's objects in
 // place of the entry, the root taking the entry's id, the others "hud/<their id>".
-void Builder::AddInstance(Group& g, const json& entry, const std::string& where, const Scope& scope, bool live,
-                          int depth) {
+void Builder::AddInstance(Group& g, const json& entry, const Scope& scope, int depth) {
   static const std::set<std::string> kKeys = {"id",       "template", "name",  "parent",   "active",
                                               "position", "rotation", "scale", "overrides"};
   std::string id = entry["id"].get<std::string>();
@@ -640,7 +632,7 @@ void Builder::AddInstance(Group& g, const json& entry, const std::string& where,
     if (!oj.is_object() || !oj.contains("id") || !oj["id"].is_string()) continue;
     std::string localId = oj["id"].get<std::string>();
     if (k > 0 && oj.contains("template")) {
-      AddInstance(g, oj, where, inner, live, depth + 1);
+      AddInstance(g, oj, inner, depth + 1);
       continue;
     }
     Obj o;
@@ -657,7 +649,7 @@ void Builder::AddInstance(Group& g, const json& entry, const std::string& where,
       o.localId = id;
       o.parentPrefix = scope.prefix;
       std::string defaultName = oj.contains("name") && oj["name"].is_string() ? oj["name"].get<std::string>() : localId;
-      AddObject(g, std::move(o), defaultName, live);
+      AddObject(g, std::move(o), defaultName);
       // Inside the copy the root keeps its template id too.
       if (g.objs.size() > first && !g.byId.count(inner.prefix + localId)) g.byId[inner.prefix + localId] = first;
       continue;
@@ -666,7 +658,7 @@ void Builder::AddInstance(Group& g, const json& entry, const std::string& where,
     o.id = inner.prefix + localId;
     o.localId = localId;
     o.parentPrefix = inner.prefix;
-    AddObject(g, std::move(o), localId, live);
+    AddObject(g, std::move(o), localId);
   }
   // The entry's overrides, by template id inside the copy; the scene's own names resolve in them.
   for (auto& [oid, comps] : overrides) {
@@ -788,9 +780,9 @@ void Builder::BuildComponents(Group& g, size_t oi) {
   size_t ci = 0;
   std::set<std::string> seenKinds;
   for (auto& cj : j["components"]) {
-    std::string cwhere = where + ": component #" + std::to_string(ci++);
+    size_t index = ci++;
     if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
-      Problem(cwhere, "a component needs a string \"type\"");
+      Problem(where + ": component #" + std::to_string(index), "a component needs a string \"type\"");
       continue;
     }
     std::string type = cj["type"].get<std::string>();
@@ -805,6 +797,8 @@ void Builder::BuildComponents(Group& g, size_t oi) {
       continue;
     }
     componentOwners_.emplace_back(&g, oi);
+    // The object's label is quoted once, not again for every field.
+    auto fieldWhere = [&where, kind](const FieldInfo& f) { return where + ": " + kind->name + ": " + f.name; };
     // Each value with the scope that wrote it: the object's own, then an instance's overrides
     // of the first component of this kind, the outermost last.
     std::vector<std::pair<std::string, std::pair<const json*, const Scope*>>> values;
@@ -840,11 +834,11 @@ void Builder::BuildComponents(Group& g, size_t oi) {
       }
       given.insert(k);
       Reader reader(*this, g, *vs.second);
-      ReadField(*f, f->at(*c), v, FieldWhere(g, oi, *c, *f), reader);
+      ReadField(*f, f->at(*c), v, fieldWhere(*f), reader);
     }
     for (auto& f : kind->fields)
-      if (f.required && !given.count(f.name) && !LeaveOpen(g, FieldWhere(g, oi, *c, f), kRequiredEmpty))
-        Problem(FieldWhere(g, oi, *c, f), kRequiredEmpty);
+      if (f.required && !given.count(f.name) && !LeaveOpen(g, fieldWhere(f), kRequiredEmpty))
+        Problem(fieldWhere(f), kRequiredEmpty);
   }
   for (auto& ov : o.overrides)
     for (auto& [kind, _] : ov.components->items())
@@ -1020,7 +1014,7 @@ std::shared_ptr<Piece> ReadPiece(const std::string& path, const std::vector<std:
     for (const char* k : {"objects", "settings", "clips"})
       if (piece->doc.contains(k))
         piece->problems.push_back(path + ": " + k + ": a shared piece holds templates (and the pieces it uses) only");
-  Builder b(path, nullptr, piece->problems);
+  Builder b(path, piece->problems);
   b.SetUsing(using_);
   if (!b.Run(piece->doc)) b.MarkFailed();
   if (!piece->problems.empty()) b.MarkFailed();
@@ -1062,15 +1056,10 @@ bool ParseFile(const std::string& path, json& doc, std::vector<std::string>& pro
 bool LoadSceneFile(World& world, const std::string& path, std::vector<std::string>& problems) {
   json doc;
   if (!ParseFile(path, doc, problems)) return false;
-  {
-    Builder dry(path, nullptr, problems);
-    if (!dry.Run(doc)) {
-      dry.MarkFailed();
-      return false;
-    }
-  }
-  Builder live(path, &world, problems);
-  return live.Run(doc);
+  Builder b(path, problems);
+  if (!b.Run(doc)) return false;
+  b.Commit(world);
+  return true;
 }
 
 namespace {
@@ -1079,8 +1068,8 @@ std::vector<std::string> ValidateWithStamps(const std::string& path, Stamps& sta
   std::vector<std::string> problems;
   json doc;
   if (!ParseFile(path, doc, problems)) return problems;
-  Builder dry(path, nullptr, problems);
-  if (!dry.Run(doc)) dry.MarkFailed();
+  Builder dry(path, problems);
+  dry.Run(doc);
   stamps = dry.stamps();
   return problems;
 }
@@ -1177,14 +1166,21 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
 }  // namespace
 
 namespace {
+// A scene built by its check and not yet in any world: the load that follows commits it, so
+// a load reads, checks and builds its file once.
+struct StagedScene {
+  std::string path;
+  json doc;
+  std::vector<std::string> problems;  // outlives the builder, which writes to it
+  std::unique_ptr<Builder> builder;
+};
+
 // What the scene checks of one world found good. A file that passed is not checked again until
-// it, or a piece it uses, changes on disk; the text of the last file checked stays parsed for
-// the load that follows, so a load reads and checks its file once.
+// it, or a piece it uses, changes on disk.
 struct CheckedScenes {
   std::map<std::string, Stamps> passed;  // the file's path -> its stamps and its pieces'
-  bool keepParsed = false;                // only where a loader shares the record
-  std::string parsedPath;
-  std::shared_ptr<json> parsed;
+  bool keepStaged = false;                // only where a loader shares the record
+  std::unique_ptr<StagedScene> staged;    // the last scene checked, built
 };
 
 bool PassedAsItIs(const CheckedScenes& checked, const std::string& path) {
@@ -1196,27 +1192,16 @@ SceneManager::Loader MakeLoader(std::shared_ptr<CheckedScenes> checked) {
   return [checked](World& world, const std::string& name, std::string& error) {
     std::string path;
     if (!ResolveScene(name, path, error)) return false;
+    std::unique_ptr<StagedScene> staged = std::move(checked->staged);
+    // Built by its check and the file unchanged since: that build joins the world.
+    if (staged && staged->path == path && PassedAsItIs(*checked, path)) {
+      staged->builder->Commit(world);
+      return true;
+    }
+    staged.reset();
     std::vector<std::string> problems;
-    if (!PassedAsItIs(*checked, path)) {
-      if (LoadSceneFile(world, path, problems)) return true;
-      error = JoinProblems(problems);
-      return false;
-    }
-    // Checked clean and unchanged since: built straight into the world. Should it still go
-    // wrong, the build takes back what it made.
-    std::shared_ptr<json> doc;
-    if (checked->parsedPath == path) doc = std::move(checked->parsed);
-    checked->parsed.reset();
-    checked->parsedPath.clear();
-    if (!doc) {
-      doc = std::make_shared<json>();
-      if (!ParseFile(path, *doc, problems)) {
-        error = JoinProblems(problems);
-        return false;
-      }
-    }
-    Builder live(path, &world, problems);
-    if (live.Run(*doc)) return true;
+    if (LoadSceneFile(world, path, problems)) return true;
+    // It passed once, but something it names has gone since (an asset): check it again next time.
     checked->passed.erase(path);
     error = JoinProblems(problems);
     return false;
@@ -1228,33 +1213,27 @@ SceneManager::Checker MakeChecker(std::shared_ptr<CheckedScenes> checked) {
     std::string path;
     if (!ResolveScene(name, path, error)) return false;
     if (PassedAsItIs(*checked, path)) return true;
+    checked->staged.reset();
     // Stamped before reading: a change made while the file is read shows up next time.
     auto own = StampOf(path);
-    auto doc = std::make_shared<json>();
-    std::vector<std::string> problems;
+    auto staged = std::make_unique<StagedScene>();
+    staged->path = path;
     Stamps stamps;
-    if (ParseFile(path, *doc, problems)) {
-      Builder dry(path, nullptr, problems);
-      if (!dry.Run(*doc)) dry.MarkFailed();
-      stamps = dry.stamps();
+    if (ParseFile(path, staged->doc, staged->problems)) {
+      staged->builder = std::make_unique<Builder>(path, staged->problems);
+      staged->builder->Run(staged->doc);
+      stamps = staged->builder->stamps();
     }
-    if (checked->parsedPath == path) {
-      checked->parsed.reset();
-      checked->parsedPath.clear();
-    }
-    if (problems.empty()) {
+    if (staged->problems.empty()) {
       if (own) {
         stamps.emplace_back(path, *own);
         checked->passed[path] = std::move(stamps);
-        if (checked->keepParsed) {
-          checked->parsedPath = path;
-          checked->parsed = std::move(doc);
-        }
+        if (checked->keepStaged) checked->staged = std::move(staged);
       }
       return true;
     }
     checked->passed.erase(path);
-    error = JoinProblems(problems);
+    error = JoinProblems(staged->problems);
     return false;
   };
 }
@@ -1267,7 +1246,7 @@ SceneManager::Checker SceneFileChecker() { return MakeChecker(std::make_shared<C
 bool InstallSceneFiles(World& world, std::string& error) {
   // One record shared by the check and the load that follows it.
   auto checked = std::make_shared<CheckedScenes>();
-  checked->keepParsed = true;
+  checked->keepStaged = true;
   world.scenes().SetLoader(MakeLoader(checked));
   world.scenes().SetChecker(MakeChecker(checked));
   std::string list = AssetStore::Get().Resolve("scenes/build.json");

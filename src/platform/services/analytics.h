@@ -30,5 +30,8 @@ class Analytics {
 // Events also written to the table "analytics" (time, name, values as JSON text) of the SQLite
 // file at `path`. A file that cannot be opened leaves a log line and an in-memory recorder.
 std::unique_ptr<Analytics> OpenSqliteAnalytics(const std::string& path);
+// The same, with the file opened (or made) at the first event instead of now: most runs record
+// none, and a start need not wait on the file. A file that cannot be used is logged then.
+std::unique_ptr<Analytics> OpenSqliteAnalyticsOnFirstEvent(const std::string& path);
 
 }  // namespace sr

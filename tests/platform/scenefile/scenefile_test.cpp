@@ -95,6 +95,18 @@ class Needy : public Component {
   Ref<GameObject> Must;
 };
 
+// Counts the components made of its kind: a scene that is checked and then loaded makes each once.
+class Tally : public Component {
+ public:
+  static const char* KindName() { return "Tally"; }
+  static void Describe(Fields<Tally>&) {}
+  Tally() { ++made; }
+  static inline int made = 0;
+
+ protected:
+  void Awake() override { events.push_back("Awake Tally " + gameObject().name()); }
+};
+
 std::string Fixtures() { return std::string(SR_TEST_DIR) + "/platform/scenefile/fixtures"; }
 // World::Find sees only active objects; scenes here hold inactive ones too.
 GameObject* Named(World& w, const std::string& name) {
@@ -111,6 +123,7 @@ class SceneFile : public ::testing::Test {
     Registry::Get().Register<Partner>();
     Registry::Get().Register<Probe>();
     Registry::Get().Register<Needy>();
+    Registry::Get().Register<Tally>();
     AssetStore& store = AssetStore::Get();
     // Only the fixtures: the game's own scenes and build list must not shadow them.
     store.SetRoot(Fixtures());
@@ -301,6 +314,70 @@ TEST_F(SceneFile, LoadAfterACheckSeesTheFileAsItIsAndABuildThatFailsWakesNothing
   EXPECT_EQ(events, std::vector<std::string>{}) << "nothing of a refused build wakes";
   world.Frame(1.f / 60.f);
   EXPECT_EQ(world.objectCount(), 0u);
+
+  AssetStore::Get().Clear();
+  AssetStore::Get().SetRoot(Fixtures());
+  fs::remove_all(root);
+}
+
+// The check builds the scene outside the world and the load moves that build in: one build,
+// whose objects then belong to the world as if made there, in the file's order.
+TEST_F(SceneFile, ACheckedLoadBuildsOnceAndTheWorldTakesWhatTheCheckBuilt) {
+  fs::path root = fs::temp_directory_path() / ("sr_built_once_" + std::to_string(getpid()));
+  fs::create_directories(root / "scenes");
+  fs::path file = root / "scenes" / "level.json";
+  auto write = [&](const std::string& objects) {
+    std::ofstream(file, std::ios::trunc) << R"({ "settings": { "fixedDeltaTime": 0.025 }, "objects": [ )" + objects + " ] }";
+  };
+  const std::string three = R"({ "id": "a", "components": [ { "type": "Tally" } ] },
+      { "id": "b", "parent": "a", "active": false, "components": [ { "type": "Tally" } ] },
+      { "id": "c", "keep": true, "components": [ { "type": "Tally" } ] })";
+  write(three);
+  AssetStore::Get().SetRoot(root.string());
+  World world;
+  std::string error;
+  ASSERT_TRUE(InstallSceneFiles(world, error)) << error;
+
+  Tally::made = 0;
+  ASSERT_TRUE(world.scenes().LoadSceneNow("level", error)) << error;
+  EXPECT_EQ(Tally::made, 3) << "the load built the scene again after its check";
+  EXPECT_FLOAT_EQ(world.time().fixedDeltaTime, 0.025f);
+  ASSERT_EQ(world.objectCount(), 3u);
+  GameObject *a = Named(world, "a"), *b = Named(world, "b"), *c = Named(world, "c");
+  ASSERT_TRUE(a && b && c);
+  for (GameObject* o : {a, b, c}) {
+    EXPECT_EQ(o->world(), &world) << o->name();
+    EXPECT_FALSE(o->isTemplate()) << o->name();
+  }
+  EXPECT_LT(a->id(), b->id());
+  EXPECT_LT(b->id(), c->id());
+  EXPECT_EQ(b->transform().parent(), &a->transform());
+  EXPECT_FALSE(b->activeInHierarchy());
+  EXPECT_EQ(events, (std::vector<std::string>{"Awake Tally a", "Awake Tally c"}));
+  world.Frame(1.f / 60.f);
+  b->SetActive(true);
+  EXPECT_EQ(events.back(), "Awake Tally b") << "an adopted object wakes when it is switched on";
+
+  // Unchanged, the scene is not checked again; the load still builds it once.
+  Tally::made = 0;
+  ASSERT_TRUE(world.scenes().LoadSceneNow("level", error)) << error;
+  EXPECT_EQ(Tally::made, 3);
+  EXPECT_EQ(world.objectCount(), 4u) << "the kept object stays beside the new copy";
+
+  // Edited: checked and built once from the new text.
+  write(R"({ "id": "d", "components": [ { "type": "Tally" } ] })");
+  Tally::made = 0;
+  ASSERT_TRUE(world.scenes().LoadSceneNow("level", error)) << error;
+  EXPECT_EQ(Tally::made, 1);
+  EXPECT_NE(Named(world, "d"), nullptr);
+  EXPECT_EQ(Named(world, "a"), nullptr);
+
+  // Refused by its check: nothing of its build reaches the world.
+  write(three + R"(, { "id": "e", "components": [ { "type": "Tally", "Nope": 1 } ] })");
+  EXPECT_FALSE(world.scenes().LoadSceneNow("level", error));
+  EXPECT_NE(error.find(file.string() + ": object \"e\": Tally: Nope: unknown field"), std::string::npos) << error;
+  EXPECT_NE(Named(world, "d"), nullptr) << "the scene that was playing stays";
+  EXPECT_EQ(Named(world, "e"), nullptr);
 
   AssetStore::Get().Clear();
   AssetStore::Get().SetRoot(Fixtures());

@@ -77,6 +77,34 @@ TEST_F(AnalyticsFile, RowsAreWrittenAsRecordedAndReadBackExactly) {
   for (const auto& r : rows) EXPECT_EQ(r.time.size(), 24u) << "UTC time to the millisecond: " << r.time;
 }
 
+// Opened at the first event: nothing is made before it, and then the events reach the file and
+// stay readable in memory; a file that cannot be used is reported once, at that first event.
+TEST_F(AnalyticsFile, OpenedAtTheFirstEventWritesFromThereAndReportsABadFileThen) {
+  {
+    auto a = OpenSqliteAnalyticsOnFirstEvent(path_);
+    EXPECT_FALSE(fs::exists(path_)) << "made before any event";
+    a->Record("Level Status", {{"User Completed Level No.: ", 3}});
+    a->Record("Level Status", {{"User Failed Level No.: ", 4}});
+    ASSERT_EQ(a->recorded().size(), 2u);
+    EXPECT_EQ(a->recorded()[1].values, (AnalyticsValues{{"User Failed Level No.: ", 4}}));
+  }
+  auto rows = ReadRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].values, "{\"User Failed Level No.: \":4}");
+
+  fs::remove(path_);
+  fs::create_directories(path_);  // a folder in the way
+  LogCapture log;
+  auto a = OpenSqliteAnalyticsOnFirstEvent(path_);
+  EXPECT_TRUE(log.lines().empty());
+  a->Record("Level Status", {{"n", 1}});
+  a->Record("Level Status", {{"n", 2}});
+  size_t errors = 0;
+  for (auto& line : log.lines()) errors += line.find(path_) != std::string::npos;
+  EXPECT_EQ(errors, 1u) << "one line for the file, not one per event";
+  EXPECT_EQ(a->recorded().size(), 2u);
+}
+
 struct UnusableCase {
   const char* name;
   void (*make)(const std::string& path);

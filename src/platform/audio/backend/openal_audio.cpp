@@ -24,6 +24,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "platform/audio/backend/openal_library.h"
 #include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
@@ -307,6 +308,10 @@ bool Init(AudioBackend backend) {
   Shutdown();
   auto& s = S();
   if (backend == AudioBackend::Null) return true;
+  if (std::string why; !LoadOpenAl(why)) {
+    Log::Warn("audio: " + why + "; running silent");
+    return false;
+  }
 
   if (backend == AudioBackend::Device) {
     bool made = false;

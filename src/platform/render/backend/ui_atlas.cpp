@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/render/backend/sdl_library.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -52,6 +54,11 @@ UiAtlas::~UiAtlas() {
 bool UiAtlas::OpenFont(const std::string& path, std::string& error) {
   if (font_) return true;
   if (!ttfStarted_) {
+    std::string why;
+    if (!LoadSdlTtf(why)) {
+      error = "text disabled: " + why;
+      return false;
+    }
     if (TTF_Init() != 0) {
       error = std::string("text disabled: ") + TTF_GetError();
       return false;

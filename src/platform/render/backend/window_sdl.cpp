@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/boot.h"
+#include "platform/render/backend/sdl_library.h"
 #include "platform/render/window.h"
 #include "platform/services/log.h"
 
@@ -39,6 +40,7 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
 #endif
+  if (!LoadSdl(error)) return nullptr;
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -94,7 +94,11 @@ class SqliteAnalytics : public Analytics {
       why = "an empty database of another program (application id " + std::to_string(appId) + ")";
       return false;
     }
-    if (!Exec("PRAGMA journal_mode = WAL", why) || !Exec("PRAGMA synchronous = NORMAL", why)) return false;
+    // A file made just now holds nothing to lose: it is laid out without waiting on the disk, as
+    // the preference store is.
+    if (!Exec(tables == 0 ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = NORMAL", why) ||
+        !Exec("PRAGMA journal_mode = WAL", why))
+      return false;
     // "values" is an SQL keyword: the column is always written quoted.
     std::string schema =
         "BEGIN IMMEDIATE;"
@@ -108,6 +112,7 @@ class SqliteAnalytics : public Analytics {
       Exec("ROLLBACK", ignored);
       return false;
     }
+    if (tables == 0 && !Exec("PRAGMA synchronous = NORMAL", why)) return false;
     if (sqlite3_prepare_v2(db_, "INSERT INTO analytics(name, \"values\") VALUES(?1, ?2)", -1, &insert_, nullptr) !=
         SQLITE_OK) {
       why = sqlite3_errmsg(db_);
@@ -121,7 +126,27 @@ class SqliteAnalytics : public Analytics {
   sqlite3_stmt* insert_ = nullptr;
 };
 
+// Opens the file at the first event; every event goes through that store (which logs it) and is
+// kept here too, so recorded() answers as before.
+class AnalyticsOnFirstEvent : public Analytics {
+ public:
+  explicit AnalyticsOnFirstEvent(std::string path) : path_(std::move(path)) {}
+  void Record(const std::string& name, const AnalyticsValues& values) override {
+    if (!store_) store_ = OpenSqliteAnalytics(path_);
+    store_->Record(name, values);
+    recorded_.push_back({name, values});
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<Analytics> store_;
+};
+
 }  // namespace
+
+std::unique_ptr<Analytics> OpenSqliteAnalyticsOnFirstEvent(const std::string& path) {
+  return std::make_unique<AnalyticsOnFirstEvent>(path);
+}
 
 std::unique_ptr<Analytics> OpenSqliteAnalytics(const std::string& path) {
   std::error_code ec;

@@ -355,12 +355,16 @@ class SqlitePrefs : public Prefs {
         return Fault::Foreign;
       }
     }
+    // A store made just now holds nothing to lose: it is laid out without waiting on the disk
+    // (a dozen syncs of a first start). Should the machine stop before it reaches the disk, the
+    // next start finds an empty store, or one that is not readable and is moved aside.
+    if (tables.empty() && !Exec(db_, "PRAGMA synchronous = OFF", why)) return Here(why);
     std::string mode;
     if (!QueryText(db_, (std::string("PRAGMA journal_mode = ") + kJournalMode).c_str(), mode, why)) return Here(why);
     if (mode != kJournalMode)
       Log::Warn("preference store " + path_ + ": journal mode is " + mode + ", not " + kJournalMode);
-    if (!Exec(db_, "PRAGMA synchronous = NORMAL", why)) return Here(why);
     if (tables.empty() && !CreateSchema(why)) return Classify(sqlite3_extended_errcode(db_)) == Fault::Foreign ? Fault::Foreign : Fault::Unavailable;
+    if (!Exec(db_, "PRAGMA synchronous = NORMAL", why)) return Here(why);
     if (!LoadAll(why)) return Here(why);
     upsert_ = Statement(db_,
                         "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
