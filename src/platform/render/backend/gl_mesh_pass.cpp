@@ -217,9 +217,7 @@ void GlRenderer::DrawParticles() {
   particleCap_ = std::max(bytes, particleCap_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCap_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), scratch_.data());
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(count));
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   ++stats_.drawCalls;
 }
 
@@ -230,7 +228,6 @@ void GlRenderer::DrawFlares(int w, int h) {
   glUniform2f(ui_.U("uScreen"), float(w), float(h));
   glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
   glUniform1i(ui_.U("uMode"), 1);
-  glBlendFunc(GL_ONE, GL_ONE);
   Mat4 vp = scene_.proj * scene_.view;
   for (const LensFlare* f : scene_.flares) {
     if (f->brightness <= 0.f) continue;
@@ -248,7 +245,6 @@ void GlRenderer::DrawFlares(int w, int h) {
     glUniform4f(ui_.U("uColor"), f->color.r, f->color.g, f->color.b, intensity);
     DrawQuad(ui_, Vec4(px.x - size * 0.5f, px.y - size * 0.5f, size, size));
   }
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 // A flare behind a wall must not shine through it: the segment from the eye to the flare

@@ -43,9 +43,10 @@ void main() {
 }
 )";
 
-// Glass is drawn premultiplied (blend ONE, ONE_MINUS_SRC_ALPHA): the faint tinted body covers
-// what is behind by its alpha, while the reflection and the highlights are added on top, so
-// a clear pane can mirror the room brightly without turning opaque.
+// Every pass blends premultiplied (ONE, ONE_MINUS_SRC_ALPHA), so colours leave scaled by their
+// alpha. Glass makes use of it: the faint tinted body covers what is behind by its alpha, while
+// the reflection and the highlights are added on top, so a clear pane can mirror the room
+// brightly without turning opaque.
 const char* kMeshFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -117,7 +118,7 @@ void main() {
     return;
   }
   col = mix(col + added, uFogColor, fog);
-  fragColor = vec4(col, alpha);
+  fragColor = vec4(col * alpha, alpha);
 }
 )";
 
@@ -208,7 +209,7 @@ void main() {
     float a = clamp(1.0 - r, 0.0, 1.0);
     a = a * a;
     float fog = clamp((vDist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-    fragColor = vec4(vColor.rgb, vColor.a * a * (1.0 - fog));
+    fragColor = vec4(vColor.rgb * (vColor.a * a * (1.0 - fog)), 0.0);  // added to what is behind
     return;
   }
   if (uMode == 1) {
@@ -218,7 +219,7 @@ void main() {
     float halo = exp(-r * r * 3.0) * 0.35;
     float ring = exp(-pow((r - 0.7) * 9.0, 2.0)) * 0.12;
     float streak = exp(-abs(d.y) * 40.0) * exp(-abs(d.x) * 1.5) * 0.6;
-    fragColor = vec4(uColor.rgb * (core + halo + ring + streak) * uColor.a, 1.0);
+    fragColor = vec4(uColor.rgb * (core + halo + ring + streak) * uColor.a, 0.0);  // added
     return;
   }
   float fill = vFill.y;
@@ -232,7 +233,9 @@ void main() {
       if (a / 6.2831853 > fill) discard;
     }
   }
-  fragColor = vColor * texture(uTex, vUv);
+  vec4 c = vColor * texture(uTex, vUv);
+  if (vFill.x > 2.5) c.a = 1.0;  // the stretched-up scene: opaque whatever its alpha holds
+  fragColor = vec4(c.rgb * c.a, c.a);
 }
 )";
 
