@@ -146,8 +146,21 @@ out vec2 vLocal;
 out vec2 vUv;
 out vec4 vColor;
 out float vDist;
-flat out vec2 vFill;
+out vec2 vFill;  // one value over the quad
+// Padding: the scene program hands its fragments twenty floats, all read, and a software
+// rasteriser compiles the routine that sets up triangles for each count of inputs, afresh in
+// every process. Twenty here too make both programs share one. They are zero, from a uniform
+// never set, but per vertex and each its own: the linker folds away outputs that are
+// constant, uniform or copies of another.
+out vec4 vPad0;
+out vec4 vPad1;
+out float vPad2;
+uniform float uZero;
 void main() {
+  float zero = float(gl_VertexID) * uZero;
+  vPad0 = zero * vec4(1.0, 2.0, 3.0, 4.0);
+  vPad1 = zero * vec4(5.0, 6.0, 7.0, 8.0);
+  vPad2 = zero * 9.0;
   vFill = vec2(0.0, 1.0);
   if (uMode == 0) {
     int quad = gl_InstanceID * 64 + gl_VertexID / 6;
@@ -197,13 +210,17 @@ in vec2 vLocal;
 in vec2 vUv;
 in vec4 vColor;
 in float vDist;
-flat in vec2 vFill;
+in vec2 vFill;
+in vec4 vPad0;
+in vec4 vPad1;
+in float vPad2;
 uniform sampler2D uTex;
 uniform vec4 uColor;
 uniform int uMode;
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
+  float pad = dot(vPad0, vPad1) + vPad2;  // zero, but read
   if (uMode == 2) {
     float r = length(vLocal) * 2.0;
     float a = clamp(1.0 - r, 0.0, 1.0);
@@ -235,7 +252,7 @@ void main() {
   }
   vec4 c = vColor * texture(uTex, vUv);
   if (vFill.x > 2.5) c.a = 1.0;  // the stretched-up scene: opaque whatever its alpha holds
-  fragColor = vec4(c.rgb * c.a, c.a);
+  fragColor = vec4(c.rgb * c.a, c.a + pad);
 }
 )";
 
