@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -34,6 +35,7 @@ namespace {
 constexpr int kW = 1280, kH = 720;
 constexpr int kRepeats = 3;
 constexpr float kStepSeconds = 0.02f;  // the courses' fixed step
+constexpr int kDrawEvery = 4;          // window frames per drawn frame in the RSS runs
 const char* const kCourses[] = {"course_tutorial", "course_01", "course_02"};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -129,18 +131,27 @@ int FirstFrameChild(const std::string& what, const std::string& dataDir) {
   return 0;
 }
 
-// The headless clock, with every frame drawn and presented as a window would.
+// The window's 60 frames a second on the fixed clock, every `drawEvery`th of them drawn and
+// presented. The world runs frame by frame as in a window; the software rasteriser draws at
+// well under 60 frames a second, so drawing all of them would take minutes a course. What the
+// renderer and driver hold is the same at any rate of drawing.
 class DrawnClock final : public FixedClock {
  public:
-  DrawnClock(Window& w, Renderer& r) : FixedClock(60.f, 60 * 600), w_(w), r_(r) {}
+  DrawnClock(Window& w, Renderer& r, int drawEvery)
+      : FixedClock(60.f, 60 * 600), w_(w), r_(r), drawEvery_(drawEvery) {}
   void End(World& world) override {
+    if (frame_++ % drawEvery_ != 0) return;
     r_.Render(world, kW, kH);
     w_.Swap();
+    ++drawn_;
   }
+  long drawn() const { return drawn_; }
 
  private:
   Window& w_;
   Renderer& r_;
+  int drawEvery_;
+  long frame_ = 0, drawn_ = 0;
 };
 
 int RssChild(const std::string& what, const std::string& dataDir) {
@@ -160,13 +171,16 @@ int RssChild(const std::string& what, const std::string& dataDir) {
     std::unique_ptr<World> world;
     Options opt = CourseOptions(what, dataDir);
     opt.autopilot = true;
+    // The terms dialog of a first launch, accepted as a player would: left open, it holds the
+    // course back until the clock's ten minutes run out.
+    opt.answer = "Ok";
     if (!OpenCourse(opt, w, r, world)) return 1;
-    DrawnClock clock(*w, *r);
+    DrawnClock clock(*w, *r, kDrawEvery);
     LoopStop stop;
     stop.whenRunIsOver = true;
     RunFrames(*world, clock, stop);
     w->Finish();
-    std::printf("%ld %ld\n", PeakRssKb(), long(world->time().fixedStepCount));
+    std::printf("%ld %ld %ld\n", PeakRssKb(), long(world->time().fixedStepCount), clock.drawn());
   }
   std::fflush(stdout);
   return 0;
@@ -259,6 +273,7 @@ int main(int argc, char** argv) {
   struct Course {
     Spread startup, rtfAuto, rtfUntouched, frame, frameRatio, rssMb;
     long autoSteps = 0, untouchedSteps = 0;
+    long rssSteps = 0, rssDrawn = 0;  // steps of the RSS run and the frames it drew
   };
   std::vector<Course> courses(std::size(kCourses));
   Spread emptyFrame, emptyRss;
@@ -304,6 +319,11 @@ int main(int argc, char** argv) {
       std::string line;
       TimeToLine(Quote(self) + " --rss=" + kCourses[c] + " " + Quote(dir.path.string()), &line);
       courses[c].rssMb.v.push_back(double(std::atol(line.c_str())) / 1024.0);
+      char* rest = nullptr;
+      std::strtol(line.c_str(), &rest, 10);
+      long steps = std::strtol(rest, &rest, 10);
+      courses[c].rssSteps = steps;
+      courses[c].rssDrawn = std::strtol(rest, nullptr, 10);
     }
   }
 
@@ -326,8 +346,13 @@ int main(int argc, char** argv) {
     Print(kCourses[c], courses[c].frame, "ms");
     Print((std::string(kCourses[c]) + " : empty").c_str(), courses[c].frameRatio, "", 2);
   }
-  std::printf("peak RSS, every frame drawn through a whole course with the autopilot (goal <= 120 MB)\n");
+  std::printf("peak RSS through a whole course with the autopilot, 60 window frames a second, every %dth drawn "
+              "(goal <= 120 MB)\n", kDrawEvery);
   Print("empty SDL+GL window", emptyRss, "MB");
-  for (size_t c = 0; c < courses.size(); ++c) Print(kCourses[c], courses[c].rssMb, "MB");
+  for (size_t c = 0; c < courses.size(); ++c) {
+    std::string label = std::string(kCourses[c]) + ", " + std::to_string(courses[c].rssSteps) + " steps, " +
+                        std::to_string(courses[c].rssDrawn) + " drawn";
+    Print(label.c_str(), courses[c].rssMb, "MB");
+  }
   return 0;
 }

@@ -170,9 +170,25 @@ int RunScreenshot(const Options& opt) {
   RunFrames(*world, clock, LoopStop{});
   renderer->Render(*world, kWidth, kHeight);
   std::vector<uint8_t> rgba;
-  if (!renderer->ReadPixels(kWidth, kHeight, rgba) || !SavePng(opt.screenshot, kWidth, kHeight, rgba, error)) {
-    std::fprintf(stderr, "shardrun: screenshot %s: %s\n", opt.screenshot.c_str(),
-                 error.empty() ? "cannot read the picture back" : error.c_str());
+  if (!renderer->ReadPixels(kWidth, kHeight, rgba)) {
+    std::fprintf(stderr, "shardrun: screenshot %s: cannot read the picture back\n", opt.screenshot.c_str());
+    return 1;
+  }
+  // The picture is compressed on a second thread while the renderer and the window close (the
+  // software GL driver takes a while to let go): neither waits for the other.
+  bool saved = false;
+  auto save = [&] { saved = SavePng(opt.screenshot, kWidth, kHeight, rgba, error); };
+  std::thread writer;
+  try {
+    writer = std::thread(save);
+  } catch (const std::system_error&) {
+    save();
+  }
+  renderer.reset();
+  window.reset();
+  if (writer.joinable()) writer.join();
+  if (!saved) {
+    std::fprintf(stderr, "shardrun: screenshot %s: %s\n", opt.screenshot.c_str(), error.c_str());
     return 1;
   }
   world->Quit();

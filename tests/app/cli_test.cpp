@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -201,6 +202,34 @@ TEST_F(Cli, ValidateExitsOneWithOneLinePerProblem) {
   auto lines = Lines(both.out);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines.back(), "/no/such/path: no such file or folder");
+}
+
+// A screenshot run writes its picture whole before it exits (it is compressed while the
+// window closes), and a path it cannot write exits 1 naming the path.
+TEST_F(Cli, AScreenshotIsWrittenWholeAndAnUnwritablePathExitsOne) {
+  fs::path shot = data_.string() + "_shot.png";
+  Result r = Shardrun({"--screenshot", shot.string(), "--seconds", "0.1", "--scene", "demo", "--offline",
+                       "--data-dir", data_.string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::ifstream f(shot, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  f.close();
+  fs::remove(shot);
+  ASSERT_GT(bytes.size(), 33u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  auto be32 = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 1280u);
+  EXPECT_EQ(be32(20), 720u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 8, 4), "IEND") << "the file ends with its last chunk";
+
+  const std::string bad = "/nonexistent-folder/shot.png";
+  r = Shardrun({"--screenshot", bad, "--seconds", "0.1", "--scene", "demo", "--offline", "--data-dir",
+                data_.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
 }
 
 TEST_F(Cli, HeadlessPrintsOneJsonLine) {

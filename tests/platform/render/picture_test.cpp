@@ -1,7 +1,10 @@
 // Picture tests: small scenes rendered through the GL renderer (SDL's offscreen driver) and
 // probed pixel by pixel.
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -299,6 +302,95 @@ TEST_F(PictureTest, LowerQualityPicturesAreStretchedUpInPlace) {
     for (size_t i = 0; i < pixels.size(); i += 4) bright += pixels[i + 1] > 128, brightBest += best[i + 1] > 128;
     EXPECT_GT(bright, brightBest * 8 / 10) << "level " << level << ": the sphere is there";
   }
+}
+
+// Translucent things blend as straight alpha over what is behind them, sparks and glass
+// included, at every level: a stretched-up picture keeps the blend the full one made, and
+// the stretch itself covers the window whatever alpha the scene left in its picture.
+struct BlendCase {
+  const char* name;
+  Color color;  // a translucent mesh's colour, drawn over a lit white wall
+};
+
+class Blend : public PictureTest, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(Blend, ATranslucentMeshMixesWithTheWallAtEveryLevel) {
+  Mesh("box", {0, 0, 10}, {30, 30, 0.5f}, {0.9f, 0.9f, 0.9f, 1.f});
+  Render();
+  const Vec3 wall = Pixel(kW / 2, kH / 2);
+  Color c = GetParam().color;
+  MeshRenderer& mesh = Mesh("box", {0, 0, 5}, {3, 3, 0.2f}, Color(c.r, c.g, c.b, 1.f));
+  Render();
+  const Vec3 solid = Pixel(kW / 2, kH / 2);
+  mesh.color = c;
+  Render();
+  const Vec3 full = Pixel(kW / 2, kH / 2);
+  EXPECT_LT(glm::length(full - glm::mix(wall, solid, c.a)), 0.03f)
+      << "wall " << wall.g << ", solid " << solid.g << ", blended " << full.g;
+  for (int level : {1, 2}) {
+    Quality::SetLevel(level);
+    Render();
+    Quality::SetLevel(3);
+    EXPECT_LT(glm::length(Pixel(kW / 2, kH / 2) - full), 0.03f) << "level " << level;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Alphas, Blend,
+                         ::testing::Values(BlendCase{"quarter", {0.9f, 0.1f, 0.1f, 0.25f}},
+                                           BlendCase{"half", {0.9f, 0.1f, 0.1f, 0.5f}},
+                                           BlendCase{"most", {0.9f, 0.1f, 0.1f, 0.8f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A UI image of half alpha over another mixes half and half, at the full level and stretched.
+TEST_F(PictureTest, AHalfTransparentImageMixesHalfAndHalfWithWhatIsBehind) {
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  auto image = [&](Color c) {
+    GameObject& o = world.CreateObject("Image", &canvasObj);
+    auto& rt = o.AddComponent<RectTransform>();
+    rt.width = 80;
+    rt.height = 60;
+    o.AddComponent<Image>().color = c;
+  };
+  image(Color(1.f, 1.f, 1.f, 1.f));
+  image(Color(0.5f, 0.f, 0.f, 0.5f));
+  for (int level : {3, 2}) {
+    Quality::SetLevel(level);
+    Render();
+    Quality::SetLevel(3);
+    Vec3 p = Pixel(kW / 2, kH / 2);
+    EXPECT_NEAR(p.r, 0.75f, 0.02f) << "level " << level;
+    EXPECT_NEAR(p.g, 0.5f, 0.02f) << "level " << level;
+    EXPECT_NEAR(p.b, 0.5f, 0.02f) << "level " << level;
+    Vec3 outside = Pixel(4, 4);
+    EXPECT_LT(outside.r + outside.g + outside.b, 0.2f) << "level " << level << ": the sky stays dark";
+  }
+}
+
+// A screenshot file holds exactly the pixels read back, and writing one leaves the PNG
+// writer's settings as they were for anyone else who writes PNGs.
+TEST_F(PictureTest, AScreenshotFileDecodesToThePixelsReadBack) {
+  Mesh("sphere", {0, 0, 3}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.5f, 0.2f, 1.f});
+  Mesh("pane", {0.5f, 0, 2}, {1, 1, 1}, {0.6f, 0.85f, 0.95f, 0.2f}, true);
+  Render();
+  const std::string path = ::testing::TempDir() + "picture_test_screenshot.png";
+  const int filter = stbi_write_force_png_filter;
+  std::string error;
+  ASSERT_TRUE(SavePng(path, kW, kH, pixels, error)) << error;
+  EXPECT_EQ(stbi_write_force_png_filter, filter);
+  int w = 0, h = 0, n = 0;
+  uint8_t* decoded = stbi_load(path.c_str(), &w, &h, &n, 4);
+  std::remove(path.c_str());
+  ASSERT_TRUE(decoded);
+  std::vector<uint8_t> back(decoded, decoded + size_t(w) * size_t(h) * 4);
+  stbi_image_free(decoded);
+  EXPECT_EQ(w, kW);
+  EXPECT_EQ(h, kH);
+  EXPECT_TRUE(back == pixels) << "the file's pixels differ from the picture";
+
+  EXPECT_FALSE(SavePng(path, kW, kH, std::vector<uint8_t>(10), error)) << "too few pixels";
+  EXPECT_FALSE(SavePng("/nonexistent-folder/x.png", kW, kH, pixels, error));
+  EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -217,9 +217,7 @@ void GlRenderer::DrawParticles() {
   particleCap_ = std::max(bytes, particleCap_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCap_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), scratch_.data());
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(count));
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   ++stats_.drawCalls;
 }
 
@@ -231,12 +229,10 @@ void GlRenderer::DrawFlares(int w, int h) {
   glUniform2f(ui_.U("uScreen"), float(w), float(h));
   glUniform4f(ui_.U("uUv"), 0, 0, 1, 1);
   glUniform1i(ui_.U("uMode"), 1);
-  glBlendFunc(GL_ONE, GL_ONE);
   for (const FlareQuad& f : flares_) {
     glUniform4f(ui_.U("uColor"), f.color.r, f.color.g, f.color.b, f.intensity);
     DrawQuad(ui_, f.rect);
   }
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 // The surroundings glass mirrors, painted from the scene's own colours: ground below, the

@@ -43,9 +43,10 @@ void main() {
 }
 )";
 
-// Glass is drawn premultiplied (blend ONE, ONE_MINUS_SRC_ALPHA): the faint tinted body covers
-// what is behind by its alpha, while the reflection and the highlights are added on top, so
-// a clear pane can mirror the room brightly without turning opaque.
+// Every pass blends premultiplied (ONE, ONE_MINUS_SRC_ALPHA), so colours leave scaled by their
+// alpha. Glass makes use of it: the faint tinted body covers what is behind by its alpha, while
+// the reflection and the highlights are added on top, so a clear pane can mirror the room
+// brightly without turning opaque.
 const char* kMeshFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -117,7 +118,7 @@ void main() {
     return;
   }
   col = mix(col + added, uFogColor, fog);
-  fragColor = vec4(col, alpha);
+  fragColor = vec4(col * alpha, alpha);
 }
 )";
 
@@ -145,8 +146,21 @@ out vec2 vLocal;
 out vec2 vUv;
 out vec4 vColor;
 out float vDist;
-flat out vec2 vFill;
+out vec2 vFill;  // one value over the quad
+// Padding: the scene program hands its fragments twenty floats, all read, and a software
+// rasteriser compiles the routine that sets up triangles for each count of inputs, afresh in
+// every process. Twenty here too make both programs share one. They are zero, from a uniform
+// never set, but per vertex and each its own: the linker folds away outputs that are
+// constant, uniform or copies of another.
+out vec4 vPad0;
+out vec4 vPad1;
+out float vPad2;
+uniform float uZero;
 void main() {
+  float zero = float(gl_VertexID) * uZero;
+  vPad0 = zero * vec4(1.0, 2.0, 3.0, 4.0);
+  vPad1 = zero * vec4(5.0, 6.0, 7.0, 8.0);
+  vPad2 = zero * 9.0;
   vFill = vec2(0.0, 1.0);
   if (uMode == 0) {
     int quad = gl_InstanceID * 64 + gl_VertexID / 6;
@@ -196,19 +210,23 @@ in vec2 vLocal;
 in vec2 vUv;
 in vec4 vColor;
 in float vDist;
-flat in vec2 vFill;
+in vec2 vFill;
+in vec4 vPad0;
+in vec4 vPad1;
+in float vPad2;
 uniform sampler2D uTex;
 uniform vec4 uColor;
 uniform int uMode;
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
+  float pad = dot(vPad0, vPad1) + vPad2;  // zero, but read
   if (uMode == 2) {
     float r = length(vLocal) * 2.0;
     float a = clamp(1.0 - r, 0.0, 1.0);
     a = a * a;
     float fog = clamp((vDist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-    fragColor = vec4(vColor.rgb, vColor.a * a * (1.0 - fog));
+    fragColor = vec4(vColor.rgb * (vColor.a * a * (1.0 - fog)), 0.0);  // added to what is behind
     return;
   }
   if (uMode == 1) {
@@ -218,7 +236,7 @@ void main() {
     float halo = exp(-r * r * 3.0) * 0.35;
     float ring = exp(-pow((r - 0.7) * 9.0, 2.0)) * 0.12;
     float streak = exp(-abs(d.y) * 40.0) * exp(-abs(d.x) * 1.5) * 0.6;
-    fragColor = vec4(uColor.rgb * (core + halo + ring + streak) * uColor.a, 1.0);
+    fragColor = vec4(uColor.rgb * (core + halo + ring + streak) * uColor.a, 0.0);  // added
     return;
   }
   float fill = vFill.y;
@@ -232,7 +250,9 @@ void main() {
       if (a / 6.2831853 > fill) discard;
     }
   }
-  fragColor = vColor * texture(uTex, vUv);
+  vec4 c = vColor * texture(uTex, vUv);
+  if (vFill.x > 2.5) c.a = 1.0;  // the stretched-up scene: opaque whatever its alpha holds
+  fragColor = vec4(c.rgb * c.a, c.a + pad);
 }
 )";
 

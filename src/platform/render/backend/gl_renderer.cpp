@@ -23,6 +23,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [k, p] : pictures_) glDeleteTextures(1, &p.tex);
   glDeleteTextures(1, &atlasTex_);
   glDeleteTextures(1, &quadTex_);
+  glDeleteTextures(1, &stretchQuad_);
   GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_, mergedVbo_, mergedIbo_};
   glDeleteBuffers(7, bufs);
   GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_, mergedVao_};
@@ -128,6 +129,13 @@ bool GlRenderer::Init(std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+  // The stretch of lower quality levels: its one quad, in a quad texture of its own.
+  glGenTextures(1, &stretchQuad_);
+  glBindTexture(GL_TEXTURE_2D, stretchQuad_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1024, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
   glGenTextures(1, &atlasTex_);
   glBindTexture(GL_TEXTURE_2D, atlasTex_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, UiAtlas::kSize, UiAtlas::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -208,8 +216,12 @@ void GlRenderer::Render(World& world, int w, int h) {
   glClearColor(bg.r, bg.g, bg.b, 1.f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // One blend for every pass, premultiplied: the shaders scale their colour by their alpha,
+  // and what is added to the picture (sparks, flares) leaves alpha at zero. A software
+  // rasteriser builds a shader variant for each blend it meets, so one blend costs fewer at the
+  // first frame; the alpha of the target stays 1 under it.
   glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
   if (scene_.hasCamera) {
     glEnable(GL_DEPTH_TEST);
@@ -245,9 +257,7 @@ void GlRenderer::Render(World& world, int w, int h) {
     glUseProgram(mesh_.id);
     glDepthMask(GL_FALSE);
     glUniform1i(mesh_.U("uPremul"), 1);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     DrawMeshes(scene_.transparent, scene_.transparentRuns, true);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     DrawParticles();
@@ -257,22 +267,39 @@ void GlRenderer::Render(World& world, int w, int h) {
   }
   glViewport(0, 0, w, h);
   if (offscreen) {
-    // Stretched up as one textured quad through the screen program, which is built already: a
-    // scaled blit makes a software rasteriser compile shaders of its own at the first frame.
+    // Stretched up as one quad of the UI's own kind, through the UI's program, vertex array and
+    // blend: a software rasteriser builds its shader variants per draw state, so a stretch that
+    // shares the UI's state costs no variant of its own at the first frame (nor does a scaled
+    // blit's, which brings shaders of its own).
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    if (stretchW_ != w || stretchH_ != h) {
+      UiInstance q{};
+      const float quad[16] = {0.f, 0.f, float(w), float(h), 1.f, 1.f, 1.f, 1.f,
+                              0.f, 1.f, 1.f, 0.f,  // GL rows run bottom-up
+                              3.f, 1.f, 0.f, 0.f};  // fill method 3: whole and opaque
+      std::memcpy(&q, quad, sizeof q);
+      glBindTexture(GL_TEXTURE_2D, stretchQuad_);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 1, GL_RGBA, GL_FLOAT, &q);
+      stretchW_ = w;
+      stretchH_ = h;
+    }
     glUseProgram(ui_.id);
-    glBindVertexArray(quadVao_);
+    glBindVertexArray(uiVao_);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, stretchQuad_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fboColor_);
     glUniform1i(ui_.U("uTex"), 0);
-    glUniform1i(ui_.U("uMode"), 3);
+    glUniform1i(ui_.U("uQuads"), 1);
+    glUniform1i(ui_.U("uMode"), 0);
     glUniform2f(ui_.U("uScreen"), float(w), float(h));
-    glUniform4f(ui_.U("uUv"), 0.f, 1.f, 1.f, 0.f);  // GL rows run bottom-up
-    DrawQuad(ui_, Vec4(0.f, 0.f, float(w), float(h)));
-    glEnable(GL_BLEND);
+    glUniform1i(ui_.U("uQuadFirst"), 0);
+    glUniform1i(ui_.U("uQuadCount"), 1);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6 * 64, 1);
+    ++stats_.drawCalls;
   }
   DrawUi(world, w, h);
   glBindVertexArray(0);

@@ -137,6 +137,8 @@ class GlRenderer : public Renderer {
   GLuint atlasTex_ = 0;
   GLuint uiVao_ = 0, quadTex_ = 0;
   int quadRows_ = 0;  // rows of the quad texture, 1024 texels (256 quads) each
+  GLuint stretchQuad_ = 0;  // the stretch's one quad, written when the window's size changes
+  int stretchW_ = 0, stretchH_ = 0;
   std::vector<UiInstance> uiInstances_;
   std::vector<uint32_t> uiRunStart_;  // first instance of each batch, then one past the last
   std::vector<UiAtlas::GlyphQuad> glyphQuads_;

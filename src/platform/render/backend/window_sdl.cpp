@@ -201,7 +201,13 @@ bool SavePng(const std::string& path, int width, int height, const std::vector<u
     error = "no picture to save";
     return false;
   }
-  if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+  // Every row written as it is: the library's default tries all five filters on each row, which
+  // made a 1280x720 screenshot three times as slow to write for half a percent less file.
+  const int filter = stbi_write_force_png_filter;
+  stbi_write_force_png_filter = 0;
+  const bool written = stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+  stbi_write_force_png_filter = filter;
+  if (!written) {
     error = "cannot write " + path;
     return false;
   }
