@@ -2,7 +2,8 @@
 // simulated seconds of the run over the wall time from the scene's first step to the end of
 // the run. Each run is a forked child of its own (a fresh asset store, as a real start has),
 // taken three times; the median and range are printed, with the run's line to show it still
-// ends as it should. `bench_course_rtf course_01 auto` runs one course once, for a profiler.
+// ends as it should. `bench_course_rtf course_01 auto` runs one course once, for a profiler;
+// `bench_course_rtf course_01 auto trace` also prints the physics counters every second.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "platform/audio/audio.h"
 #include "platform/boot.h"
 #include "platform/core/world.h"
+#include "platform/physics/backend/physics_probe.h"
 #include "platform/services/log.h"
 
 using namespace sr;
@@ -47,13 +49,27 @@ struct TempDir {
 // The headless run's loop with the clock started at the first frame.
 class TimedClock final : public FixedClock {
  public:
-  TimedClock() : FixedClock(60.f, 60 * 600) {}
+  explicit TimedClock(bool trace) : FixedClock(60.f, 60 * 600), trace_(trace) {}
   bool Begin(World& world, float& seconds) override {
     if (!started_) start_ = Clock::now(), started_ = true;
     return FixedClock::Begin(world, seconds);
   }
+  // Once a simulated second: what the physics holds, and the cost of its last step.
+  void End(World& world) override {
+    if (!trace_) return;
+    const int64_t second = world.time().fixedStepCount / 50;
+    if (second == lastSecond_) return;
+    lastSecond_ = second;
+    PhysicsCounters c = GetPhysicsCounters(world);
+    std::printf("  t=%3lds bodies %4d awake %4d manifolds %4d step %7.1f us (Bullet %7.1f)\n", long(second),
+                c.bodies, c.awake, c.manifolds, c.lastStepMicros, c.lastSimulateMicros);
+  }
   Clock::time_point start_;
   bool started_ = false;
+
+ private:
+  bool trace_;
+  int64_t lastSecond_ = -1;
 };
 
 struct Result {
@@ -62,7 +78,7 @@ struct Result {
   char line[256] = {};
 };
 
-bool RunOnce(const std::string& scene, bool autopilot, Result& out) {
+bool RunOnce(const std::string& scene, bool autopilot, Result& out, bool trace = false) {
   TempDir dir;
   Options opt;
   opt.scene = scene;
@@ -78,7 +94,7 @@ bool RunOnce(const std::string& scene, bool autopilot, Result& out) {
     std::fprintf(stderr, "bench: %s\n", error.c_str());
     return false;
   }
-  TimedClock clock;
+  TimedClock clock(trace);
   LoopStop stop;
   stop.whenRunIsOver = true;
   RunFrames(*world, clock, stop);
@@ -116,7 +132,7 @@ double Rtf(const Result& r) { return double(r.steps) * kStepSeconds * 1000.0 / s
 int main(int argc, char** argv) {
   if (argc >= 2) {
     Result r;
-    if (!RunOnce(argv[1], argc >= 3 && std::string(argv[2]) == "auto", r)) return 1;
+    if (!RunOnce(argv[1], argc >= 3 && std::string(argv[2]) == "auto", r, argc >= 4)) return 1;
     std::printf("%s: %.0fx, %ld steps in %.1f ms\n%s\n", argv[1], Rtf(r), r.steps, r.ms, r.line);
     return 0;
   }
