@@ -58,6 +58,9 @@ constexpr float kTriggerPad = 0.5f;
 // shorter delay makes resting shard piles much cheaper (see the step benchmark's notes).
 constexpr float kSleepLinear = 0.8f, kSleepAngular = 1.0f;
 constexpr float kSleepDelay = 2.0f;
+// Debris (shards) sleeps at a brisker pace: a shard sliding this slowly on the floor is as good
+// as still to the eye.
+constexpr float kDebrisSleepLinear = 1.2f, kDebrisSleepAngular = 2.0f;
 // How near two boxes must come before the exact overlap test is run: far more than the
 // narrowphase's own tolerance, far less than a shard.
 constexpr float kOverlapSlack = 0.01f;
@@ -113,7 +116,9 @@ struct BulletCore {
 
 // Motion thresholds of a dynamic body from its smallest extent: a body that moves less than
 // its own depth per step cannot pass through anything without overlapping it first.
-void ConfigureDynamic(btRigidBody& body, float minExtent, bool continuous, float drag, float angularDrag);
+// Debris gets no continuous collision and no gyroscopic term (see Rigidbody::debris).
+void ConfigureDynamic(btRigidBody& body, float minExtent, bool continuous, float drag, float angularDrag,
+                      bool debris = false);
 // Shapes with margins that keep thin boxes and hulls (panes, shards) their true thickness;
 // minExtent is the shape's smallest extent in world units.
 std::unique_ptr<btCollisionShape> MakeBox(Vec3 size, Vec3 scale, float& minExtent);
