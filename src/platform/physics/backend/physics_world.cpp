@@ -215,6 +215,7 @@ void BulletPhysics::Step(World&, float dt) {
   auto t1 = Clock::now();
   core_.Step(dt);
   ++simulations_;
+  SleepDebris();
   if (simulations_ % 64 == 0) {
     for (auto it = recentEnds_.begin(); it != recentEnds_.end();)
       it = simulations_ - it->second > kContactDebounceSteps ? recentEnds_.erase(it) : std::next(it);
@@ -235,6 +236,19 @@ void BulletPhysics::Step(World&, float dt) {
   auto t3 = Clock::now();
   lastStepMicros_ = std::chrono::duration<double, std::micro>(t3 - t0).count();
   lastSimulateMicros_ = std::chrono::duration<double, std::micro>(t2 - t1).count();
+}
+
+// Bullet's sleep delay is one for the whole process; debris lying on something that has been
+// slow for its own shorter delay is pushed past Bullet's, so it sleeps at the next step (a
+// shard's island is the shard alone where shards do not meet each other).
+void BulletPhysics::SleepDebris() {
+  for (Proxy* p : all_) {
+    if (!p->debris || p->touching == 0) continue;
+    btRigidBody& b = *p->body;
+    if (b.getActivationState() == ACTIVE_TAG && b.getDeactivationTime() >= kDebrisSleepDelay &&
+        b.getDeactivationTime() <= kSleepDelay)
+      b.setDeactivationTime(kSleepDelay + 1e-3f);
+  }
 }
 
 uint64_t BulletPhysics::StateHash() const {
