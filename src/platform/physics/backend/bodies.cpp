@@ -215,12 +215,14 @@ void BulletPhysics::ReAdd(Proxy& p, Mode mode) {
                      p.rb ? p.rb->angularDrag : 0.05f, p.rb && p.rb->debris);
     p.debris = p.rb && p.rb->debris;
     p.touching = 0;
+    body.setUserIndex(p.debris ? kDebrisIndex : -1);
     bool gravityOn = !p.rb || p.rb->useGravity;
     body.setFlags(gravityOn ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     body.forceActivationState(ACTIVE_TAG);
     body.setDeactivationTime(0.f);
   } else {
     p.debris = false;
+    body.setUserIndex(-1);
     body.setMassProps(0.f, btVector3(0, 0, 0));
     body.updateInertiaTensor();
     if (mode == Mode::Kinematic) {

@@ -100,6 +100,25 @@ struct PairFilter final : btOverlapFilterCallback {
 // them would be wasted work.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 
+// Debris bodies carry this user index (Bullet's spare integer on a collision object).
+constexpr int kDebrisIndex = 1;
+// Solver iterations for debris that meets only static and kinematic things: a lone shard on
+// the floor settles in a few, where a stack or a rope needs Bullet's ten.
+constexpr int kDebrisSolverIterations = 4;
+
+// Bullet's solver, with the debris of each group of islands solved apart in fewer iterations.
+// A debris body that touches another dynamic body, or is held by a joint, stays with the rest.
+class BulletSolver final : public btSequentialImpulseConstraintSolver {
+ public:
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                      btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                      btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
+
+ private:
+  btAlignedObjectArray<btCollisionObject*> lightBodies_, fullBodies_;
+  btAlignedObjectArray<btPersistentManifold*> lightManifolds_, fullManifolds_;
+};
+
 // The Bullet objects of one world, set up the same way for the game and for the bare
 // benchmark world.
 struct BulletCore {
@@ -107,7 +126,7 @@ struct BulletCore {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  BulletSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   BulletCore() {
