@@ -282,6 +282,8 @@ btScalar BulletSolver::solveGroup(btCollisionObject** bodies, int numBodies, btP
   if (fullBodies_.size() > 0)
     residual = Base::solveGroup(&fullBodies_[0], fullBodies_.size(), fullManifolds_.size() ? &fullManifolds_[0] : nullptr,
                                 fullManifolds_.size(), constraints, numConstraints, info, debugDrawer, dispatcher);
+  // Every debris body of the group may touch a dynamic one: then nothing is light.
+  if (lightBodies_.size() == 0) return residual;
   btContactSolverInfo light = info;
   light.m_numIterations = std::min(info.m_numIterations, kDebrisSolverIterations);
   Base::solveGroup(&lightBodies_[0], lightBodies_.size(), lightManifolds_.size() ? &lightManifolds_[0] : nullptr,
