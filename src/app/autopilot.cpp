@@ -48,10 +48,10 @@ bool WorthAnotherTap(const Tapped& t, Vec3 now, double time) {
 }
 
 // 0: a whole pane or a glowing prop, tried first; 1: a plain prop; -1: not worth a tap.
-int TapClass(const MeshRenderer& m, const Transform& t) {
+// `w` is the object's world matrix, read once by the caller (a deep transform costs).
+int TapClass(const MeshRenderer& m, const Mat4& w) {
   if (m.glass && !m.mesh) return 0;
   if (m.mesh || m.glass) return -1;
-  Mat4 w = t.localToWorld();
   for (int axis = 0; axis < 3; ++axis) {
     float extent = glm::length(Vec3(w[axis]));
     if (extent < 0.3f || extent > 3.f) return -1;
@@ -77,13 +77,17 @@ void ChooseAndTap(World& world, Autopilot& a) {
   for (auto& o : world.objects()) {
     if (o->destroyed() || !o->activeInHierarchy()) continue;
     auto* mesh = o->GetComponent<MeshRenderer>();
-    if (!mesh || !mesh->enabled()) continue;
-    int kind = TapClass(*mesh, o->transform());
-    if (kind < 0 || kind > bestClass) continue;
-    Vec3 p = o->transform().position();
-    if (auto t = a.tapped.find(o->id()); t != a.tapped.end() && !WorthAnotherTap(t->second, p, now)) continue;
+    // Anything drawn with a mesh of its own (shards, scenery) is never worth a tap: skipped
+    // before its transform is read.
+    if (!mesh || !mesh->enabled() || mesh->mesh) continue;
+    const Mat4 w = o->transform().localToWorld();
+    const Vec3 p(w[3]);
+    // Out of reach first: most of a course is, and the test is cheap.
     float along = glm::dot(p - eye, ahead);
     if (along < kNear || along > kReach) continue;
+    int kind = TapClass(*mesh, w);
+    if (kind < 0 || kind > bestClass) continue;
+    if (auto t = a.tapped.find(o->id()); t != a.tapped.end() && !WorthAnotherTap(t->second, p, now)) continue;
     Vec3 s = cam->WorldToScreen(p, aspect);
     if (s.z <= 0.f || s.x < kMinX || s.x > kMaxX || s.y < kMinY || s.y > kMaxY) continue;
     float d = glm::length(p - eye);

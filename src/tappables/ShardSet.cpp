@@ -93,15 +93,21 @@ void ShardSet::Build() {
     shard.SetActive(false);
     shard.SetLayer(ShardLayer);
     shard.transform().SetLocalPosition(piece.center);
+    shard.transform().SetLocalRotation(piece.rotation);
     auto& mesh = shard.AddComponent<MeshRenderer>();
     mesh.mesh = piece.mesh;
     mesh.color = Tint;
     mesh.glass = Glass;
-    auto& hull = shard.AddComponent<ConvexCollider>();
-    hull.points = piece.hull;
+    // The tightest box around the piece rather than its hull: a thin hull on the floor costs
+    // Bullet a penetration search every step, a box a closed-form test; a shard lying flat
+    // rests as it would on its hull.
+    auto& box = shard.AddComponent<BoxCollider>();
+    box.size = piece.boxSize;
+    box.center = piece.boxCenter;
     auto& body = shard.AddComponent<Rigidbody>();
     body.mass = std::max(0.01f, Mass * (totalArea > 0.f ? piece.area / totalArea : 1.f));
     body.angularDrag = 0.2f;
+    body.debris = true;
     shard.SetActive(true);
     // Away from the impact, fastest close to it: the blow drives the middle through first.
     // A box's pieces leave its middle every way; a pane's stay in its plane.

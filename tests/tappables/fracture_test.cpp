@@ -35,7 +35,7 @@ TEST(Fracture, PiecesTileThePaneWithConvexShards) {
         EXPECT_NEAR(p.hull[i].z, -size.z / 2, 1e-6f);
         EXPECT_NEAR(p.hull[i + 1].z, size.z / 2, 1e-6f);
         face.push_back(Vec2(p.hull[i]));
-        Vec3 world = p.hull[i] + p.center;
+        Vec3 world = p.center + p.rotation * p.hull[i];
         EXPECT_LE(std::abs(world.x), size.x / 2 + 1e-4f);
         EXPECT_LE(std::abs(world.y), size.y / 2 + 1e-4f);
       }
@@ -93,7 +93,7 @@ TEST(Fracture, ALargePaneBreaksFromTheTapPointOutwards) {
       if (d > 1.0f) farArea += p.area, ++farCount;
       if (p.area < 0.005f * size.x * size.y) ++splinters;
       float closest = 1e9f;
-      for (const Vec3& h : p.hull) closest = std::min(closest, glm::length(Vec2(h + p.center) - impact));
+      for (const Vec3& h : p.hull) closest = std::min(closest, glm::length(Vec2(p.center + p.rotation * h) - impact));
       if (closest < 0.25f) ++touching;
     }
     EXPECT_NEAR(area, size.x * size.y, 1e-3f);
@@ -140,8 +140,8 @@ TEST(Fracture, BoxesBreakIntoBoardsOrPanels) {
       area += p.area;
       Vec3 lo(1e9f), hi(-1e9f);
       for (const Vec3& h : p.hull) {
-        lo = glm::min(lo, h + p.center);
-        hi = glm::max(hi, h + p.center);
+        lo = glm::min(lo, p.center + p.rotation * h);
+        hi = glm::max(hi, p.center + p.rotation * h);
       }
       EXPECT_TRUE(glm::all(glm::lessThanEqual(glm::abs(lo), size * 0.5f + 1e-4f)));
       EXPECT_TRUE(glm::all(glm::lessThanEqual(glm::abs(hi), size * 0.5f + 1e-4f)));
@@ -161,6 +161,38 @@ TEST(Fracture, BoxesBreakIntoBoardsOrPanels) {
   }
   EXPECT_EQ(FracturedBox(size, 18, 4u, BoxBreak::Wood).get(), FracturedBox(size, 18, 4u, BoxBreak::Wood).get());
   EXPECT_NE(FracturedBox(size, 18, 4u, BoxBreak::Wood).get(), FracturedBox(size, 18, 4u, BoxBreak::Metal).get());
+}
+
+// A shard's box collider is its piece's box: it must hold every point of the hull and touch
+// the hull on every side, and be no bigger than the smallest rectangle around the face (the
+// pane's own axes give a box up to twice the face for a slanted splinter).
+TEST(Fracture, PieceBoxIsTheTightestAroundItsHull) {
+  std::vector<std::vector<ShardPiece>> sets;
+  sets.push_back(FracturePane(Vec3(2.4f, 2.4f, 0.04f), 40, 7u, PaneTapCellCenter(Vec3(2.4f, 2.4f, 0.04f), 12)));
+  sets.push_back(FractureBox(Vec3(1.2f), 18, 4u, BoxBreak::Wood));
+  sets.push_back(FractureBox(Vec3(1.2f), 18, 4u, BoxBreak::Metal));
+  for (const auto& pieces : sets) {
+    for (const ShardPiece& p : pieces) {
+      EXPECT_NEAR(glm::length(p.rotation), 1.f, 1e-5f);
+      Vec3 lo(1e9f), hi(-1e9f);
+      for (const Vec3& h : p.hull) lo = glm::min(lo, h), hi = glm::max(hi, h);
+      for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(lo[a], p.boxCenter[a] - p.boxSize[a] / 2, 1e-5f);
+        EXPECT_NEAR(hi[a], p.boxCenter[a] + p.boxSize[a] / 2, 1e-5f);
+      }
+      // No turn of the face about its normal gives a smaller rectangle.
+      for (int step = 0; step < 36; ++step) {
+        float ang = float(step) * 3.1415927f / 36.f;
+        Vec2 u(std::cos(ang), std::sin(ang)), v(-u.y, u.x);
+        float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+        for (const Vec3& h : p.hull) {
+          u0 = std::min(u0, glm::dot(Vec2(h), u)), u1 = std::max(u1, glm::dot(Vec2(h), u));
+          v0 = std::min(v0, glm::dot(Vec2(h), v)), v1 = std::max(v1, glm::dot(Vec2(h), v));
+        }
+        EXPECT_LE(p.boxSize.x * p.boxSize.y, (u1 - u0) * (v1 - v0) * (1.f + 1e-4f) + 1e-7f);
+      }
+    }
+  }
 }
 
 TEST(Fracture, ClipKeepsTheInnerSide) {
@@ -202,8 +234,14 @@ TEST_F(TapWorld, BrokenPaneCopiesBuildBodiesAndShareMeshes) {
     auto* body = sa[i]->GetComponent<Rigidbody>();
     ASSERT_TRUE(body);
     EXPECT_FALSE(body->isKinematic);
-    ASSERT_TRUE(sa[i]->GetComponent<ConvexCollider>());
-    EXPECT_FALSE(sa[i]->GetComponent<ConvexCollider>()->points.empty());
+    EXPECT_TRUE(body->debris);
+    // A box as thick as the pane, no hull: box contacts cost a fraction of a hull's.
+    EXPECT_FALSE(sa[i]->GetComponent<ConvexCollider>());
+    auto* box = sa[i]->GetComponent<BoxCollider>();
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->size.z, 0.05f, 1e-6f);
+    EXPECT_GT(box->size.x, 0.f);
+    EXPECT_GT(box->size.y, 0.f);
     EXPECT_EQ(sa[i]->layer(), kIgnoreTapLayer);
     // World size 1: a unit step in the shard's frame is a unit step in the world.
     Mat4 m = sa[i]->transform().localToWorld();

@@ -12,6 +12,7 @@ void Rigidbody::Describe(Fields<Rigidbody>& f) {
       .Add("continuous", &Rigidbody::continuous)
       .Add("drag", &Rigidbody::drag)
       .Add("angularDrag", &Rigidbody::angularDrag)
+      .Add("debris", &Rigidbody::debris)
       .Check([](Rigidbody& r, std::vector<std::string>& p) {
         if (!(r.mass > 0.f)) p.push_back("mass: must be above 0 (kilograms)");
         if (r.drag < 0.f) p.push_back("drag: must not be negative");

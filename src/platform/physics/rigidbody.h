@@ -49,6 +49,9 @@ class Rigidbody : public PhysicsComponent {
                              // once it moves more than its own depth in a step)
   float drag = 0.f;          // per second: velocity falls by e^-drag each second
   float angularDrag = 0.05f; // per second, as drag
+  bool debris = false;       // small, many and short-lived (shards): never continuous, no
+                             // gyroscopic term, grips, sleeps soon once lying on something;
+                             // for bodies that meet only things thicker than they move in a step
 
   // Switching keeps the body where it is; a body made dynamic starts at rest.
   void SetKinematic(bool on);

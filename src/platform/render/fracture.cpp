@@ -63,11 +63,37 @@ Vec2 PolygonCentroid(const std::vector<Vec2>& poly) {
   return c / (3.f * a);
 }
 
+// The direction of the smallest rectangle around a convex polygon: one of its sides lies along
+// an edge of the polygon, so trying every edge finds it.
+Vec2 TightestAxis(const std::vector<Vec2>& poly) {
+  Vec2 best(1.f, 0.f);
+  float bestArea = 1e30f;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    Vec2 e = poly[(i + 1) % poly.size()] - poly[i];
+    float len = std::sqrt(e.x * e.x + e.y * e.y);
+    if (len < 1e-7f) continue;
+    Vec2 u = e / len, v(-u.y, u.x);
+    float u0 = 1e30f, u1 = -1e30f, v0 = 1e30f, v1 = -1e30f;
+    for (Vec2 p : poly) {
+      float a = glm::dot(p, u), b = glm::dot(p, v);
+      u0 = std::min(u0, a), u1 = std::max(u1, a), v0 = std::min(v0, b), v1 = std::max(v1, b);
+    }
+    // A hair of preference for the first of two equal rectangles keeps the choice stable.
+    float area = (u1 - u0) * (v1 - v0);
+    if (area < bestArea * (1.f - 1e-5f)) bestArea = area, best = u;
+  }
+  return best;
+}
+
 ShardPiece Extrude(const std::vector<Vec2>& poly, float thickness) {
   ShardPiece piece;
   Vec2 c = PolygonCentroid(poly);
   piece.center = Vec3(c, 0.f);
   piece.area = PolygonArea(poly);
+  // The piece's frame: x along the tightest rectangle, a turn about z (never a mirror).
+  const Vec2 u = TightestAxis(poly), v(-u.y, u.x);
+  piece.rotation = glm::angleAxis(std::atan2(u.y, u.x), Vec3(0.f, 0.f, 1.f));
+  auto local = [&](Vec2 p) { return Vec2(glm::dot(p - c, u), glm::dot(p - c, v)); };
   const float hz = thickness * 0.5f;
   const size_t n = poly.size();
   auto mesh = std::make_shared<Mesh>();
@@ -75,7 +101,7 @@ ShardPiece Extrude(const std::vector<Vec2>& poly, float thickness) {
   auto& N = mesh->normals;
   auto& I = mesh->indices;
   auto vert = [&](Vec2 p, float z, Vec3 normal) {
-    P.push_back(Vec3(p - c, z));
+    P.push_back(Vec3(local(p), z));
     N.push_back(normal);
     return uint32_t(P.size() - 1);
   };
@@ -99,15 +125,21 @@ ShardPiece Extrude(const std::vector<Vec2>& poly, float thickness) {
     Vec2 e = q - p;
     float len = std::sqrt(e.x * e.x + e.y * e.y);
     if (len < 1e-7f) continue;
-    Vec3 normal(e.y / len, -e.x / len, 0.f);
+    Vec2 out(e.y / len, -e.x / len);
+    Vec3 normal(glm::dot(out, u), glm::dot(out, v), 0.f);
     uint32_t a = vert(p, -hz, normal), b = vert(q, -hz, normal);
     uint32_t d = vert(q, hz, normal), e2 = vert(p, hz, normal);
     I.insert(I.end(), {a, b, d, a, d, e2});
   }
+  Vec2 lo(1e30f), hi(-1e30f);
   for (Vec2 p : poly) {
-    piece.hull.push_back(Vec3(p - c, -hz));
-    piece.hull.push_back(Vec3(p - c, hz));
+    Vec2 q = local(p);
+    lo = glm::min(lo, q), hi = glm::max(hi, q);
+    piece.hull.push_back(Vec3(q, -hz));
+    piece.hull.push_back(Vec3(q, hz));
   }
+  piece.boxSize = Vec3(hi - lo, thickness);
+  piece.boxCenter = Vec3((lo + hi) * 0.5f, 0.f);
   mesh->batched = true;
   piece.mesh = std::move(mesh);
   return piece;
@@ -247,20 +279,12 @@ namespace {
 // A piece cut from one wall of a box: `poly` in the wall's own (u, v) plane, extruded inwards
 // by `thickness`, then turned into the box's frame. The extrusion's z runs along -normal so
 // the face drawn towards -z is the wall's outside.
+// The flat piece keeps its mesh, hull and box; the wall's turn goes into its frame.
 ShardPiece WallPiece(const std::vector<Vec2>& poly, float thickness, Vec3 u, Vec3 v, Vec3 normal, float depth) {
-  ShardPiece flat = Extrude(poly, thickness);
+  ShardPiece piece = Extrude(poly, thickness);
   const glm::mat3 basis(u, v, -normal);
-  const Vec3 centre = basis * flat.center + normal * (depth - thickness * 0.5f);
-  ShardPiece piece;
-  piece.area = flat.area;
-  piece.center = centre;
-  auto mesh = std::make_shared<Mesh>();
-  mesh->indices = flat.mesh->indices;
-  for (const Vec3& p : flat.mesh->positions) mesh->positions.push_back(basis * p);
-  for (const Vec3& n : flat.mesh->normals) mesh->normals.push_back(basis * n);
-  for (const Vec3& h : flat.hull) piece.hull.push_back(basis * h);
-  mesh->batched = true;
-  piece.mesh = std::move(mesh);
+  piece.center = basis * piece.center + normal * (depth - thickness * 0.5f);
+  piece.rotation = glm::normalize(glm::quat_cast(basis) * piece.rotation);
   return piece;
 }
 

@@ -1,7 +1,7 @@
 // Fracturing a glass pane into convex shard pieces: a 2D Voronoi split of the pane's face,
-// extruded to its thickness. Each piece comes with a mesh for MeshRenderer and the hull points
-// for ConvexCollider, both centred on the piece's own centroid so that a body built on it
-// tumbles about its centre of mass.
+// extruded to its thickness. Each piece comes with a mesh for MeshRenderer, the hull points for
+// ConvexCollider and its tightest box for BoxCollider, all centred on the piece's own centroid
+// so that a body built on it tumbles about (nearly) its centre of mass.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,10 +11,16 @@
 
 namespace sr {
 
+// A piece's own frame sits at its centroid, turned (by `rotation`, from the pane's frame) so
+// that its axes run along the smallest rectangle around its face: a box of `boxSize` at
+// `boxCenter` is then the tightest box collider the piece can have.
 struct ShardPiece {
-  std::shared_ptr<Mesh> mesh;  // local to the piece, flat-shaded
+  std::shared_ptr<Mesh> mesh;  // in the piece's frame, flat-shaded
   std::vector<Vec3> hull;      // convex hull points, same frame as the mesh
   Vec3 center{0.f};            // the piece's centroid in the pane's frame
+  Quat rotation = QuatIdentity();  // the piece's frame in the pane's
+  Vec3 boxSize{0.f};           // the smallest box around the piece, in its frame
+  Vec3 boxCenter{0.f};         // that box's centre, in the piece's frame
   float area = 0.f;            // of its face, square world units
 };
 

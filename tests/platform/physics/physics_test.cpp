@@ -1024,5 +1024,77 @@ TEST(PhysicsDestroyQueue, TheSameBodiesLeaveInTheSameOrderWhateverTheFrameHolds)
   }
 }
 
+
+// ------------------------------------------------------------------ debris
+
+// The step a body first sleeps in, or -1 within `limit` steps.
+int StepsUntilAsleep(PhysicsTest& t, Rigidbody& rb, int limit) {
+  for (int i = 1; i <= limit; ++i) {
+    t.world.Step();
+    if (rb.IsSleeping()) return i;
+  }
+  return -1;
+}
+
+// A shard lying on the floor sleeps a moment after it comes to rest; anything else keeps
+// Bullet's two seconds, so a stack or a pushed crate is not frozen early.
+TEST_F(PhysicsTest, DebrisLyingOnSomethingSleepsSoonerThanOtherBodies) {
+  Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(10.f, 1.f, 10.f));
+  GameObject& shard = Box("Shard", Vec3(-1.f, 0.03f, 0.f), Vec3(0.3f, 0.04f, 0.2f));
+  auto& debris = Body(shard, false, 0.05f);
+  debris.debris = true;
+  GameObject& crate = Box("Crate", Vec3(1.f, 0.03f, 0.f), Vec3(0.3f, 0.04f, 0.2f));
+  auto& plain = Body(crate, false, 0.05f);
+  int debrisAt = StepsUntilAsleep(*this, debris, 300);
+  EXPECT_GT(debrisAt, 0);
+  EXPECT_LT(debrisAt, 30) << "about 0.15 s under the thresholds, not 2 s";
+  int plainAt = debrisAt + StepsUntilAsleep(*this, plain, 300);
+  EXPECT_GE(plainAt, 100) << "Bullet's own delay for bodies that are not debris";
+  EXPECT_NEAR(shard.transform().position().y, 0.02f, 0.01f) << "rests on the floor, not in it";
+}
+
+// Touching nothing, slow debris is not put to sleep early: in weak gravity a shard drifts on.
+TEST_F(PhysicsTest, DebrisDriftingFreeStaysAwake) {
+  physics().SetGravity(Vec3(0.f));
+  GameObject& shard = Box("Shard", Vec3(0.f, 2.f, 0.f), Vec3(0.3f, 0.04f, 0.2f));
+  auto& rb = Body(shard, false, 0.05f);
+  rb.debris = true;
+  rb.SetVelocity(Vec3(0.3f, 0.f, 0.f));
+  Steps(60);
+  EXPECT_FALSE(rb.IsSleeping());
+  EXPECT_NEAR(shard.transform().position().x, 0.3f * 60 * world.time().fixedDeltaTime, 0.02f);
+}
+
+// Debris on the floor is solved apart from the rest in fewer iterations; debris on a dynamic
+// body stays with that body's group. Neither may sink, and a stack beside them still stands.
+TEST_F(PhysicsTest, DebrisAndStacksSettleTogetherInOneWorld) {
+  Box("Floor", Vec3(0.f, -0.5f, 0.f), Vec3(20.f, 1.f, 20.f));
+  std::vector<GameObject*> stack;
+  for (int i = 0; i < 3; ++i) {
+    stack.push_back(&Box("Crate", Vec3(3.f, 0.25f + 0.5f * float(i), 0.f), Vec3(0.5f)));
+    Body(*stack.back(), false, 2.f);
+  }
+  struct Piece {
+    GameObject* obj;
+    float restY;
+  };
+  std::vector<Piece> pieces;
+  for (int i = 0; i < 8; ++i) {
+    GameObject& s = Box("Shard", Vec3(-2.f + 0.5f * float(i), 0.3f, 1.f), Vec3(0.3f, 0.04f, 0.2f));
+    Body(s, false, 0.05f).debris = true;
+    pieces.push_back({&s, 0.02f});
+  }
+  // One on top of the stack: a debris body touching a dynamic one.
+  GameObject& top = Box("Shard", Vec3(3.f, 1.6f, 0.f), Vec3(0.3f, 0.04f, 0.2f));
+  Body(top, false, 0.05f).debris = true;
+  pieces.push_back({&top, 1.52f});
+  Steps(150);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(stack[size_t(i)]->transform().position().y, 0.25f + 0.5f * float(i), 0.02f);
+  for (const Piece& p : pieces) {
+    EXPECT_NEAR(p.obj->transform().position().y, p.restY, 0.015f);
+    EXPECT_LT(glm::length(p.obj->GetComponent<Rigidbody>()->velocity()), 0.05f);
+  }
+}
+
 }  // namespace
 }  // namespace sr

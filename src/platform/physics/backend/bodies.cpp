@@ -9,10 +9,21 @@ namespace bullet {
 
 float Damping(float drag) { return drag <= 0.f ? 0.f : 1.f - std::exp(-drag); }
 
-void ConfigureDynamic(btRigidBody& body, float minExtent, bool continuous, float drag, float angularDrag) {
-  body.setSleepingThresholds(kSleepLinear, kSleepAngular);
+void ConfigureDynamic(btRigidBody& body, float minExtent, bool continuous, float drag, float angularDrag,
+                      bool debris) {
   float e = std::max(minExtent, 1e-3f);
-  body.setCcdMotionThreshold(continuous ? e * 0.25f : e);
+  body.setSleepingThresholds(kSleepLinear, kSleepAngular);
+  if (debris) {
+    // Continuous collision was a fifth of a course's physics, spent on shards that cannot pass
+    // through the floor or walls in a step anyway; the gyroscopic term only tilts a spinning
+    // shard's wobble, which nobody sees.
+    body.setCcdMotionThreshold(0.f);
+    body.setFlags(body.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+    body.setFriction(kDebrisFriction);
+  } else {
+    body.setCcdMotionThreshold(continuous ? e * 0.25f : e);
+    body.setFlags(body.getFlags() | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+  }
   body.setCcdSweptSphereRadius(e * 0.4f);
   body.setDamping(Damping(drag), Damping(angularDrag));
 }
@@ -201,12 +212,17 @@ void BulletPhysics::ReAdd(Proxy& p, Mode mode) {
     body.setMassProps(mass, inertia);
     body.updateInertiaTensor();
     ConfigureDynamic(body, p.minExtent, p.rb && p.rb->continuous, p.rb ? p.rb->drag : 0.f,
-                     p.rb ? p.rb->angularDrag : 0.05f);
+                     p.rb ? p.rb->angularDrag : 0.05f, p.rb && p.rb->debris);
+    p.debris = p.rb && p.rb->debris;
+    p.touching = 0;
+    body.setUserIndex(p.debris ? kDebrisIndex : -1);
     bool gravityOn = !p.rb || p.rb->useGravity;
     body.setFlags(gravityOn ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     body.forceActivationState(ACTIVE_TAG);
     body.setDeactivationTime(0.f);
   } else {
+    p.debris = false;
+    body.setUserIndex(-1);
     body.setMassProps(0.f, btVector3(0, 0, 0));
     body.updateInertiaTensor();
     if (mode == Mode::Kinematic) {

@@ -58,6 +58,18 @@ constexpr float kTriggerPad = 0.5f;
 // shorter delay makes resting shard piles much cheaper (see the step benchmark's notes).
 constexpr float kSleepLinear = 0.8f, kSleepAngular = 1.0f;
 constexpr float kSleepDelay = 2.0f;
+// Debris (shards) lying on something sleeps after this much time under the thresholds rather
+// than Bullet's delay: a shard that slow on the floor is as good as still to the eye. Debris
+// touching nothing keeps the long delay, so a shard drifting in weak gravity does not stop in
+// mid-air.
+constexpr float kDebrisSleepDelay = 0.15f;
+// Glass on a rough floor: debris grips (Bullet multiplies the two sides' friction, 0.5 each by
+// default), so a shard slides a short way and settles instead of skating on.
+constexpr float kDebrisFriction = 1.0f;
+// How many steps of its motion the broadphase's box of a moving body reaches ahead: a flying
+// shard's box is then refitted, and its neighbours looked up again, every few steps rather
+// than every step.
+constexpr float kBroadphasePrediction = 2.0f;
 // How near two boxes must come before the exact overlap test is run: far more than the
 // narrowphase's own tolerance, far less than a shard.
 constexpr float kOverlapSlack = 0.01f;
@@ -88,6 +100,25 @@ struct PairFilter final : btOverlapFilterCallback {
 // them would be wasted work.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 
+// Debris bodies carry this user index (Bullet's spare integer on a collision object).
+constexpr int kDebrisIndex = 1;
+// Solver iterations for debris that meets only static and kinematic things: a lone shard on
+// the floor settles in a few, where a stack or a rope needs Bullet's ten.
+constexpr int kDebrisSolverIterations = 4;
+
+// Bullet's solver, with the debris of each group of islands solved apart in fewer iterations.
+// A debris body that touches another dynamic body, or is held by a joint, stays with the rest.
+class BulletSolver final : public btSequentialImpulseConstraintSolver {
+ public:
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                      btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                      btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
+
+ private:
+  btAlignedObjectArray<btCollisionObject*> lightBodies_, fullBodies_;
+  btAlignedObjectArray<btPersistentManifold*> lightManifolds_, fullManifolds_;
+};
+
 // The Bullet objects of one world, set up the same way for the game and for the bare
 // benchmark world.
 struct BulletCore {
@@ -95,7 +126,7 @@ struct BulletCore {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  BulletSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   BulletCore() {
@@ -107,13 +138,16 @@ struct BulletCore {
     // Poses are read right after the step, not a step behind.
     world.setLatencyMotionStateInterpolation(false);
     world.setGravity(btVector3(0.f, -9.81f, 0.f));
+    broadphase.setVelocityPrediction(kBroadphasePrediction);
   }
   void Step(float dt) { world.stepSimulation(dt, 1, dt); }
 };
 
 // Motion thresholds of a dynamic body from its smallest extent: a body that moves less than
 // its own depth per step cannot pass through anything without overlapping it first.
-void ConfigureDynamic(btRigidBody& body, float minExtent, bool continuous, float drag, float angularDrag);
+// Debris gets no continuous collision and no gyroscopic term (see Rigidbody::debris).
+void ConfigureDynamic(btRigidBody& body, float minExtent, bool continuous, float drag, float angularDrag,
+                      bool debris = false);
 // Shapes with margins that keep thin boxes and hulls (panes, shards) their true thickness;
 // minExtent is the shape's smallest extent in world units.
 std::unique_ptr<btCollisionShape> MakeBox(Vec3 size, Vec3 scale, float& minExtent);
@@ -159,6 +193,8 @@ struct Proxy final : btMotionState {
   uint64_t version = 0;
   size_t slot = 0;
   bool queuedMove = false;
+  bool debris = false;   // a dynamic body of Rigidbody::debris
+  int touching = 0;      // solid manifolds with points it is in (seen starting, not yet ended)
   int layer = 0;
 
   void getWorldTransform(btTransform& t) const override { t = pose; }
@@ -283,6 +319,8 @@ class BulletPhysics final : public PhysicsBackend {
   // kind changes), and a game that fires on every begin must not fire on those.
   void OnContactStarted(btPersistentManifold* m, Proxy* a, Proxy* b);
   void OnContactEnded(Proxy* a, Proxy* b) {
+    a->touching = std::max(0, a->touching - 1);
+    b->touching = std::max(0, b->touching - 1);
     if (!dying_) recentEnds_[PairKey(a, b)] = simulations_;
   }
   void OnMoved(Proxy* p) {
@@ -334,6 +372,7 @@ class BulletPhysics final : public PhysicsBackend {
   void RunSweeps();
   void EvaluateTriggers();
   void WriteBack();
+  void SleepDebris();
   void Deliver();
   void AddContact(Proxy* a, Proxy* b, bool trigger);
   bool SolidTouching(Proxy& a, Proxy& b);

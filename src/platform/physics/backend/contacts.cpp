@@ -61,6 +61,7 @@ void BulletPhysics::OnBroadphasePair(Proxy* a, Proxy* b, bool added) {
 
 void BulletPhysics::OnContactStarted(btPersistentManifold* m, Proxy* a, Proxy* b) {
   if (dying_) return;
+  ++a->touching, ++b->touching;
   LiveManifolds()[m] = this;
   auto it = recentEnds_.find(PairKey(a, b));
   if (it != recentEnds_.end()) {

@@ -215,6 +215,7 @@ void BulletPhysics::Step(World&, float dt) {
   auto t1 = Clock::now();
   core_.Step(dt);
   ++simulations_;
+  SleepDebris();
   if (simulations_ % 64 == 0) {
     for (auto it = recentEnds_.begin(); it != recentEnds_.end();)
       it = simulations_ - it->second > kContactDebounceSteps ? recentEnds_.erase(it) : std::next(it);
@@ -235,6 +236,72 @@ void BulletPhysics::Step(World&, float dt) {
   auto t3 = Clock::now();
   lastStepMicros_ = std::chrono::duration<double, std::micro>(t3 - t0).count();
   lastSimulateMicros_ = std::chrono::duration<double, std::micro>(t2 - t1).count();
+}
+
+btScalar BulletSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                  int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                  const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                                  btDispatcher* dispatcher) {
+  using Base = btSequentialImpulseConstraintSolver;
+  // Bullet's companion id is free until the solver's set-up: it marks what must stay with the
+  // rest (1) and plain debris (0).
+  bool anyDebris = false;
+  for (int i = 0; i < numBodies; ++i) {
+    bool debris = bodies[i]->getUserIndex() == kDebrisIndex;
+    anyDebris |= debris;
+    bodies[i]->setCompanionId(debris ? 0 : 1);
+  }
+  auto reset = [&] {
+    for (int i = 0; i < numBodies; ++i) bodies[i]->setCompanionId(-1);
+  };
+  if (!anyDebris) {
+    reset();
+    return Base::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
+                            debugDrawer, dispatcher);
+  }
+  auto dynamicBody = [](const btCollisionObject* o) { return !o->isStaticOrKinematicObject(); };
+  // Only the group's own bodies are marked: a joint's or a manifold's static side is left as
+  // Bullet expects it.
+  for (int i = 0; i < numConstraints; ++i)
+    for (btRigidBody* rb : {&constraints[i]->getRigidBodyA(), &constraints[i]->getRigidBodyB()})
+      if (dynamicBody(rb)) rb->setCompanionId(1);
+  for (int i = 0; i < numManifolds; ++i) {
+    auto* a = const_cast<btCollisionObject*>(manifolds[i]->getBody0());
+    auto* b = const_cast<btCollisionObject*>(manifolds[i]->getBody1());
+    if (dynamicBody(a) && dynamicBody(b)) a->setCompanionId(1), b->setCompanionId(1);
+  }
+  lightBodies_.resize(0), fullBodies_.resize(0), lightManifolds_.resize(0), fullManifolds_.resize(0);
+  for (int i = 0; i < numBodies; ++i) (bodies[i]->getCompanionId() == 0 ? lightBodies_ : fullBodies_).push_back(bodies[i]);
+  for (int i = 0; i < numManifolds; ++i) {
+    const btCollisionObject* a = manifolds[i]->getBody0();
+    const btCollisionObject* d = dynamicBody(a) ? a : manifolds[i]->getBody1();
+    (d->getCompanionId() == 0 ? lightManifolds_ : fullManifolds_).push_back(manifolds[i]);
+  }
+  reset();
+  btScalar residual = 0.f;
+  if (fullBodies_.size() > 0)
+    residual = Base::solveGroup(&fullBodies_[0], fullBodies_.size(), fullManifolds_.size() ? &fullManifolds_[0] : nullptr,
+                                fullManifolds_.size(), constraints, numConstraints, info, debugDrawer, dispatcher);
+  // Every debris body of the group may touch a dynamic one: then nothing is light.
+  if (lightBodies_.size() == 0) return residual;
+  btContactSolverInfo light = info;
+  light.m_numIterations = std::min(info.m_numIterations, kDebrisSolverIterations);
+  Base::solveGroup(&lightBodies_[0], lightBodies_.size(), lightManifolds_.size() ? &lightManifolds_[0] : nullptr,
+                   lightManifolds_.size(), nullptr, 0, light, debugDrawer, dispatcher);
+  return residual;
+}
+
+// Bullet's sleep delay is one for the whole process; debris lying on something that has been
+// slow for its own shorter delay is pushed past Bullet's, so it sleeps at the next step (a
+// shard's island is the shard alone where shards do not meet each other).
+void BulletPhysics::SleepDebris() {
+  for (Proxy* p : all_) {
+    if (!p->debris || p->touching == 0) continue;
+    btRigidBody& b = *p->body;
+    if (b.getActivationState() == ACTIVE_TAG && b.getDeactivationTime() >= kDebrisSleepDelay &&
+        b.getDeactivationTime() <= kSleepDelay)
+      b.setDeactivationTime(kSleepDelay + 1e-3f);
+  }
 }
 
 uint64_t BulletPhysics::StateHash() const {
