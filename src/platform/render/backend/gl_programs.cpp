@@ -122,8 +122,8 @@ void main() {
 )";
 
 // Screen quads: UI images and glyphs (rect, colour, texture coordinates and one of the three
-// fill methods, read from a float texture: an instance is 64 quads, so a software rasteriser
-// that runs its vertex pipeline once per instance is not paid per quad), lens
+// fill methods, read from a float texture by vertex number: four corners a quad, indexed, so a
+// software rasteriser shades four vertices a quad rather than six), lens
 // flares (a soft core, a halo and a horizontal streak, added to what is behind), and the
 // particles (camera-facing soft dots, one instance each, fading into the fog). One program
 // for all three keeps start-up short: every program costs a compile, a link and, on a
@@ -133,8 +133,6 @@ in vec2 aCorner;
 in vec4 iPosSize;
 in vec4 iColor;
 uniform highp sampler2D uQuads;
-uniform int uQuadFirst;
-uniform int uQuadCount;
 uniform int uMode;
 uniform vec4 uRect;
 uniform vec2 uScreen;
@@ -149,18 +147,11 @@ flat out vec2 vFill;
 void main() {
   vFill = vec2(0.0, 1.0);
   if (uMode == 0) {
-    int quad = gl_InstanceID * 64 + gl_VertexID / 6;
+    int quad = gl_VertexID / 4;
     vDist = 0.0;
-    if (quad >= uQuadCount) {  // the last instance's spare corners: nothing to draw
-      gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
-      vLocal = vec2(0.0);
-      vUv = vec2(0.0);
-      vColor = vec4(0.0);
-      return;
-    }
-    int k = gl_VertexID % 6;
-    vec2 corner = vec2(k == 1 || k == 2 || k == 4 ? 1.0 : 0.0, k == 2 || k == 4 || k == 5 ? 1.0 : 0.0);
-    int t = (uQuadFirst + quad) * 4;
+    int k = gl_VertexID % 4;
+    vec2 corner = vec2(k == 1 || k == 2 ? 1.0 : 0.0, k >= 2 ? 1.0 : 0.0);
+    int t = quad * 4;
     ivec2 at = ivec2(t % 1024, t / 1024);
     vec4 rect = texelFetch(uQuads, at, 0);
     vec4 uv = texelFetch(uQuads, at + ivec2(2, 0), 0);

@@ -23,8 +23,8 @@ GlRenderer::~GlRenderer() {
   for (auto& [k, p] : pictures_) glDeleteTextures(1, &p.tex);
   glDeleteTextures(1, &atlasTex_);
   glDeleteTextures(1, &quadTex_);
-  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_, mergedVbo_, mergedIbo_};
-  glDeleteBuffers(7, bufs);
+  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_, mergedVbo_, mergedIbo_, uiIbo_};
+  glDeleteBuffers(8, bufs);
   GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_, mergedVao_};
   glDeleteVertexArrays(5, vaos);
   if (fbo_) {
@@ -119,8 +119,11 @@ bool GlRenderer::Init(std::string& error) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mergedIndexCap_), nullptr, GL_STREAM_DRAW);
   glBindVertexArray(0);
 
-  // UI: no vertex streams; the quads come from the quad texture by vertex and instance number.
+  // UI: no vertex streams; the quads come from the quad texture by vertex number.
   glGenVertexArrays(1, &uiVao_);
+  glBindVertexArray(uiVao_);
+  glGenBuffers(1, &uiIbo_);
+  glBindVertexArray(0);
   glGenTextures(1, &quadTex_);
   glBindTexture(GL_TEXTURE_2D, quadTex_);
   quadRows_ = 8;
@@ -193,6 +196,7 @@ void GlRenderer::Render(World& world, int w, int h) {
   if (w <= 0 || h <= 0) return;
   if (frame_ % 120 == 0) SweepMeshes();
   CollectScene(world, float(w) / float(h), scene_, stats_);
+  PrepareUi(world, w, h);
 
   // Lower quality levels shade fewer pixels and stretch the picture back up.
   float scale = Quality::renderScale();
@@ -274,7 +278,7 @@ void GlRenderer::Render(World& world, int w, int h) {
     DrawQuad(ui_, Vec4(0.f, 0.f, float(w), float(h)));
     glEnable(GL_BLEND);
   }
-  DrawUi(world, w, h);
+  DrawUi(w, h);
   glBindVertexArray(0);
 }
 

@@ -95,7 +95,8 @@ class GlRenderer : public Renderer {
   bool Occluded(Vec3 target) const;
   void EnsureEnvironment(Vec3 sky, Vec3 ground);
   // gl_ui_pass.cpp
-  void DrawUi(World& world, int w, int h);
+  void PrepareUi(World& world, int w, int h);
+  void DrawUi(int w, int h);
   void DrawQuad(Program& p, Vec4 rect);
   GLuint PictureTexture(const std::shared_ptr<Picture>& pic);
   void AddUiInstance(Vec4 rect, Vec4 uv, const Color& color, int fillMethod, float fill) {
@@ -138,6 +139,8 @@ class GlRenderer : public Renderer {
   GLuint atlasTex_ = 0;
   GLuint uiVao_ = 0, quadTex_ = 0;
   int quadRows_ = 0;  // rows of the quad texture, 1024 texels (256 quads) each
+  GLuint uiIbo_ = 0;  // two triangles over each quad's four corners, for every quad of the texture
+  size_t uiIboQuads_ = 0;
   std::vector<UiInstance> uiInstances_;
   std::vector<uint32_t> uiRunStart_;  // first instance of each batch, then one past the last
   std::vector<UiAtlas::GlyphQuad> glyphQuads_;
