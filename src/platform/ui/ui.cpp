@@ -149,8 +149,10 @@ Vec4 RectOf(const Layout& l, Vec2 canvasSize) {
 }
 
 // The UI components of an object, found in one pass. A component of exactly one of these
-// kinds is told by its type alone; only others pay for a cast, so that a kind derived from one
-// of them is still found, first of its kind first, as GetComponent finds it.
+// kinds is told by the address of its type's record (comparing the records themselves compares
+// their names when they differ); only others pay for a cast, so that a kind derived from one of
+// them, or a record the linker left twice, is still found, first of its kind first, as
+// GetComponent finds it.
 struct Parts {
   Canvas* canvas = nullptr;
   RectTransform* rt = nullptr;
@@ -160,7 +162,7 @@ struct Parts {
 
 template <class T>
 bool Take(Component* c, const std::type_info& type, T*& slot) {
-  if (type != typeid(T)) return false;
+  if (&type != &typeid(T)) return false;
   if (!slot) slot = static_cast<T*>(c);
   return true;
 }
@@ -189,8 +191,8 @@ Canvas* CanvasPart(const GameObject& obj) {
   for (const auto& owned : obj.components()) {
     Component* c = owned.get();
     const std::type_info& type = typeid(*c);
-    if (type == typeid(Canvas)) return static_cast<Canvas*>(c);
-    if (type == typeid(RectTransform) || type == typeid(Image) || type == typeid(Text)) continue;
+    if (&type == &typeid(Canvas)) return static_cast<Canvas*>(c);
+    if (&type == &typeid(RectTransform) || &type == &typeid(Image) || &type == &typeid(Text)) continue;
     if (auto* canvas = dynamic_cast<Canvas*>(c)) return canvas;
   }
   return nullptr;
