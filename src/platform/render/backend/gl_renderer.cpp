@@ -34,7 +34,7 @@ GlRenderer::~GlRenderer() {
   }
   glDeleteTextures(1, &white_);
   if (env_) glDeleteTextures(1, &env_);
-  for (Program* p : {&mesh_, &ui_})
+  for (Program* p : {&mesh_, &ui_, &uiQuads_})
     if (p->id) glDeleteProgram(p->id);
 }
 
@@ -44,7 +44,7 @@ bool GlRenderer::Init(std::string& error) {
 #else
   const bool desktop = epoxy_is_desktop_gl();
 #endif
-  if (!BuildPrograms(desktop, mesh_, ui_, error)) return false;
+  if (!BuildPrograms(desktop, mesh_, ui_, uiQuads_, error)) return false;
 
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);

@@ -33,9 +33,10 @@ struct Program {
   }
 };
 
-// Compiles and links the scene program (meshes, ropes) and the screen program (UI quads,
-// particles, flares). `desktop`: GL 3.3 core, else GLES 3.0.
-bool BuildPrograms(bool desktop, Program& mesh, Program& screen, std::string& error);
+// Compiles and links the scene program (meshes, ropes), the screen program (particles,
+// flares, the stretched-up scene) and the UI quads' program. `desktop`: GL 3.3 core, else
+// GLES 3.0.
+bool BuildPrograms(bool desktop, Program& mesh, Program& screen, Program& uiQuads, std::string& error);
 
 struct GpuMesh {
   std::weak_ptr<Mesh> owner;
@@ -115,7 +116,7 @@ class GlRenderer : public Renderer {
   void SweepMeshes();
   bool EnsureTarget(int w, int h);
 
-  Program mesh_, ui_;
+  Program mesh_, ui_, uiQuads_;
   GLuint white_ = 0;  // 1x1 texture behind plain coloured images
   GLuint env_ = 0;    // what glass reflects: a small equirectangular map of the scene's colours
   std::vector<float> envKey_;  // the colours it was made from

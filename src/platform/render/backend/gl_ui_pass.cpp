@@ -97,11 +97,10 @@ void GlRenderer::DrawUi(int w, int h) {
   if (uiRunStart_.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glUseProgram(ui_.id);
-  glUniform2f(ui_.U("uScreen"), float(w), float(h));
-  glUniform1i(ui_.U("uTex"), 0);
-  glUniform1i(ui_.U("uQuads"), 1);
-  glUniform1i(ui_.U("uMode"), 0);
+  glUseProgram(uiQuads_.id);
+  glUniform2f(uiQuads_.U("uScreen"), float(w), float(h));
+  glUniform1i(uiQuads_.U("uTex"), 0);
+  glUniform1i(uiQuads_.U("uQuads"), 1);
   glBindVertexArray(uiVao_);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, quadTex_);
