@@ -201,6 +201,9 @@ void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stat
       Component* c = components[slot].get();
       if (!c->enabled()) continue;
       const std::type_info& type = typeid(*c);
+      // Most of a menu's components are UI ones: passed over by their type record's address,
+      // before the comparisons below, which compare names when the records differ.
+      if (&type == &typeid(RectTransform) || &type == &typeid(Image) || &type == &typeid(Text)) continue;
       if (type == typeid(MeshRenderer)) {
         auto& mr = static_cast<MeshRenderer&>(*c);
         const std::shared_ptr<Mesh>* mesh = mr.mesh ? &mr.mesh : ShapeMesh(mr.shape);
