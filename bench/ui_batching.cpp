@@ -1,6 +1,11 @@
 // UI submission cost: the menu scene with 0, 100, 500 and 1000 extra images (a mix of the
 // generated pictures and plain rects, every 4th carrying a label that changes every frame),
 // drawn by the GL renderer under the offscreen driver. Prints draw calls and CPU time per frame.
+// The CPU time is our thread's inside Render: a software GL driver runs its vertex stage and
+// triangle setup there (a GPU would not), its rasteriser on threads of its own. Beside it, our
+// thread's time for the whole frame (step, render, swap) and every thread's, so what the
+// player's frame costs is in view; the wall-clock submission is mostly the wait for the last
+// frame's pixels, which the offscreen driver does at the next upload rather than at the swap.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -30,16 +35,18 @@ Renderer* gRenderer = nullptr;
 
 struct Figures {
   int drawCalls = 0;
-  double submitMs = 0, cpuMs = 0, listsMs = 0;
+  double submitMs = 0, cpuMs = 0, listsMs = 0, frameCpuMs = 0, allThreadsMs = 0;
 };
 std::map<int, Figures> gFigures;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-double ThreadCpuMs() {
+double CpuMs(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
+double ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessCpuMs() { return CpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
 // A grid of small images over the menu, on a canvas of its own above the scene's.
 std::vector<Text*> AddImages(World& w, int n) {
@@ -107,10 +114,11 @@ void BM_UiFrame(benchmark::State& state) {
   // The lists alone, as the null renderer walks them: the part of the CPU time that is ours
   // rather than the GL driver's.
   auto lists = CreateNullRenderer();
-  double submitMs = 0, cpuMs = 0, listsMs = 0;
+  double submitMs = 0, cpuMs = 0, listsMs = 0, frameCpuMs = 0, allThreadsMs = 0;
   int frames = 0;
   for (auto _ : state) {
     relabel();
+    double f0 = ThreadCpuMs(), p0 = ProcessCpuMs();
     world->Frame(1.f / 60.f);
     auto t0 = Clock::now();
     double c0 = ThreadCpuMs();
@@ -118,17 +126,22 @@ void BM_UiFrame(benchmark::State& state) {
     cpuMs += ThreadCpuMs() - c0;
     submitMs += Ms(Clock::now() - t0);
     gWindow->Swap();
+    frameCpuMs += ThreadCpuMs() - f0;
+    allThreadsMs += ProcessCpuMs() - p0;
     double l0 = ThreadCpuMs();
     lists->Render(*world, kW, kH);
     listsMs += ThreadCpuMs() - l0;
     ++frames;
   }
-  Figures f{gRenderer->stats().drawCalls, submitMs / frames, cpuMs / frames, listsMs / frames};
+  Figures f{gRenderer->stats().drawCalls, submitMs / frames, cpuMs / frames, listsMs / frames,
+            frameCpuMs / frames, allThreadsMs / frames};
   gFigures[images] = f;
   state.counters["draw_calls"] = f.drawCalls;
   state.counters["submit_ms"] = f.submitMs;
   state.counters["cpu_ms"] = f.cpuMs;
   state.counters["lists_ms"] = f.listsMs;
+  state.counters["frame_cpu_ms"] = f.frameCpuMs;
+  state.counters["all_threads_ms"] = f.allThreadsMs;
 }
 BENCHMARK(BM_UiFrame)->Arg(0)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 }  // namespace
@@ -144,8 +157,9 @@ int main(int argc, char** argv) {
   gRenderer = nullptr;
   gWindow = nullptr;
   for (auto& [images, f] : gFigures)
-    std::printf("ui images %4d: %4d draw calls, %.3f ms submission (%.3f ms CPU, %.3f ms of it the lists) per frame\n",
-                images, f.drawCalls, f.submitMs, f.cpuMs, f.listsMs);
+    std::printf("ui images %4d: %4d draw calls, %.3f ms submission (%.3f ms CPU, %.3f ms of it the lists) per frame;"
+                " whole frame %.3f ms CPU on our thread, %.3f ms on all threads\n",
+                images, f.drawCalls, f.submitMs, f.cpuMs, f.listsMs, f.frameCpuMs, f.allThreadsMs);
   if (gFigures.count(0) && gFigures.count(1000))
     std::printf("ui draw calls 1000:0 images = %.2f\n",
                 double(gFigures[1000].drawCalls) / std::max(1, gFigures[0].drawCalls));

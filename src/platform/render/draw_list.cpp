@@ -202,6 +202,9 @@ void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stat
       Component* c = components[slot].get();
       if (!c->enabled()) continue;
       const std::type_info& type = typeid(*c);
+      // Most of a menu's components are UI ones: passed over by their type record's address,
+      // before the comparisons below, which compare names when the records differ.
+      if (&type == &typeid(RectTransform) || &type == &typeid(Image) || &type == &typeid(Text)) continue;
       if (type == typeid(MeshRenderer)) {
         auto& mr = static_cast<MeshRenderer&>(*c);
         const std::shared_ptr<Mesh>* mesh = mr.mesh ? &mr.mesh : ShapeMesh(mr.shape);
@@ -326,12 +329,12 @@ void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
   for (Canvas* canvas : UiOf(world).Canvases()) {
     float scale = UiSystem::Scale(*canvas, screen);
     Vec2 size = screen / scale;
-    UiSystem::Walk(*canvas, [&](GameObject& obj, RectTransform& rt) {
-      auto* im = obj.GetComponent<Image>();
-      auto* tx = obj.GetComponent<Text>();
+    UiSystem::WalkLaidOut(*canvas, size, [&](const UiSystem::Element& e) {
+      Image* im = e.image;
+      Text* tx = e.text;
       bool image = im && im->enabled(), text = tx && tx->enabled();
       if (!image && !text) return;
-      Vec4 r = rt.ScreenRect(size) * scale;
+      Vec4 r = e.rect * scale;
       ++stats.uiElements;
       if (image && im->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
         float fill = im->filled ? std::clamp(im->fillAmount, 0.f, 1.f) : 1.f;

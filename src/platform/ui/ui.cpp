@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <typeinfo>
 
 #include "platform/boot.h"
 #include "platform/core/world.h"
@@ -112,12 +113,9 @@ struct Layout {
   Affine map;
 };
 
-Layout LayoutOf(const RectTransform& rt, Vec2 canvasSize) {
+// The rect placed inside its parent's layout.
+Layout Place(const Layout& parent, const RectTransform& rt) {
   const GameObject& obj = rt.gameObject();
-  Layout parent{Vec2(0.f), canvasSize, Affine{}};
-  if (obj.GetComponent<Canvas>()) return parent;
-  if (Transform* p = obj.transform().parent())
-    if (auto* prt = p->gameObject().GetComponent<RectTransform>()) parent = LayoutOf(*prt, canvasSize);
   Vec2 aMin = parent.min + Vec2(rt.anchorMin) * parent.size;
   Vec2 aMax = parent.min + Vec2(rt.anchorMax) * parent.size;
   Vec2 size = (aMax - aMin) + Vec2(rt.width, rt.height);
@@ -134,14 +132,75 @@ Layout LayoutOf(const RectTransform& rt, Vec2 canvasSize) {
   out.map.offset = parent.map.Apply(ref - s * ref);
   return out;
 }
-}  // namespace
 
-Vec4 RectTransform::ScreenRect(Vec2 canvasSize) const {
-  Layout l = LayoutOf(*this, canvasSize);
+Layout LayoutOf(const RectTransform& rt, Vec2 canvasSize) {
+  const GameObject& obj = rt.gameObject();
+  Layout parent{Vec2(0.f), canvasSize, Affine{}};
+  if (obj.GetComponent<Canvas>()) return parent;
+  if (Transform* p = obj.transform().parent())
+    if (auto* prt = p->gameObject().GetComponent<RectTransform>()) parent = LayoutOf(*prt, canvasSize);
+  return Place(parent, rt);
+}
+
+Vec4 RectOf(const Layout& l, Vec2 canvasSize) {
   Vec2 a = l.map.Apply(l.min), b = l.map.Apply(l.min + l.size);
   Vec2 lo = glm::min(a, b), hi = glm::max(a, b);
   return Vec4(lo.x, canvasSize.y - hi.y, hi.x - lo.x, hi.y - lo.y);
 }
+
+// The UI components of an object, found in one pass. A component of exactly one of these
+// kinds is told by the address of its type's record (comparing the records themselves compares
+// their names when they differ); only others pay for a cast, so that a kind derived from one of
+// them, or a record the linker left twice, is still found, first of its kind first, as
+// GetComponent finds it.
+struct Parts {
+  Canvas* canvas = nullptr;
+  RectTransform* rt = nullptr;
+  Image* image = nullptr;
+  Text* text = nullptr;
+};
+
+template <class T>
+bool Take(Component* c, const std::type_info& type, T*& slot) {
+  if (&type != &typeid(T)) return false;
+  if (!slot) slot = static_cast<T*>(c);
+  return true;
+}
+
+template <class T>
+void Cast(Component* c, T*& slot) {
+  if (!slot) slot = dynamic_cast<T*>(c);
+}
+
+Parts PartsOf(const GameObject& obj) {
+  Parts p;
+  for (const auto& owned : obj.components()) {
+    Component* c = owned.get();
+    const std::type_info& type = typeid(*c);
+    if (Take(c, type, p.rt) || Take(c, type, p.image) || Take(c, type, p.text) || Take(c, type, p.canvas)) continue;
+    Cast(c, p.canvas);
+    Cast(c, p.rt);
+    Cast(c, p.image);
+    Cast(c, p.text);
+  }
+  return p;
+}
+
+// GetComponent<Canvas>, without a cast for the components that are plainly something else.
+Canvas* CanvasPart(const GameObject& obj) {
+  for (const auto& owned : obj.components()) {
+    Component* c = owned.get();
+    const std::type_info& type = typeid(*c);
+    if (&type == &typeid(Canvas)) return static_cast<Canvas*>(c);
+    if (&type == &typeid(RectTransform) || &type == &typeid(Image) || &type == &typeid(Text)) continue;
+    if (auto* canvas = dynamic_cast<Canvas*>(c)) return canvas;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Vec4 RectTransform::ScreenRect(Vec2 canvasSize) const { return RectOf(LayoutOf(*this, canvasSize), canvasSize); }
 
 Vec4 RectTransform::ScreenRect() const {
   Vec2 screen = gameObject().world() ? gameObject().world()->input().screenSize : Vec2(1280.f, 720.f);
@@ -158,7 +217,7 @@ const std::vector<Canvas*>& UiSystem::Canvases() const {
   out.clear();
   for (auto& o : world_.objects()) {
     if (o->destroyed() || !o->activeInHierarchy()) continue;
-    if (auto* c = o->GetComponent<Canvas>(); c && c->enabled()) out.push_back(c);
+    if (auto* c = CanvasPart(*o); c && c->enabled()) out.push_back(c);
   }
   // Stable insertion sort: objects come in creation order, and the few canvases of a scene
   // are nearly always in order already (std::stable_sort takes a scratch buffer).
@@ -198,6 +257,24 @@ void WalkChildren(GameObject& obj, FunctionRef<void(GameObject&, RectTransform&)
   }
 }
 
+// A child's rect is placed in its parent's when the parent has a RectTransform, else in the
+// whole canvas, as LayoutOf places it.
+void WalkLaidOutChildren(GameObject& obj, const Layout& layout, const Layout& canvas, Vec2 canvasSize,
+                         FunctionRef<void(const UiSystem::Element&)> visit) {
+  for (GameObject* child : obj.transform().children()) {
+    if (child->destroyed() || !child->activeInHierarchy()) continue;
+    Parts p = PartsOf(*child);
+    if (p.canvas) continue;
+    if (!p.rt) {
+      WalkLaidOutChildren(*child, canvas, canvas, canvasSize, visit);
+      continue;
+    }
+    Layout own = Place(layout, *p.rt);
+    visit(UiSystem::Element{*child, *p.rt, p.image, p.text, RectOf(own, canvasSize)});
+    WalkLaidOutChildren(*child, own, canvas, canvasSize, visit);
+  }
+}
+
 // A raycast target catches taps whatever its alpha or fill: a fully faded blocker still
 // blocks. Only inactive objects and disabled components let taps through.
 bool TakesTaps(GameObject& obj) {
@@ -215,6 +292,15 @@ void UiSystem::Walk(Canvas& c, FunctionRef<void(GameObject&, RectTransform&)> vi
   GameObject& root = c.gameObject();
   if (auto* rt = root.GetComponent<RectTransform>()) visit(root, *rt);
   WalkChildren(root, visit);
+}
+
+void UiSystem::WalkLaidOut(Canvas& c, Vec2 canvasSize, FunctionRef<void(const Element&)> visit) {
+  GameObject& root = c.gameObject();
+  // The canvas's own object spans the canvas, and so do its children's parent rects.
+  const Layout canvas{Vec2(0.f), canvasSize, Affine{}};
+  Parts p = PartsOf(root);
+  if (p.rt) visit(Element{root, *p.rt, p.image, p.text, RectOf(canvas, canvasSize)});
+  WalkLaidOutChildren(root, canvas, canvas, canvasSize, visit);
 }
 
 GameObject* UiSystem::HitTest(Vec2 p) const {

@@ -47,6 +47,20 @@ class UiSystem : public TapHandler {
   // children, children in order). Nested canvases are left to their own walk.
   static void Walk(Canvas& c, FunctionRef<void(GameObject&, RectTransform&)> visit);
 
+  // What the drawing walk hands over for an element: its image and text (null when absent)
+  // and its rect as RectTransform::ScreenRect(canvasSize) gives it.
+  struct Element {
+    GameObject& object;
+    RectTransform& rectTransform;
+    Image* image;
+    Text* text;
+    Vec4 rect;
+  };
+  // Walk's elements in Walk's order, each rect placed from its parent's on the way down (not
+  // again from the canvas up for every element) and the components found in one pass: a
+  // menu of a thousand images is walked every frame.
+  static void WalkLaidOut(Canvas& c, Vec2 canvasSize, FunctionRef<void(const Element&)> visit);
+
   // Topmost element under the point that takes taps, or null. Point is normalised (y down).
   GameObject* HitTest(Vec2 normalizedPoint) const;
 

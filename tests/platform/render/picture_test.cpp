@@ -483,6 +483,43 @@ INSTANTIATE_TEST_SUITE_P(Pictures, UiOrder,
                          ::testing::Values(OrderCase{"own_texture", 600, 300, 3}, OrderCase{"atlas", 16, 16, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A list that outgrows what the renderer has kept room for (quads and their indices) draws
+// every quad in its own place, in one call, the last row as well as the first.
+TEST_F(PictureTest, AListThatGrowsDrawsEveryQuadInItsPlace) {
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  std::vector<Image*> cells;
+  auto grid = [&](int columns, int rows, int side) {
+    for (int i = int(cells.size()); i < columns * rows; ++i) {
+      GameObject& o = world.CreateObject("Cell", &canvasObj);
+      auto& rt = o.AddComponent<RectTransform>();
+      rt.anchorMin = rt.anchorMax = rt.pivot = Vec3(0, 1, 0);  // top left
+      cells.push_back(&o.AddComponent<Image>());
+    }
+    for (int i = 0; i < columns * rows; ++i) {
+      auto* rt = cells[size_t(i)]->gameObject().GetComponent<RectTransform>();
+      rt->width = rt->height = float(side);
+      rt->anchoredPosition = Vec3(float(i % columns * side), -float(i / columns * side), 0);
+      cells[size_t(i)]->color = i % 3 == 0 ? Color(1, 0, 0, 1) : i % 3 == 1 ? Color(0, 1, 0, 1) : Color(0, 0, 1, 1);
+    }
+  };
+  auto check = [&](int columns, int rows, int side) {
+    Render();
+    int wrong = 0;
+    for (int i = 0; i < columns * rows; ++i) {
+      Vec3 p = Pixel(i % columns * side + side / 2, i / columns * side + side / 2);
+      Vec3 want(i % 3 == 0, i % 3 == 1, i % 3 == 2);
+      wrong += glm::length(p - want) > 0.1f;
+    }
+    EXPECT_EQ(wrong, 0) << columns * rows << " quads";
+    EXPECT_EQ(renderer_->stats().uiDrawCalls, 1);
+  };
+  grid(4, 3, 8);
+  check(4, 3, 8);
+  grid(80, 60, 2);  // 4800 quads
+  check(80, 60, 2);
+}
+
 // The null renderer walks the same list: what it counts is what the GL renderer draws, canvas
 // texts, fills and overlays included, and a menu of small pictures and labels is one call.
 TEST_F(PictureTest, TheNullRendererCountsWhatTheGlRendererDraws) {

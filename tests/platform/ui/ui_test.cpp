@@ -112,6 +112,63 @@ TEST_F(UiTest, ChildRectsFollowTheirParentAndItsScale) {
   EXPECT_NEAR(r.x, 340.f, 1e-3f);
 }
 
+// The drawing walk places each rect from its parent's as it goes down; it must find the same
+// elements in the same order, with the very rects ScreenRect works out from the canvas up.
+TEST_F(UiTest, LaidOutWalkMatchesWalkAndScreenRect) {
+  canvasObj->AddComponent<RectTransform>();
+  canvasObj->AddComponent<Image>();
+  GameObject& panel = Element("panel", {0.2f, 0.3f, 0}, {13.3f, -7.1f, 0}, 401.7f, 203.1f);
+  panel.transform().SetLocalScale(Vec3(0.73f, 1.31f, 1.f));
+  panel.transform().SetLocalPosition(Vec3(5.5f, 2.25f, 0.f));
+  panel.AddComponent<Text>().text = "panel";
+  GameObject& stretched = Element("stretched", {0, 0, 0}, {0, 0, 0}, -12.5f, -3.7f, &panel);
+  stretched.GetComponent<RectTransform>()->anchorMax = Vec3(1, 1, 0);
+  stretched.GetComponent<RectTransform>()->pivot = Vec3(0.1f, 0.9f, 0);
+  stretched.transform().SetLocalScale(Vec3(-0.5f, 0.8f, 1.f));  // mirrored: the rect's corners swap
+  Element("leaf", {1, 0, 0}, {-3.3f, 4.4f, 0}, 17.f, 9.f, &stretched).AddComponent<Image>();
+  // No rect of its own: its children are placed in the whole canvas.
+  GameObject& group = world.CreateObject("group", &panel);
+  Element("grouped", {0.7f, 0.2f, 0}, {1.1f, 2.2f, 0}, 30.f, 10.f, &group).AddComponent<Image>();
+  // Left to their own walk, and out of this one with everything under them.
+  GameObject& nested = Element("nested", {0.5f, 0.5f, 0}, {0, 0, 0}, 50, 50, &panel);
+  nested.AddComponent<Canvas>();
+  Element("underNested", {0.5f, 0.5f, 0}, {0, 0, 0}, 5, 5, &nested);
+  GameObject& off = Element("off", {0.5f, 0.5f, 0}, {0, 0, 0}, 5, 5, &panel);
+  Element("underOff", {0.5f, 0.5f, 0}, {0, 0, 0}, 5, 5, &off);
+  off.SetActive(false);
+  // A kind derived from Image is still the object's image.
+  struct Tinted : Image {};
+  GameObject& tinted = Element("tinted", {0.5f, 0.5f, 0}, {0, 0, 0}, 8, 8);
+  Image& derived = tinted.AddComponent<Tinted>();
+  tinted.AddComponent<Image>();
+
+  const Vec2 size(1311.f, 707.f);
+  struct Seen {
+    GameObject* object;
+    Image* image;
+    Text* text;
+    Vec4 rect;
+  };
+  std::vector<Seen> walked, laidOut;
+  UiSystem::Walk(*canvas, [&](GameObject& o, RectTransform& rt) {
+    walked.push_back({&o, o.GetComponent<Image>(), o.GetComponent<Text>(), rt.ScreenRect(size)});
+  });
+  UiSystem::WalkLaidOut(*canvas, size, [&](const UiSystem::Element& e) {
+    EXPECT_EQ(&e.rectTransform, e.object.GetComponent<RectTransform>());
+    laidOut.push_back({&e.object, e.image, e.text, e.rect});
+  });
+  ASSERT_EQ(laidOut.size(), walked.size());
+  EXPECT_EQ(walked.size(), 6u);  // canvas, panel, stretched, leaf, grouped, tinted
+  for (size_t i = 0; i < walked.size(); ++i) {
+    const std::string& name = walked[i].object->name();
+    EXPECT_EQ(laidOut[i].object, walked[i].object) << i;
+    EXPECT_EQ(laidOut[i].image, walked[i].image) << name;
+    EXPECT_EQ(laidOut[i].text, walked[i].text) << name;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(laidOut[i].rect[k], walked[i].rect[k]) << name << " component " << k;
+  }
+  EXPECT_EQ(laidOut.back().image, &derived);
+}
+
 TEST_F(UiTest, CanvasScalesWithTheWindow) {
   EXPECT_FLOAT_EQ(UiSystem::Scale(*canvas, Vec2(1280, 720)), 1.f);
   EXPECT_FLOAT_EQ(UiSystem::Scale(*canvas, Vec2(2560, 1440)), 2.f);

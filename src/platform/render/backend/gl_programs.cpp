@@ -2,6 +2,7 @@
 // compile and link.
 #include "platform/render/backend/gl_renderer.h"
 
+#include <string>
 #include <utility>
 
 namespace sr::gl {
@@ -123,20 +124,23 @@ void main() {
 )";
 
 // Screen quads: UI images and glyphs (rect, colour, texture coordinates and one of the three
-// fill methods, read from a float texture: an instance is 64 quads, so a software rasteriser
-// that runs its vertex pipeline once per instance is not paid per quad), lens
+// fill methods, read from a float texture by vertex number: four corners a quad, indexed, so a
+// software rasteriser shades four vertices a quad rather than six), lens
 // flares (a soft core, a halo and a horizontal streak, added to what is behind), and the
-// particles (camera-facing soft dots, one instance each, fading into the fog). One program
+// particles (camera-facing soft dots, one instance each, fading into the fog). One source
 // for all three keeps start-up short: every program costs a compile, a link and, on a
-// software rasteriser, a few milliseconds more at its first draw.
+// software rasteriser, a few milliseconds more at its first draw. The UI quads alone (the
+// SR_UI_QUADS build, see BuildPrograms) pay for that once more, as they draw the most.
 const char* kScreenVs = R"(
 in vec2 aCorner;
 in vec4 iPosSize;
 in vec4 iColor;
 uniform highp sampler2D uQuads;
-uniform int uQuadFirst;
-uniform int uQuadCount;
+#ifdef SR_UI_QUADS
+const int uMode = 0;
+#else
 uniform int uMode;
+#endif
 uniform vec4 uRect;
 uniform vec2 uScreen;
 uniform vec4 uUv;
@@ -162,19 +166,13 @@ void main() {
   vPad1 = zero * vec4(5.0, 6.0, 7.0, 8.0);
   vPad2 = zero * 9.0;
   vFill = vec2(0.0, 1.0);
+#ifdef SR_UI_QUADS
   if (uMode == 0) {
-    int quad = gl_InstanceID * 64 + gl_VertexID / 6;
+    int quad = gl_VertexID / 4;
     vDist = 0.0;
-    if (quad >= uQuadCount) {  // the last instance's spare corners: nothing to draw
-      gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
-      vLocal = vec2(0.0);
-      vUv = vec2(0.0);
-      vColor = vec4(0.0);
-      return;
-    }
-    int k = gl_VertexID % 6;
-    vec2 corner = vec2(k == 1 || k == 2 || k == 4 ? 1.0 : 0.0, k == 2 || k == 4 || k == 5 ? 1.0 : 0.0);
-    int t = (uQuadFirst + quad) * 4;
+    int k = gl_VertexID % 4;
+    vec2 corner = vec2(k == 1 || k == 2 ? 1.0 : 0.0, k >= 2 ? 1.0 : 0.0);
+    int t = quad * 4;
     ivec2 at = ivec2(t % 1024, t / 1024);
     vec4 rect = texelFetch(uQuads, at, 0);
     vec4 uv = texelFetch(uQuads, at + ivec2(2, 0), 0);
@@ -186,6 +184,7 @@ void main() {
     vFill = texelFetch(uQuads, at + ivec2(3, 0), 0).xy;
     return;
   }
+#endif
   if (uMode == 2) {
     vec4 vp = uView * vec4(iPosSize.xyz, 1.0);
     vp.xy += aCorner * iPosSize.w;
@@ -216,7 +215,11 @@ in vec4 vPad1;
 in float vPad2;
 uniform sampler2D uTex;
 uniform vec4 uColor;
+#ifdef SR_UI_QUADS
+const int uMode = 0;
+#else
 uniform int uMode;
+#endif
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
@@ -317,12 +320,17 @@ bool BuildAll(const char* header, const std::vector<ProgramSource>& list, std::s
 
 }  // namespace
 
-bool BuildPrograms(bool desktop, Program& mesh, Program& screen, std::string& error) {
+bool BuildPrograms(bool desktop, Program& mesh, Program& screen, Program& uiQuads, std::string& error) {
   const char* header = desktop ? "#version 330 core\n"
                                : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+  // The UI's quads: the screen program with its mode fixed, so the other modes' code folds
+  // away. A software rasteriser runs every branch of a shader for every vertex and pixel.
+  const std::string quadsVs = std::string("#define SR_UI_QUADS\n") + kScreenVs;
+  const std::string quadsFs = std::string("#define SR_UI_QUADS\n") + kUiFs;
   return BuildAll(header,
                   {{&mesh, kMeshVs, kMeshFs, {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}},
-                   {&screen, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}}},
+                   {&screen, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}},
+                   {&uiQuads, quadsVs.c_str(), quadsFs.c_str(), {}}},
                   error);
 }
 

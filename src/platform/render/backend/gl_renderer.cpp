@@ -24,8 +24,8 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &atlasTex_);
   glDeleteTextures(1, &quadTex_);
   glDeleteTextures(1, &stretchQuad_);
-  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_, mergedVbo_, mergedIbo_};
-  glDeleteBuffers(7, bufs);
+  GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_, mergedVbo_, mergedIbo_, uiIbo_};
+  glDeleteBuffers(8, bufs);
   GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_, mergedVao_};
   glDeleteVertexArrays(5, vaos);
   if (fbo_) {
@@ -35,7 +35,7 @@ GlRenderer::~GlRenderer() {
   }
   glDeleteTextures(1, &white_);
   if (env_) glDeleteTextures(1, &env_);
-  for (Program* p : {&mesh_, &ui_})
+  for (Program* p : {&mesh_, &ui_, &uiQuads_})
     if (p->id) glDeleteProgram(p->id);
 }
 
@@ -45,7 +45,7 @@ bool GlRenderer::Init(std::string& error) {
 #else
   const bool desktop = epoxy_is_desktop_gl();
 #endif
-  if (!BuildPrograms(desktop, mesh_, ui_, error)) return false;
+  if (!BuildPrograms(desktop, mesh_, ui_, uiQuads_, error)) return false;
 
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
@@ -120,8 +120,11 @@ bool GlRenderer::Init(std::string& error) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mergedIndexCap_), nullptr, GL_STREAM_DRAW);
   glBindVertexArray(0);
 
-  // UI: no vertex streams; the quads come from the quad texture by vertex and instance number.
+  // UI: no vertex streams; the quads come from the quad texture by vertex number.
   glGenVertexArrays(1, &uiVao_);
+  glBindVertexArray(uiVao_);
+  glGenBuffers(1, &uiIbo_);
+  glBindVertexArray(0);
   glGenTextures(1, &quadTex_);
   glBindTexture(GL_TEXTURE_2D, quadTex_);
   quadRows_ = 8;
@@ -201,6 +204,7 @@ void GlRenderer::Render(World& world, int w, int h) {
   if (w <= 0 || h <= 0) return;
   if (frame_ % 120 == 0) SweepMeshes();
   CollectScene(world, float(w) / float(h), scene_, stats_);
+  PrepareUi(world, w, h);
 
   // Lower quality levels shade fewer pixels and stretch the picture back up.
   float scale = Quality::renderScale();
@@ -286,22 +290,20 @@ void GlRenderer::Render(World& world, int w, int h) {
       stretchW_ = w;
       stretchH_ = h;
     }
-    glUseProgram(ui_.id);
+    glUseProgram(uiQuads_.id);
+    EnsureUiIndices(1);
     glBindVertexArray(uiVao_);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, stretchQuad_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fboColor_);
-    glUniform1i(ui_.U("uTex"), 0);
-    glUniform1i(ui_.U("uQuads"), 1);
-    glUniform1i(ui_.U("uMode"), 0);
-    glUniform2f(ui_.U("uScreen"), float(w), float(h));
-    glUniform1i(ui_.U("uQuadFirst"), 0);
-    glUniform1i(ui_.U("uQuadCount"), 1);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6 * 64, 1);
+    glUniform1i(uiQuads_.U("uTex"), 0);
+    glUniform1i(uiQuads_.U("uQuads"), 1);
+    glUniform2f(uiQuads_.U("uScreen"), float(w), float(h));
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
   }
-  DrawUi(world, w, h);
+  DrawUi(w, h);
   glBindVertexArray(0);
 }
 

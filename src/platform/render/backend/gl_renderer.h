@@ -33,9 +33,10 @@ struct Program {
   }
 };
 
-// Compiles and links the scene program (meshes, ropes) and the screen program (UI quads,
-// particles, flares). `desktop`: GL 3.3 core, else GLES 3.0.
-bool BuildPrograms(bool desktop, Program& mesh, Program& screen, std::string& error);
+// Compiles and links the scene program (meshes, ropes), the screen program (particles,
+// flares, the stretched-up scene) and the UI quads' program. `desktop`: GL 3.3 core, else
+// GLES 3.0.
+bool BuildPrograms(bool desktop, Program& mesh, Program& screen, Program& uiQuads, std::string& error);
 
 struct GpuMesh {
   std::weak_ptr<Mesh> owner;
@@ -94,7 +95,9 @@ class GlRenderer : public Renderer {
   void DrawFlares(int w, int h);
   void EnsureEnvironment(Vec3 sky, Vec3 ground);
   // gl_ui_pass.cpp
-  void DrawUi(World& world, int w, int h);
+  void PrepareUi(World& world, int w, int h);
+  void DrawUi(int w, int h);
+  void EnsureUiIndices(size_t quads);
   void DrawQuad(Program& p, Vec4 rect);
   GLuint PictureTexture(const std::shared_ptr<Picture>& pic);
   void AddUiInstance(Vec4 rect, Vec4 uv, const Color& color, int fillMethod, float fill) {
@@ -113,7 +116,7 @@ class GlRenderer : public Renderer {
   void SweepMeshes();
   bool EnsureTarget(int w, int h);
 
-  Program mesh_, ui_;
+  Program mesh_, ui_, uiQuads_;
   GLuint white_ = 0;  // 1x1 texture behind plain coloured images
   GLuint env_ = 0;    // what glass reflects: a small equirectangular map of the scene's colours
   std::vector<float> envKey_;  // the colours it was made from
@@ -139,6 +142,8 @@ class GlRenderer : public Renderer {
   int quadRows_ = 0;  // rows of the quad texture, 1024 texels (256 quads) each
   GLuint stretchQuad_ = 0;  // the stretch's one quad, written when the window's size changes
   int stretchW_ = 0, stretchH_ = 0;
+  GLuint uiIbo_ = 0;  // two triangles over each quad's four corners, for every quad of the texture
+  size_t uiIboQuads_ = 0;
   std::vector<UiInstance> uiInstances_;
   std::vector<uint32_t> uiRunStart_;  // first instance of each batch, then one past the last
   std::vector<UiAtlas::GlyphQuad> glyphQuads_;

@@ -1,6 +1,9 @@
-// The GL renderer's UI pass: the canvases and overlays of the shared UI list, one instanced
+// The GL renderer's UI pass: the canvases and overlays of the shared UI list, one indexed
 // draw per batch from a texture of quads.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "platform/render/backend/gl_renderer.h"
 
@@ -35,12 +38,13 @@ GLuint GlRenderer::PictureTexture(const std::shared_ptr<Picture>& pic) {
 }
 
 // Canvases, then overlays (dialogs, the ad screen, the rate box), lowest layer first: the
-// list the null renderer also walks, one instanced draw per batch.
-void GlRenderer::DrawUi(World& world, int w, int h) {
+// list the null renderer also walks. Gathered and sent up before the scene is drawn, while
+// the objects the scene's list just walked are still in the cache.
+void GlRenderer::PrepareUi(World& world, int w, int h) {
   CollectUi(world, w, h, uiList_, stats_);
-  if (uiList_.items.empty()) return;
   uiInstances_.clear();
   uiRunStart_.clear();
+  if (uiList_.items.empty()) return;
   for (const UiBatch& b : uiList_.batches) {
     uiRunStart_.push_back(uint32_t(uiInstances_.size()));
     for (uint32_t i = b.first; i < b.first + b.count; ++i) {
@@ -73,15 +77,37 @@ void GlRenderer::DrawUi(World& world, int w, int h) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1024, rows, GL_RGBA, GL_FLOAT, uiInstances_.data());
   }
+  EnsureUiIndices(uiInstances_.size());
+}
 
+// The indices only depend on the quad count: written again only when a list outgrows them.
+// They live in the UI's vertex array, which the lower quality levels' stretch shares.
+void GlRenderer::EnsureUiIndices(size_t quads) {
+  if (uiIboQuads_ >= quads) return;
+  uiIboQuads_ = std::max(quads, uiIboQuads_ * 2);
+  std::vector<uint32_t> indices(uiIboQuads_ * 6);
+  for (uint32_t q = 0; q < uiIboQuads_; ++q) {
+    const uint32_t v = q * 4, tri[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
+    std::memcpy(&indices[size_t(q) * 6], tri, sizeof tri);
+  }
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+}
+
+// One draw per batch.
+void GlRenderer::DrawUi(int w, int h) {
+  if (uiRunStart_.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glUseProgram(ui_.id);
+  glUseProgram(uiQuads_.id);
+  glUniform2f(uiQuads_.U("uScreen"), float(w), float(h));
+  glUniform1i(uiQuads_.U("uTex"), 0);
+  glUniform1i(uiQuads_.U("uQuads"), 1);
   glBindVertexArray(uiVao_);
-  glUniform2f(ui_.U("uScreen"), float(w), float(h));
-  glUniform1i(ui_.U("uTex"), 0);
-  glUniform1i(ui_.U("uQuads"), 1);
-  glUniform1i(ui_.U("uMode"), 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, quadTex_);
   glActiveTexture(GL_TEXTURE0);
   for (size_t k = 0; k < uiList_.batches.size(); ++k) {
     uint32_t first = uiRunStart_[k], count = uiRunStart_[k + 1] - first;
@@ -89,9 +115,8 @@ void GlRenderer::DrawUi(World& world, int w, int h) {
     const UiBatch& b = uiList_.batches[k];
     GLuint tex = b.texture ? PictureTexture(*b.texture) : atlasTex_;
     glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
-    glUniform1i(ui_.U("uQuadFirst"), GLint(first));
-    glUniform1i(ui_.U("uQuadCount"), GLint(count));
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6 * 64, GLsizei((count + 63) / 64));
+    glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(uintptr_t(first) * 6 * sizeof(uint32_t)));
   }
   // What did not fit is drawn from an emptied atlas next frame.
   if (atlas_.full()) atlas_.Reset();

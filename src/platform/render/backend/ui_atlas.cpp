@@ -206,31 +206,34 @@ const UiAtlas::Glyph* UiAtlas::GlyphOf(uint32_t codepoint, int pixelSize) {
   return &(glyphs_[key] = g);
 }
 
-int UiAtlas::LineWidth(const std::string& text, size_t begin, size_t end, int pixelSize) {
-  int pen = 0;
-  uint32_t prev = 0;
-  for (size_t i = begin; i < end;) {
-    uint32_t cp = NextCodepoint(text, i);
-    const Glyph* g = GlyphOf(cp, pixelSize);
-    if (!g) continue;
-    if (prev) pen += Kerning(prev, cp, pixelSize);
-    pen += g->advance;
-    prev = cp;
-  }
-  return pen;
-}
-
 bool UiAtlas::LayOut(const std::string& text, int pixelSize, int alignment, Vec4 rect, std::vector<GlyphQuad>& out) {
   if (!font_ || text.empty() || pixelSize <= 0) return true;
   const SizeFacts& facts = FactsOf(pixelSize);
-  int lines = 1, widest = 0;
-  for (size_t begin = 0;;) {
-    size_t end = std::min(text.find('\n', begin), text.size());
-    widest = std::max(widest, LineWidth(text, begin, end, pixelSize));
-    if (end >= text.size()) break;
-    begin = end + 1;
-    ++lines;
+  // One pass looks every glyph and kerning up and measures the lines; the placing pass reads
+  // what it kept (the glyphs' records stay where they are while the table grows).
+  pen_.clear();
+  lineWidths_.clear();
+  int width = 0;
+  uint32_t prev = 0;
+  for (size_t i = 0; i <= text.size();) {
+    if (i == text.size() || text[i] == '\n') {
+      lineWidths_.push_back(width);
+      pen_.push_back({nullptr, 0});  // the end of a line
+      width = 0;
+      prev = 0;
+      ++i;
+      continue;
+    }
+    uint32_t cp = NextCodepoint(text, i);
+    const Glyph* g = GlyphOf(cp, pixelSize);
+    if (!g) continue;
+    int kerning = prev ? Kerning(prev, cp, pixelSize) : 0;
+    width += kerning + g->advance;
+    pen_.push_back({g, kerning});
+    prev = cp;
   }
+  const int lines = int(lineWidths_.size());
+  const int widest = *std::max_element(lineWidths_.begin(), lineWidths_.end());
   const int blockH = facts.height + (lines - 1) * facts.lineSkip;
   float x = rect.x;
   if (alignment == 1) x = rect.x + (rect.z - float(widest)) * 0.5f;
@@ -238,26 +241,20 @@ bool UiAtlas::LayOut(const std::string& text, int pixelSize, int alignment, Vec4
   const int left = int(std::round(x));
   const int top = int(std::round(rect.y + (rect.w - float(blockH)) * 0.5f));
   const float inv = 1.f / float(kSize);
-  int line = 0;
-  for (size_t begin = 0;; ++line) {
-    size_t end = std::min(text.find('\n', begin), text.size());
-    int width = lines > 1 ? LineWidth(text, begin, end, pixelSize) : widest;
-    int pen = left + (alignment == 1 ? (widest - width) / 2 : alignment == 2 ? widest - width : 0);
+  size_t k = 0;
+  for (int line = 0; line < lines; ++line) {
+    int lineWidth = lineWidths_[size_t(line)];
+    int pen = left + (alignment == 1 ? (widest - lineWidth) / 2 : alignment == 2 ? widest - lineWidth : 0);
     int y = top + line * facts.lineSkip;
-    uint32_t prev = 0;
-    for (size_t i = begin; i < end;) {
-      uint32_t cp = NextCodepoint(text, i);
-      const Glyph* g = GlyphOf(cp, pixelSize);
-      if (!g) continue;
-      if (prev) pen += Kerning(prev, cp, pixelSize);
+    for (; pen_[k].glyph; ++k) {
+      const Glyph* g = pen_[k].glyph;
+      pen += pen_[k].kerning;
       if (g->w > 0)
         out.push_back({Vec4(float(pen + g->offsetX), float(y), float(g->w), float(g->h)),
                        Vec4(float(g->x) * inv, float(g->y) * inv, float(g->x + g->w) * inv, float(g->y + g->h) * inv)});
       pen += g->advance;
-      prev = cp;
     }
-    if (end >= text.size()) break;
-    begin = end + 1;
+    ++k;  // past the line's end
   }
   return !full_;
 }

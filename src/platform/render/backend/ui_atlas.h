@@ -68,7 +68,6 @@ class UiAtlas {
   const SizeFacts& FactsOf(int pixelSize);
   int Kerning(uint32_t prev, uint32_t codepoint, int pixelSize);
   bool UseSize(int pixelSize);
-  int LineWidth(const std::string& text, size_t begin, size_t end, int pixelSize);
   void Dirty(int y0, int y1);
 
   struct PictureSlot {
@@ -83,6 +82,12 @@ class UiAtlas {
   std::unordered_map<uint64_t, Glyph> glyphs_;    // pixel size and code point
   std::unordered_map<uint64_t, int> kerning_;     // pixel size and code point pair
   std::unordered_map<int, SizeFacts> sizes_;
+  struct PenStep {
+    const Glyph* glyph;  // null: the end of a line
+    int kerning;         // before the glyph
+  };
+  std::vector<PenStep> pen_;     // scratch of LayOut, kept for its storage
+  std::vector<int> lineWidths_;  // the same
   TTF_Font* font_ = nullptr;
   int fontSize_ = 0;
   bool ttfStarted_ = false;
