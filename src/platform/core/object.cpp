@@ -127,8 +127,13 @@ void GameObject::RefreshActive(bool parentActive) {
   activeInHierarchy_ = now;
   // Parents first on activation, as on deactivation: children follow their parent.
   if (world_ && !destroyed_) world_->NotifyActiveChanged(*this, now);
-  auto kids = transform_.children_;
+  if (transform_.children_.empty()) return;
+  // The children as they were: a hook may reparent them. The copy lives in a list the world
+  // keeps for these walks, so switching a subtree on or off reuses storage.
+  std::vector<GameObject*> kids = world_ ? world_->TakeObjectList() : std::vector<GameObject*>{};
+  kids.assign(transform_.children_.begin(), transform_.children_.end());
   for (GameObject* c : kids) c->RefreshActive(now);
+  if (world_) world_->GiveObjectList(std::move(kids));
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c, std::type_index type) {

@@ -328,8 +328,10 @@ void CollectSubtree(GameObject* o, std::vector<GameObject*>& out) {
 
 void World::FlushDestroyed() {
   if (!pendingComponentDestroy_.empty()) {
-    auto list = std::move(pendingComponentDestroy_);
-    pendingComponentDestroy_.clear();
+    // Walked from a kept list: OnDestroy may queue more, which wait for the next frame.
+    std::vector<Component*> list;
+    list.swap(componentFlushScratch_);
+    list.swap(pendingComponentDestroy_);
     for (Component* c : list) {
       if (c->destroyed_) continue;
       StopRoutines(*c, {}, true);
@@ -343,12 +345,18 @@ void World::FlushDestroyed() {
       auto& comps = c->owner_->components_;
       comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }), comps.end());
     }
+    list.clear();
+    componentFlushScratch_.swap(list);
   }
   if (physics_ && !pendingDestroy_.empty()) physics_->OnDestroyQueueFlush(*this);
   while (!pendingDestroy_.empty()) {
-    auto list = std::move(pendingDestroy_);
-    pendingDestroy_.clear();
-    std::vector<GameObject*> all;
+    // The queue and the subtrees are walked from kept lists; OnDestroy may queue more, which
+    // go round again.
+    std::vector<GameObject*> list, all;
+    list.swap(destroyFlushScratch_);
+    list.swap(pendingDestroy_);
+    all.swap(subtreeScratch_);
+    all.clear();
     for (GameObject* o : list)
       if (!o->destroyed_) CollectSubtree(o, all);
     for (GameObject* o : all) {
@@ -374,10 +382,26 @@ void World::FlushDestroyed() {
         sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
         o->transform_.parentObj_ = nullptr;
       }
+    list.clear();
+    destroyFlushScratch_.swap(list);
+    subtreeScratch_.swap(all);
   }
   SweepRoutines();
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }), objects_.end());
+}
+
+std::vector<GameObject*> World::TakeObjectList() {
+  if (spareObjectLists_.empty()) return {};
+  std::vector<GameObject*> list = std::move(spareObjectLists_.back());
+  spareObjectLists_.pop_back();
+  list.clear();
+  return list;
+}
+
+void World::GiveObjectList(std::vector<GameObject*>&& list) {
+  list.clear();
+  spareObjectLists_.push_back(std::move(list));
 }
 
 void World::ClearScene() {
