@@ -35,7 +35,25 @@ void ShardSet::Describe(Fields<ShardSet>& f) {
         if (c.Flash < 0.f) p.push_back("Flash: must not be negative");
         if (c.Breaks != "auto" && c.Breaks != "pane" && c.Breaks != "wood" && c.Breaks != "metal")
           p.push_back("Breaks: must be \"auto\", \"pane\", \"wood\" or \"metal\", not \"" + c.Breaks + "\"");
-      });
+      })
+      .Prepare([](ShardSet& c) { c.PrepareFractures(); });
+}
+
+std::string ShardSet::BreakKind() const {
+  const bool thin = Size.z < 0.25f * std::min(Size.x, Size.y);
+  return Breaks != "auto" ? Breaks : Glass || thin ? "pane" : "wood";
+}
+
+// Every fracture a copy can ask for (a pane has one per tap cell, and one for a break without a
+// tap), made when the scene loads: a shatter during play then only looks its pieces up.
+void ShardSet::PrepareFractures() const {
+  if (Size.x <= 0.f || Size.y <= 0.f || Size.z <= 0.f) return;
+  const std::string breaks = BreakKind();
+  if (breaks != "pane") {
+    FracturedBox(Size, Pieces, uint32_t(Seed), breaks == "metal" ? BoxBreak::Metal : BoxBreak::Wood);
+    return;
+  }
+  for (int cell = -1; cell < kPaneTapCells * kPaneTapCells; ++cell) FracturedPane(Size, Pieces, uint32_t(Seed), cell);
 }
 
 void ShardSet::Awake() { Build(); }
@@ -71,8 +89,7 @@ void ShardSet::Build() {
   Vec3 hit;
   if (Transform* parent = transform().parent())
     if (LastPickPoint(world(), parent->gameObject(), hit)) cell = PaneTapCell(Size, Vec2(glm::inverse(rot) * (hit - origin)));
-  const bool thin = Size.z < 0.25f * std::min(Size.x, Size.y);
-  const std::string breaks = Breaks != "auto" ? Breaks : Glass || thin ? "pane" : "wood";
+  const std::string breaks = BreakKind();
   std::shared_ptr<const std::vector<ShardPiece>> pieces;
   if (breaks == "pane") {
     pieces = FracturedPane(Size, Pieces, uint32_t(Seed), cell);

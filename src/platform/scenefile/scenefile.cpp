@@ -1059,6 +1059,41 @@ bool ParseFile(const std::string& path, json& doc, std::vector<std::string>& pro
 
 }  // namespace
 
+namespace {
+// The templates named by a component's fields, those of templates named inside them too.
+void CollectTemplates(const Component& c, std::vector<const Template*>& out, std::set<const Template*>& seen) {
+  const ComponentKind* kind = c.kind();
+  if (!kind) return;
+  auto& mutableC = const_cast<Component&>(c);
+  for (const FieldInfo& f : kind->fields) {
+    if (f.type != FieldType::Asset || f.refKind != "template" || !f.getAsset) continue;
+    void* at = f.at(mutableC);
+    size_t n = f.list ? f.size(at) : 1;
+    for (size_t i = 0; i < n; ++i) {
+      auto a = f.getAsset(f.list ? f.element(at, i) : at);
+      auto* t = dynamic_cast<const Template*>(a.get());
+      if (t && seen.insert(t).second) out.push_back(t);
+    }
+  }
+}
+
+// Each template the world's objects name, once: its components do at load what their copies
+// would otherwise do at every copy during play.
+void PrepareTemplates(World& world) {
+  std::vector<const Template*> templates;
+  std::set<const Template*> seen;
+  for (const auto& o : world.objects())
+    for (const auto& c : o->components()) CollectTemplates(*c, templates, seen);
+  for (size_t i = 0; i < templates.size(); ++i)  // grows as templates name templates
+    for (const auto& o : templates[i]->objects)
+      for (const auto& c : o->components()) {
+        CollectTemplates(*c, templates, seen);
+        if (const ComponentKind* kind = c->kind())
+          for (const auto& prepare : kind->prepares) prepare(*c);
+      }
+}
+}  // namespace
+
 bool LoadSceneFile(World& world, const std::string& path, std::vector<std::string>& problems) {
   json doc;
   if (!ParseFile(path, doc, problems)) return false;
@@ -1070,7 +1105,9 @@ bool LoadSceneFile(World& world, const std::string& path, std::vector<std::strin
     }
   }
   Builder live(path, &world, problems);
-  return live.Run(doc);
+  if (!live.Run(doc)) return false;
+  PrepareTemplates(world);
+  return true;
 }
 
 namespace {
@@ -1216,7 +1253,10 @@ SceneManager::Loader MakeLoader(std::shared_ptr<CheckedScenes> checked) {
       }
     }
     Builder live(path, &world, problems);
-    if (live.Run(*doc)) return true;
+    if (live.Run(*doc)) {
+      PrepareTemplates(world);
+      return true;
+    }
     checked->passed.erase(path);
     error = JoinProblems(problems);
     return false;
