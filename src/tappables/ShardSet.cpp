@@ -36,7 +36,7 @@ void ShardSet::Describe(Fields<ShardSet>& f) {
         if (c.Breaks != "auto" && c.Breaks != "pane" && c.Breaks != "wood" && c.Breaks != "metal")
           p.push_back("Breaks: must be \"auto\", \"pane\", \"wood\" or \"metal\", not \"" + c.Breaks + "\"");
       })
-      .Prepare([](ShardSet& c) { c.PrepareFractures(); });
+      .Prepare([](ShardSet& c, int copies) { c.PrepareCopies(copies); });
 }
 
 std::string ShardSet::BreakKind() const {
@@ -45,15 +45,25 @@ std::string ShardSet::BreakKind() const {
 }
 
 // Every fracture a copy can ask for (a pane has one per tap cell, and one for a break without a
-// tap), made when the scene loads: a shatter during play then only looks its pieces up.
-void ShardSet::PrepareFractures() const {
+// tap), made when the scene loads, and blocks for the pieces' objects and components of as many
+// copies as the scene names: a shatter during play then only looks its pieces up and takes
+// memory that waits for it.
+void ShardSet::PrepareCopies(int copies) const {
   if (Size.x <= 0.f || Size.y <= 0.f || Size.z <= 0.f) return;
   const std::string breaks = BreakKind();
+  size_t most = 0;
   if (breaks != "pane") {
-    FracturedBox(Size, Pieces, uint32_t(Seed), breaks == "metal" ? BoxBreak::Metal : BoxBreak::Wood);
-    return;
+    most = FracturedBox(Size, Pieces, uint32_t(Seed), breaks == "metal" ? BoxBreak::Metal : BoxBreak::Wood)->size();
+  } else {
+    for (int cell = -1; cell < kPaneTapCells * kPaneTapCells; ++cell)
+      most = std::max(most, FracturedPane(Size, Pieces, uint32_t(Seed), cell)->size());
   }
-  for (int cell = -1; cell < kPaneTapCells * kPaneTapCells; ++cell) FracturedPane(Size, Pieces, uint32_t(Seed), cell);
+  size_t pieces = most * size_t(std::max(copies, 0));
+  GameObject::Reserve(pieces + size_t(std::max(copies, 0)));  // and the burst's own object
+  blocks::Reserve<MeshRenderer>(pieces);
+  blocks::Reserve<ConvexCollider>(pieces);
+  blocks::Reserve<Rigidbody>(pieces);
+  blocks::Reserve<ParticleSystem>(2 * size_t(std::max(copies, 0)));
 }
 
 void ShardSet::Awake() { Build(); }

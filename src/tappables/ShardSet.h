@@ -33,8 +33,9 @@ class ShardSet : public Component {
   std::string Breaks = "auto";       // "pane", "wood", "metal"; "auto": pane when glass or thin, else wood
 
   int liveShards() const;  // pieces not yet deleted (the flash and sparks are not counted)
-  // Makes every fracture a copy of this set may use; the scene loader calls it on templates.
-  void PrepareFractures() const;
+  // Makes every fracture a copy of this set may use, and room for `copies` copies' pieces; the
+  // scene loader calls it on templates.
+  void PrepareCopies(int copies) const;
 
  protected:
   void Awake() override;

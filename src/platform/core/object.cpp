@@ -114,6 +114,12 @@ GameObject::~GameObject() {
   }
 }
 
+void GameObject::Reserve(std::size_t count) {
+  std::vector<std::shared_ptr<GameObject>> made;
+  made.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) made.push_back(Make(nullptr, {}));
+}
+
 void GameObject::SetActive(bool on) {
   if (activeSelf_ == on) return;
   activeSelf_ = on;
@@ -140,6 +146,8 @@ void GameObject::Attach(std::unique_ptr<Component> c, std::type_index type) {
   c->owner_ = this;
   c->kind_ = Registry::Get().Find(type);
   Component& ref = *c;
+  // Most objects carry a few components: room for them at once rather than growing by doubling.
+  if (components_.capacity() == 0) components_.reserve(4);
   components_.push_back(std::move(c));
   if (world_) world_->NotifyComponentAdded(ref);
 }

@@ -78,9 +78,10 @@ struct ComponentKind {
   std::map<std::string, OperationInfo> operations;
   // Checks run by the scene loader after every field is set; each message is "Field: problem".
   std::vector<std::function<void(Component&, std::vector<std::string>& problems)>> checks;
-  // Run by the scene loader on each component of every template the loaded scene names: work
-  // that each copy would otherwise do during play, done once at load.
-  std::vector<std::function<void(Component&)>> prepares;
+  // Run by the scene loader on each component of every template the loaded scene names, with
+  // the number of references to the template: work that each copy would otherwise do during
+  // play, done once at load.
+  std::vector<std::function<void(Component&, int references)>> prepares;
   const FieldInfo* Find(const std::string& field) const;
 };
 
@@ -277,8 +278,8 @@ class Fields : public FieldBuilder<C, Fields<C>> {
     return *this;
   }
   // Ready-making at load for a component of a template (see ComponentKind::prepares).
-  Fields& Prepare(std::function<void(C&)> prepare) {
-    kind_.prepares.push_back([prepare](Component& c) { prepare(static_cast<C&>(c)); });
+  Fields& Prepare(std::function<void(C&, int references)> prepare) {
+    kind_.prepares.push_back([prepare](Component& c, int n) { prepare(static_cast<C&>(c), n); });
     return *this;
   }
 

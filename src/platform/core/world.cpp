@@ -102,7 +102,7 @@ void World::RemoveTapHandler(TapHandler* h) {
 // ---------------------------------------------------------------- objects
 
 GameObject& World::CreateObject(std::string name, GameObject* parent) {
-  auto obj = std::make_shared<GameObject>(this, std::move(name));
+  auto obj = GameObject::Make(this, std::move(name));
   obj->id_ = nextId_++;
   GameObject& ref = *obj;
   objects_.push_back(std::move(obj));
@@ -202,7 +202,7 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
   BeginBatch();
   // Objects first, inactive-by-flag as in the template, so no hook runs before the copy is whole.
   for (auto& src : t.objects) {
-    auto obj = std::make_shared<GameObject>(this, src->name_);
+    auto obj = GameObject::Make(this, src->name_);
     obj->id_ = nextId_++;
     obj->tag_ = src->tag_;
     obj->sceneId_ = src->sceneId_;

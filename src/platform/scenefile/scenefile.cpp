@@ -1060,8 +1060,8 @@ bool ParseFile(const std::string& path, json& doc, std::vector<std::string>& pro
 }  // namespace
 
 namespace {
-// The templates named by a component's fields, those of templates named inside them too.
-void CollectTemplates(const Component& c, std::vector<const Template*>& out, std::set<const Template*>& seen) {
+// The templates named by a component's fields, counted once per reference.
+void CollectTemplates(const Component& c, std::vector<const Template*>& order, std::map<const Template*, int>& refs) {
   const ComponentKind* kind = c.kind();
   if (!kind) return;
   auto& mutableC = const_cast<Component&>(c);
@@ -1072,25 +1072,26 @@ void CollectTemplates(const Component& c, std::vector<const Template*>& out, std
     for (size_t i = 0; i < n; ++i) {
       auto a = f.getAsset(f.list ? f.element(at, i) : at);
       auto* t = dynamic_cast<const Template*>(a.get());
-      if (t && seen.insert(t).second) out.push_back(t);
+      if (t && refs[t]++ == 0) order.push_back(t);
     }
   }
 }
 
-// Each template the world's objects name, once: its components do at load what their copies
-// would otherwise do at every copy during play.
+// Each template the world's objects name (and those that templates name), once: its
+// components do at load what their copies would otherwise do at every copy during play.
 void PrepareTemplates(World& world) {
-  std::vector<const Template*> templates;
-  std::set<const Template*> seen;
+  std::vector<const Template*> order;
+  std::map<const Template*, int> refs;
   for (const auto& o : world.objects())
-    for (const auto& c : o->components()) CollectTemplates(*c, templates, seen);
-  for (size_t i = 0; i < templates.size(); ++i)  // grows as templates name templates
-    for (const auto& o : templates[i]->objects)
-      for (const auto& c : o->components()) {
-        CollectTemplates(*c, templates, seen);
+    for (const auto& c : o->components()) CollectTemplates(*c, order, refs);
+  for (size_t i = 0; i < order.size(); ++i)  // grows as templates name templates
+    for (const auto& o : order[i]->objects)
+      for (const auto& c : o->components()) CollectTemplates(*c, order, refs);
+  for (const Template* t : order)
+    for (const auto& o : t->objects)
+      for (const auto& c : o->components())
         if (const ComponentKind* kind = c->kind())
-          for (const auto& prepare : kind->prepares) prepare(*c);
-      }
+          for (const auto& prepare : kind->prepares) prepare(*c, refs[t]);
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
-// Templates a loaded scene names get their components' load-time preparation once each, those
-// named inside templates too; a dry run and templates nobody names get none.
+// Templates a loaded scene names get their components' load-time preparation once each, told
+// how often the template is named; those named inside templates too. A dry run and templates
+// nobody names get none.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,7 +26,9 @@ class Readied : public Component {
  public:
   static const char* KindName() { return "Readied"; }
   static void Describe(Fields<Readied>& f) {
-    f.Add("Label", &Readied::Label).Prepare([](Readied& r) { ++Prepared()[r.Label]; });
+    f.Add("Label", &Readied::Label).Prepare([](Readied& r, int references) {
+      Prepared()[r.Label] += 1000 + references;  // once, and how often the template is named
+    });
   }
   std::string Label;
 };
@@ -66,11 +69,11 @@ class TemplatePrepare : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(TemplatePrepare, EachNamedTemplateIsPreparedOnceAtLoad) {
+TEST_F(TemplatePrepare, EachNamedTemplateIsPreparedOnceAtLoadWithItsReferences) {
   World world;
   std::vector<std::string> problems;
   ASSERT_TRUE(LoadSceneFile(world, path_, problems)) << (problems.empty() ? "" : problems[0]);
-  std::map<std::string, int> expected{{"a", 1}, {"b", 1}, {"c", 1}};
+  std::map<std::string, int> expected{{"a", 1003}, {"b", 1001}, {"c", 1001}};
   EXPECT_EQ(Prepared(), expected);
 }
 
