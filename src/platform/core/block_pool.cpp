@@ -3,15 +3,6 @@
 #include <mutex>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define SR_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define SR_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define SR_POISON(p, n) ((void)(p), (void)(n))
-#define SR_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
-
 namespace sr::blocks {
 
 namespace {
@@ -42,13 +33,12 @@ std::size_t ClassOf(std::size_t bytes) { return (bytes + kStep - 1) / kStep - 1;
 
 void* Take(std::size_t bytes) {
   if (bytes == 0) bytes = 1;
-  if (bytes > kLargest) return ::operator new(bytes);
+  if (!kKeepsBlocks || bytes > kLargest) return ::operator new(bytes);
   std::size_t c = ClassOf(bytes);
   Pool& pool = ThePool();
   {
     std::lock_guard<std::mutex> hold(pool.lock);
     if (FreeBlock* b = pool.heads[c]) {
-      SR_UNPOISON(b, (c + 1) * kStep);
       pool.heads[c] = b->next;
       return b;
     }
@@ -59,7 +49,7 @@ void* Take(std::size_t bytes) {
 void Give(void* block, std::size_t bytes) noexcept {
   if (!block) return;
   if (bytes == 0) bytes = 1;
-  if (bytes > kLargest) {
+  if (!kKeepsBlocks || bytes > kLargest) {
     ::operator delete(block);
     return;
   }
@@ -69,7 +59,6 @@ void Give(void* block, std::size_t bytes) noexcept {
   auto* b = static_cast<FreeBlock*>(block);
   b->next = pool.heads[c];
   pool.heads[c] = b;
-  SR_POISON(b, (c + 1) * kStep);
 }
 
 }  // namespace sr::blocks

@@ -8,6 +8,14 @@
 
 namespace sr::blocks {
 
+// Under AddressSanitizer every block goes straight back, so a component used after its
+// deletion is still caught (and kept blocks are not taken for leaks).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kKeepsBlocks = false;
+#else
+inline constexpr bool kKeepsBlocks = true;
+#endif
+
 // A block of at least `bytes`, aligned as operator new aligns. Sizes past the largest kept
 // class go straight to operator new and back.
 void* Take(std::size_t bytes);
