@@ -6,7 +6,11 @@
 // The GL driver's own allocations: Mesa's driver is C and allocates with malloc, which is not
 // counted; what reaches `operator new` from a shared library other than the C++ runtime (the
 // shader compiler) is counted apart, by the caller's address.
+//
+// SR_ALLOC_TRACE=N prints the N most frequent call stacks of the counted allocations, as
+// "module(+offset)" lines for addr2line (-f -C -i -e module offset), to find where each comes from.
 #include <dlfcn.h>
+#include <execinfo.h>
 
 #include <atomic>
 #include <cstdio>
@@ -32,6 +36,59 @@ std::atomic<long> gNews{0};
 std::atomic<long> gDriverNews{0};
 bool gClassify = false;  // set while counting GL frames: dladdr per call is slow
 
+// Stacks of counted allocations, kept in fixed storage: the allocator cannot use itself.
+constexpr int kTraceDepth = 14, kTraceSlots = 4096;
+struct TraceSlot {
+  void* frames[kTraceDepth];
+  int depth;
+  long count;
+};
+TraceSlot gTrace[kTraceSlots];
+bool gTracing = false;  // on while counting, when SR_ALLOC_TRACE is set
+thread_local bool tInTrace = false;
+
+void RecordStack() {
+  if (tInTrace) return;
+  tInTrace = true;
+  void* frames[kTraceDepth + 2];
+  int depth = backtrace(frames, kTraceDepth + 2) - 2;  // this function and operator new
+  if (depth > 0) {
+    std::size_t h = 0;
+    for (int i = 0; i < depth; ++i) h = h * 31 + reinterpret_cast<std::size_t>(frames[i + 2]);
+    for (int probe = 0; probe < kTraceSlots; ++probe) {
+      TraceSlot& s = gTrace[(h + std::size_t(probe)) % kTraceSlots];
+      if (s.count == 0) {
+        std::memcpy(s.frames, frames + 2, sizeof(void*) * std::size_t(depth));
+        s.depth = depth;
+      } else if (s.depth != depth || std::memcmp(s.frames, frames + 2, sizeof(void*) * std::size_t(depth))) {
+        continue;
+      }
+      ++s.count;
+      break;
+    }
+  }
+  tInTrace = false;
+}
+
+void PrintStacks(int top) {
+  for (int n = 0; n < top; ++n) {
+    TraceSlot* best = nullptr;
+    for (TraceSlot& s : gTrace)
+      if (s.count > 0 && (!best || s.count > best->count)) best = &s;
+    if (!best) break;
+    std::printf("stack: %ld allocations\n", best->count);
+    for (int i = 0; i < best->depth; ++i) {
+      Dl_info info{};
+      if (dladdr(best->frames[i], &info) && info.dli_fname)
+        std::printf("  %s(+%#lx)\n", info.dli_fname,
+                    static_cast<unsigned long>(static_cast<char*>(best->frames[i]) - static_cast<char*>(info.dli_fbase) - 1));
+      else
+        std::printf("  ?\n");
+    }
+    best->count = -1;
+  }
+}
+
 // True when the caller sits in a shared library that is neither ours (linked statically into
 // this program) nor the C++ runtime, which allocates on behalf of our code.
 bool FromDriver(void* caller) {
@@ -53,6 +110,7 @@ void* operator new(std::size_t n) {
     gDriverNews.fetch_add(1, std::memory_order_relaxed);
   else
     gNews.fetch_add(1, std::memory_order_relaxed);
+  if (gTracing) RecordStack();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -128,6 +186,11 @@ void RunScript(World& world, adnet::AdScreen& ads, int frame) {
 }
 
 bool Play(const char* scene, bool autopilot, Renderer* gl, Window* window) {
+  // SR_ALLOC_ONLY=<scene>[:auto|:still|:gl] plays only the runs it names.
+  if (const char* only = std::getenv("SR_ALLOC_ONLY")) {
+    std::string want = only, label = std::string(scene) + (gl ? ":gl" : autopilot ? ":auto" : ":still");
+    if (label.compare(0, want.size(), want) != 0) return true;
+  }
   Options opt;
   opt.scene = scene;
   opt.headless = true;
@@ -147,8 +210,11 @@ bool Play(const char* scene, bool autopilot, Renderer* gl, Window* window) {
   FrameScene lists;
   RenderStats stats;
   Count drawList, rendererCount, worldFrame, driver;
+  const bool tracing = std::getenv("SR_ALLOC_TRACE") != nullptr;
   for (int i = 0; i < kWarmFrames + kCountedFrames; ++i) {
+    gTracing = false;  // what the script itself makes is not the frame's
     RunScript(*world, ads, i < kWarmFrames ? i : i - kWarmFrames + 300);
+    gTracing = tracing && i >= kWarmFrames;
     long inFrame = Counted([&] { world->Frame(1.f / kFps); });
     long driverBefore = gDriverNews.load();
     gClassify = gl != nullptr;
@@ -165,6 +231,7 @@ bool Play(const char* scene, bool autopilot, Renderer* gl, Window* window) {
     drawList.Add(inLists, i);
     driver.Add(inDriver, i);
   }
+  gTracing = false;
   world->RemoveOverlay(&ads);
   std::printf("%s %s, %s renderer, frames %d..%d at %.0f fps (%s at the end):\n", scene,
               autopilot ? "with the autopilot" : "untouched", gl ? "GL" : "null", kWarmFrames,
@@ -173,6 +240,10 @@ bool Play(const char* scene, bool autopilot, Renderer* gl, Window* window) {
   rendererCount.Print(gl ? "GL renderer + swap (ours):" : "null renderer (lists + UI):");
   if (gl) driver.Print("GL renderer (driver, apart):");
   worldFrame.Print("world frame:");
+  if (const char* top = std::getenv("SR_ALLOC_TRACE")) {
+    PrintStacks(std::atoi(top));
+    for (TraceSlot& s : gTrace) s.count = 0;
+  }
   return true;
 }
 

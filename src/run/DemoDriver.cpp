@@ -24,12 +24,40 @@ void DemoDriver::Describe(Fields<DemoDriver>& f) {
       .Add("Panes", &DemoDriver::Panes);
 }
 
-void DemoDriver::Start() { start_ = transform().position(); }
+// The panes' fractures are made here, and one shard object per piece of every pane, switched off:
+// a lap of the course then bursts and retires shards without reaching the allocator.
+void DemoDriver::Start() {
+  start_ = transform().position();
+  size_t pieces = 0;
+  for (auto& p : Panes)
+    if (GameObject* pane = p.get()) pieces += PaneFracture(*pane)->size();
+  shards_.reserve(pieces);
+  spare_.reserve(pieces);
+  while (spare_.size() < pieces) {
+    GameObject& s = world().CreateObject("Shard");
+    s.SetActive(false);
+    auto& r = s.AddComponent<MeshRenderer>();
+    r.glass = true;
+    spare_.push_back(Ref<GameObject>(&s));
+  }
+  ropePoints_.reserve(kRopeSegments + 1);
+}
+
+std::shared_ptr<const std::vector<ShardPiece>> DemoDriver::PaneFracture(GameObject& pane) const {
+  Vec3 scale = pane.transform().localScale();
+  return FracturedPane(Vec3(scale.x, scale.y, 0.04f * scale.z), ShardPieces, 7u);
+}
+
+// A shard leaves by switching off and waits for the next burst.
+void DemoDriver::Retire(GameObject& o) {
+  o.SetActive(false);
+  spare_.push_back(Ref<GameObject>(&o));
+}
 
 void DemoDriver::Restart() {
   transform().SetPosition(start_);
   for (auto& s : shards_)
-    if (GameObject* o = s.obj.get()) world().Destroy(*o);
+    if (GameObject* o = s.obj.get()) Retire(*o);
   shards_.clear();
   for (auto& p : Panes)
     if (GameObject* pane = p.get())
@@ -41,17 +69,24 @@ int DemoDriver::Burst(GameObject& pane) {
   if (!mr || !mr->enabled()) return 0;
   mr->SetEnabled(false);
   Transform& pt = pane.transform();
-  Vec3 scale = pt.localScale();
-  auto pieces = FracturedPane(Vec3(scale.x, scale.y, 0.04f * scale.z), ShardPieces, 7u);
+  auto pieces = PaneFracture(pane);
   int made = 0;
   for (const ShardPiece& piece : *pieces) {
-    GameObject& s = world().CreateObject("Shard");
+    GameObject* spare = nullptr;
+    while (!spare && !spare_.empty()) {
+      spare = spare_.back().get();
+      spare_.pop_back();
+    }
+    GameObject& s = spare ? *spare : world().CreateObject("Shard");
     s.transform().SetPosition(pt.position() + pt.rotation() * piece.center);
     s.transform().SetRotation(pt.rotation());
-    auto& r = s.AddComponent<MeshRenderer>();
-    r.mesh = piece.mesh;
-    r.glass = true;
-    r.color = mr->color;
+    s.transform().SetLocalScale(Vec3(1.f));
+    s.SetActive(true);
+    auto* r = s.GetComponent<MeshRenderer>();
+    if (!r) r = &s.AddComponent<MeshRenderer>();
+    r->mesh = piece.mesh;
+    r->glass = true;
+    r->color = mr->color;
     // Outwards from the pane's middle and away from the camera, a little scatter per piece.
     uint32_t h = (bursts_ * 2654435761u) ^ uint32_t(made * 40503u);
     auto unit = [&h]() {
@@ -103,7 +138,7 @@ void DemoDriver::MoveShardsAndRope(float dt) {
     GameObject* o = s.obj.get();
     s.age += dt;
     if (!o || s.age > 4.f) {
-      if (o) world().Destroy(*o);
+      if (o) Retire(*o);
       shards_[i] = shards_.back();
       shards_.pop_back();
       continue;
@@ -121,8 +156,9 @@ void DemoDriver::MoveShardsAndRope(float dt) {
   }
   if (LineRenderer* rope = Rope.get()) {
     float angle = 0.6f * std::sin(swingTime_ * 1.9f);
-    const int n = 12;
-    std::vector<Vec3> pts;
+    const int n = kRopeSegments;
+    std::vector<Vec3>& pts = ropePoints_;
+    pts.clear();
     for (int k = 0; k <= n; ++k) {
       float t = float(k) / float(n);
       // A slight sag: the lower part lags the swing.
@@ -130,7 +166,8 @@ void DemoDriver::MoveShardsAndRope(float dt) {
       pts.push_back(RopeAnchor + Vec3(std::sin(a), -std::cos(a), 0.f) * (RopeLength * t));
     }
     if (GameObject* w = RopeWeight.get()) w->transform().SetPosition(pts.back());
-    rope->SetPositions(std::move(pts));
+    // Into the rope's own list, whose room is kept from step to step.
+    rope->positions.assign(pts.begin(), pts.end());
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/fx/fx.h"
+#include "platform/render/fracture.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 
@@ -45,10 +46,15 @@ class DemoDriver : public Component {
     Vec3 spin;  // degrees per second
     float age;
   };
+  static constexpr int kRopeSegments = 12;
   void Restart();
   void MoveShardsAndRope(float dt);
+  std::shared_ptr<const std::vector<ShardPiece>> PaneFracture(GameObject& pane) const;
+  void Retire(GameObject& shard);
   Vec3 start_{0.f};
   std::vector<Shard> shards_;
+  std::vector<Ref<GameObject>> spare_;  // shard objects switched off, for the next burst
+  std::vector<Vec3> ropePoints_;        // the rope's points of this step, storage kept
   float swingTime_ = 0.f;
   uint32_t bursts_ = 0;
 };

@@ -35,7 +35,35 @@ void ShardSet::Describe(Fields<ShardSet>& f) {
         if (c.Flash < 0.f) p.push_back("Flash: must not be negative");
         if (c.Breaks != "auto" && c.Breaks != "pane" && c.Breaks != "wood" && c.Breaks != "metal")
           p.push_back("Breaks: must be \"auto\", \"pane\", \"wood\" or \"metal\", not \"" + c.Breaks + "\"");
-      });
+      })
+      .Prepare([](ShardSet& c, int copies) { c.PrepareCopies(copies); });
+}
+
+std::string ShardSet::BreakKind() const {
+  const bool thin = Size.z < 0.25f * std::min(Size.x, Size.y);
+  return Breaks != "auto" ? Breaks : Glass || thin ? "pane" : "wood";
+}
+
+// Every fracture a copy can ask for (a pane has one per tap cell, and one for a break without a
+// tap), made when the scene loads, and blocks for the pieces' objects and components of as many
+// copies as the scene names: a shatter during play then only looks its pieces up and takes
+// memory that waits for it.
+void ShardSet::PrepareCopies(int copies) const {
+  if (Size.x <= 0.f || Size.y <= 0.f || Size.z <= 0.f) return;
+  const std::string breaks = BreakKind();
+  size_t most = 0;
+  if (breaks != "pane") {
+    most = FracturedBox(Size, Pieces, uint32_t(Seed), breaks == "metal" ? BoxBreak::Metal : BoxBreak::Wood)->size();
+  } else {
+    for (int cell = -1; cell < kPaneTapCells * kPaneTapCells; ++cell)
+      most = std::max(most, FracturedPane(Size, Pieces, uint32_t(Seed), cell)->size());
+  }
+  size_t pieces = most * size_t(std::max(copies, 0));
+  GameObject::Reserve(pieces + size_t(std::max(copies, 0)));  // and the burst's own object
+  blocks::Reserve<MeshRenderer>(pieces);
+  blocks::Reserve<ConvexCollider>(pieces);
+  blocks::Reserve<Rigidbody>(pieces);
+  blocks::Reserve<ParticleSystem>(2 * size_t(std::max(copies, 0)));
 }
 
 void ShardSet::Awake() { Build(); }
@@ -71,8 +99,7 @@ void ShardSet::Build() {
   Vec3 hit;
   if (Transform* parent = transform().parent())
     if (LastPickPoint(world(), parent->gameObject(), hit)) cell = PaneTapCell(Size, Vec2(glm::inverse(rot) * (hit - origin)));
-  const bool thin = Size.z < 0.25f * std::min(Size.x, Size.y);
-  const std::string breaks = Breaks != "auto" ? Breaks : Glass || thin ? "pane" : "wood";
+  const std::string breaks = BreakKind();
   std::shared_ptr<const std::vector<ShardPiece>> pieces;
   if (breaks == "pane") {
     pieces = FracturedPane(Size, Pieces, uint32_t(Seed), cell);

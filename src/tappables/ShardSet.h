@@ -33,12 +33,16 @@ class ShardSet : public Component {
   std::string Breaks = "auto";       // "pane", "wood", "metal"; "auto": pane when glass or thin, else wood
 
   int liveShards() const;  // pieces not yet deleted (the flash and sparks are not counted)
+  // Makes every fracture a copy of this set may use, and room for `copies` copies' pieces; the
+  // scene loader calls it on templates.
+  void PrepareCopies(int copies) const;
 
  protected:
   void Awake() override;
   void FixedUpdate() override;
 
  private:
+  std::string BreakKind() const;  // "pane", "wood" or "metal", "auto" resolved
   void Build();
   void Burst(Vec3 at);
   void Cull();

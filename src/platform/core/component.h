@@ -5,6 +5,7 @@
 #include <string_view>
 #include <typeindex>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
 
@@ -29,6 +30,10 @@ class Component {
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   virtual ~Component();
+  // Components come from blocks kept by size: a burst of pieces made after others were
+  // deleted reuses their memory.
+  static void* operator new(std::size_t bytes) { return blocks::Take(bytes); }
+  static void operator delete(void* p, std::size_t bytes) noexcept { blocks::Give(p, bytes); }
 
   GameObject& gameObject() const { return *owner_; }
   Transform& transform() const;
@@ -83,7 +88,7 @@ class Component {
   friend class ComponentHooks;
   GameObject* owner_ = nullptr;
   const ComponentKind* kind_ = nullptr;
-  std::shared_ptr<Life> life_ = std::make_shared<Life>();
+  std::shared_ptr<Life> life_ = std::allocate_shared<Life>(blocks::Allocator<Life>());
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

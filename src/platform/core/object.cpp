@@ -114,6 +114,12 @@ GameObject::~GameObject() {
   }
 }
 
+void GameObject::Reserve(std::size_t count) {
+  std::vector<std::shared_ptr<GameObject>> made;
+  made.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) made.push_back(Make(nullptr, {}));
+}
+
 void GameObject::SetActive(bool on) {
   if (activeSelf_ == on) return;
   activeSelf_ = on;
@@ -127,14 +133,21 @@ void GameObject::RefreshActive(bool parentActive) {
   activeInHierarchy_ = now;
   // Parents first on activation, as on deactivation: children follow their parent.
   if (world_ && !destroyed_) world_->NotifyActiveChanged(*this, now);
-  auto kids = transform_.children_;
+  if (transform_.children_.empty()) return;
+  // The children as they were: a hook may reparent them. The copy lives in a list the world
+  // keeps for these walks, so switching a subtree on or off reuses storage.
+  std::vector<GameObject*> kids = world_ ? world_->TakeObjectList() : std::vector<GameObject*>{};
+  kids.assign(transform_.children_.begin(), transform_.children_.end());
   for (GameObject* c : kids) c->RefreshActive(now);
+  if (world_) world_->GiveObjectList(std::move(kids));
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c, std::type_index type) {
   c->owner_ = this;
   c->kind_ = Registry::Get().Find(type);
   Component& ref = *c;
+  // Most objects carry a few components: room for them at once rather than growing by doubling.
+  if (components_.capacity() == 0) components_.reserve(4);
   components_.push_back(std::move(c));
   if (world_) world_->NotifyComponentAdded(ref);
 }

@@ -112,6 +112,13 @@ class GameObject {
   const std::shared_ptr<Life>& life() const { return life_; }
   uint64_t id() const { return id_; }
 
+  // A live object of `world`, from the kept blocks (see block_pool.h).
+  static std::shared_ptr<GameObject> Make(World* world, std::string name) {
+    return std::allocate_shared<GameObject>(blocks::Allocator<GameObject>(), world, std::move(name));
+  }
+  // Makes and drops `count` objects, so that the next `count` made find their blocks ready.
+  static void Reserve(std::size_t count);
+
  private:
   friend class World;
   friend class Transform;
@@ -131,7 +138,7 @@ class GameObject {
   uint64_t id_ = 0;
   Transform transform_{*this};
   std::vector<std::unique_ptr<Component>> components_;
-  std::shared_ptr<Life> life_ = std::make_shared<Life>();
+  std::shared_ptr<Life> life_ = std::allocate_shared<Life>(blocks::Allocator<Life>());
 };
 
 template <class T>

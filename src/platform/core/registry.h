@@ -42,6 +42,7 @@ struct FieldInfo {
   std::function<Component*(void* elem)> getComponent;             // Component refs
   std::function<bool(void* elem, std::shared_ptr<Asset>)> setAsset;  // false: wrong asset class
   std::function<void(void* elem, const void* from)> copyAsset;
+  std::function<std::shared_ptr<Asset>(const void* elem)> getAsset;
   // Enums: the names a scene may use and the value each stands for.
   std::vector<std::pair<std::string, int>> enumNames;
   std::function<int(const void* elem)> getEnum;
@@ -77,6 +78,10 @@ struct ComponentKind {
   std::map<std::string, OperationInfo> operations;
   // Checks run by the scene loader after every field is set; each message is "Field: problem".
   std::vector<std::function<void(Component&, std::vector<std::string>& problems)>> checks;
+  // Run by the scene loader on each component of every template the loaded scene names, with
+  // the number of references to the template: work that each copy would otherwise do during
+  // play, done once at load.
+  std::vector<std::function<void(Component&, int references)>> prepares;
   const FieldInfo* Find(const std::string& field) const;
 };
 
@@ -217,6 +222,7 @@ class FieldBuilder {
     f.copyAsset = [](void* e, const void* from) {
       *static_cast<std::shared_ptr<A>*>(e) = *static_cast<const std::shared_ptr<A>*>(from);
     };
+    f.getAsset = [](const void* e) -> std::shared_ptr<sr::Asset> { return *static_cast<const std::shared_ptr<A>*>(e); };
   }
   template <class V>
   void ListOps(FieldInfo& f) {
@@ -269,6 +275,11 @@ class Fields : public FieldBuilder<C, Fields<C>> {
   // A configuration check the loader runs once the fields are set.
   Fields& Check(std::function<void(C&, std::vector<std::string>&)> check) {
     kind_.checks.push_back([check](Component& c, std::vector<std::string>& p) { check(static_cast<C&>(c), p); });
+    return *this;
+  }
+  // Ready-making at load for a component of a template (see ComponentKind::prepares).
+  Fields& Prepare(std::function<void(C&, int references)> prepare) {
+    kind_.prepares.push_back([prepare](Component& c, int n) { prepare(static_cast<C&>(c), n); });
     return *this;
   }
 

@@ -102,7 +102,7 @@ void World::RemoveTapHandler(TapHandler* h) {
 // ---------------------------------------------------------------- objects
 
 GameObject& World::CreateObject(std::string name, GameObject* parent) {
-  auto obj = std::make_shared<GameObject>(this, std::move(name));
+  auto obj = GameObject::Make(this, std::move(name));
   obj->id_ = nextId_++;
   GameObject& ref = *obj;
   objects_.push_back(std::move(obj));
@@ -213,7 +213,7 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
   BeginBatch();
   // Objects first, inactive-by-flag as in the template, so no hook runs before the copy is whole.
   for (auto& src : t.objects) {
-    auto obj = std::make_shared<GameObject>(this, src->name_);
+    auto obj = GameObject::Make(this, src->name_);
     obj->id_ = nextId_++;
     obj->tag_ = src->tag_;
     obj->sceneId_ = src->sceneId_;
@@ -339,8 +339,10 @@ void CollectSubtree(GameObject* o, std::vector<GameObject*>& out) {
 
 void World::FlushDestroyed() {
   if (!pendingComponentDestroy_.empty()) {
-    auto list = std::move(pendingComponentDestroy_);
-    pendingComponentDestroy_.clear();
+    // Walked from a kept list: OnDestroy may queue more, which wait for the next frame.
+    std::vector<Component*> list;
+    list.swap(componentFlushScratch_);
+    list.swap(pendingComponentDestroy_);
     for (Component* c : list) {
       if (c->destroyed_) continue;
       StopRoutines(*c, {}, true);
@@ -354,12 +356,18 @@ void World::FlushDestroyed() {
       auto& comps = c->owner_->components_;
       comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }), comps.end());
     }
+    list.clear();
+    componentFlushScratch_.swap(list);
   }
   if (physics_ && !pendingDestroy_.empty()) physics_->OnDestroyQueueFlush(*this);
   while (!pendingDestroy_.empty()) {
-    auto list = std::move(pendingDestroy_);
-    pendingDestroy_.clear();
-    std::vector<GameObject*> all;
+    // The queue and the subtrees are walked from kept lists; OnDestroy may queue more, which
+    // go round again.
+    std::vector<GameObject*> list, all;
+    list.swap(destroyFlushScratch_);
+    list.swap(pendingDestroy_);
+    all.swap(subtreeScratch_);
+    all.clear();
     for (GameObject* o : list)
       if (!o->destroyed_) CollectSubtree(o, all);
     for (GameObject* o : all) {
@@ -385,10 +393,26 @@ void World::FlushDestroyed() {
         sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
         o->transform_.parentObj_ = nullptr;
       }
+    list.clear();
+    destroyFlushScratch_.swap(list);
+    subtreeScratch_.swap(all);
   }
   SweepRoutines();
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }), objects_.end());
+}
+
+std::vector<GameObject*> World::TakeObjectList() {
+  if (spareObjectLists_.empty()) return {};
+  std::vector<GameObject*> list = std::move(spareObjectLists_.back());
+  spareObjectLists_.pop_back();
+  list.clear();
+  return list;
+}
+
+void World::GiveObjectList(std::vector<GameObject*>&& list) {
+  list.clear();
+  spareObjectLists_.push_back(std::move(list));
 }
 
 void World::ClearScene() {

@@ -319,6 +319,9 @@ class World {
   bool HasRoutine(const Component& owner, std::string_view name) const;
   // Removes every object not kept across loads (scene unload).
   void ClearScene();
+  // Lists for walks that may nest (activating a subtree), kept for reuse; hand each back empty or not.
+  std::vector<GameObject*> TakeObjectList();
+  void GiveObjectList(std::vector<GameObject*>&& list);
 
  private:
   struct RunningRoutine {
@@ -351,6 +354,10 @@ class World {
   std::vector<RunningRoutine> routines_;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
+  // FlushDestroyed's lists, kept so that the end of a frame that deletes things reuses them.
+  std::vector<GameObject*> destroyFlushScratch_, subtreeScratch_;
+  std::vector<Component*> componentFlushScratch_;
+  std::vector<std::vector<GameObject*>> spareObjectLists_;
   std::vector<TapHandler*> tapHandlers_;
   std::shared_ptr<Prefs> prefs_;
   std::shared_ptr<AppServices> app_;

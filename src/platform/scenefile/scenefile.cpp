@@ -1053,12 +1053,49 @@ bool ParseFile(const std::string& path, json& doc, std::vector<std::string>& pro
 
 }  // namespace
 
+namespace {
+// The templates named by a component's fields, counted once per reference.
+void CollectTemplates(const Component& c, std::vector<const Template*>& order, std::map<const Template*, int>& refs) {
+  const ComponentKind* kind = c.kind();
+  if (!kind) return;
+  auto& mutableC = const_cast<Component&>(c);
+  for (const FieldInfo& f : kind->fields) {
+    if (f.type != FieldType::Asset || f.refKind != "template" || !f.getAsset) continue;
+    void* at = f.at(mutableC);
+    size_t n = f.list ? f.size(at) : 1;
+    for (size_t i = 0; i < n; ++i) {
+      auto a = f.getAsset(f.list ? f.element(at, i) : at);
+      auto* t = dynamic_cast<const Template*>(a.get());
+      if (t && refs[t]++ == 0) order.push_back(t);
+    }
+  }
+}
+
+// Each template the world's objects name (and those that templates name), once: its
+// components do at load what their copies would otherwise do at every copy during play.
+void PrepareTemplates(World& world) {
+  std::vector<const Template*> order;
+  std::map<const Template*, int> refs;
+  for (const auto& o : world.objects())
+    for (const auto& c : o->components()) CollectTemplates(*c, order, refs);
+  for (size_t i = 0; i < order.size(); ++i)  // grows as templates name templates
+    for (const auto& o : order[i]->objects)
+      for (const auto& c : o->components()) CollectTemplates(*c, order, refs);
+  for (const Template* t : order)
+    for (const auto& o : t->objects)
+      for (const auto& c : o->components())
+        if (const ComponentKind* kind = c->kind())
+          for (const auto& prepare : kind->prepares) prepare(*c, refs[t]);
+}
+}  // namespace
+
 bool LoadSceneFile(World& world, const std::string& path, std::vector<std::string>& problems) {
   json doc;
   if (!ParseFile(path, doc, problems)) return false;
   Builder b(path, problems);
   if (!b.Run(doc)) return false;
   b.Commit(world);
+  PrepareTemplates(world);
   return true;
 }
 
@@ -1196,6 +1233,7 @@ SceneManager::Loader MakeLoader(std::shared_ptr<CheckedScenes> checked) {
     // Built by its check and the file unchanged since: that build joins the world.
     if (staged && staged->path == path && PassedAsItIs(*checked, path)) {
       staged->builder->Commit(world);
+      PrepareTemplates(world);
       return true;
     }
     staged.reset();

@@ -11,6 +11,7 @@
 #include "platform/camera/camera.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
+#include "platform/physics/backend/kept_map.h"
 #include "platform/physics/backend/physics_probe.h"
 #include "platform/physics/rigidbody.h"
 
@@ -1094,6 +1095,50 @@ TEST_F(PhysicsTest, DebrisAndStacksSettleTogetherInOneWorld) {
     EXPECT_NEAR(p.obj->transform().position().y, p.restY, 0.015f);
     EXPECT_LT(glm::length(p.obj->GetComponent<Rigidbody>()->velocity()), 0.05f);
   }
+}
+
+// The backend's tables reuse the nodes of erased entries: a reused entry must read as new, keep
+// the room of a list it held, and the table must walk in the same order as a plain map would
+// after the same inserts and erases (contacts and trigger pairs are delivered in that order).
+TEST(KeptMap, AReusedEntryReadsAsNewAndTheWalkFollowsAPlainMap) {
+  struct Pair {
+    bool fresh = true, touching = false;
+  };
+  bullet::KeptMap<uint64_t, Pair> pairs;
+  pairs[7].touching = true;
+  pairs[7].fresh = false;
+  pairs.erase(pairs.find(7));
+  const Pair& again = pairs[9];
+  EXPECT_TRUE(again.fresh);
+  EXPECT_FALSE(again.touching);
+
+  bullet::KeptMap<int, std::vector<int>> lists;
+  lists[1].assign(100, 3);
+  lists.erase(1);
+  std::vector<int>& reused = lists[2];
+  EXPECT_TRUE(reused.empty());
+  EXPECT_GE(reused.capacity(), 100u);
+  EXPECT_EQ(lists.try_emplace(2, {5}).first->second, std::vector<int>{});
+
+  bullet::KeptMap<uint64_t, uint64_t> kept;
+  std::unordered_map<uint64_t, uint64_t> plain;
+  uint64_t h = 12345;
+  for (int i = 0; i < 5000; ++i) {
+    h = h * 6364136223846793005ull + 1442695040888963407ull;
+    uint64_t key = (h >> 33) % 300;
+    if ((h >> 20) & 1) {
+      kept[key] = uint64_t(i);
+      plain[key] = uint64_t(i);
+    } else {
+      EXPECT_EQ(kept.erase(key), plain.erase(key));
+    }
+    if (i % 97 == 0) {
+      for (auto it = kept.begin(); it != kept.end();) it = it->second % 3 == 0 ? kept.erase(it) : std::next(it);
+      for (auto it = plain.begin(); it != plain.end();) it = it->second % 3 == 0 ? plain.erase(it) : std::next(it);
+    }
+  }
+  std::vector<std::pair<uint64_t, uint64_t>> a(kept.begin(), kept.end()), b(plain.begin(), plain.end());
+  EXPECT_EQ(a, b);
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ std::unique_ptr<btCollisionShape> MakeHull(const std::vector<Vec3>& points, Vec3
 
 void BulletPhysics::Flush(bool firstSweeps) {
   if (dirty_.empty()) return;
-  auto list = std::move(dirty_);
-  dirty_.clear();
+  std::vector<Ref<GameObject>> list;
+  list.swap(flushScratch_);
+  list.swap(dirty_);
   for (auto& ref : list) {
     GameObject* obj = ref.get();
     if (!obj) continue;
@@ -86,12 +87,15 @@ void BulletPhysics::Flush(bool firstSweeps) {
       if (d > p->minExtent * 0.5f && d <= kMaxSweepPerStep) firstSweeps_.push_back({p.get(), start, p->pose});
     }
   }
+  list.clear();
+  flushScratch_.swap(list);
 }
 
 void BulletPhysics::Build(GameObject& obj) {
   Rigidbody* rb = nullptr;
   Component* primary = nullptr;
-  std::vector<Component*> colliders;
+  std::vector<Component*>& colliders = buildScratch_;
+  colliders.clear();
   for (auto& c : obj.components()) {
     if (!c->isActiveAndEnabled()) continue;
     if (auto* r = dynamic_cast<Rigidbody*>(c.get())) {
@@ -123,7 +127,13 @@ void BulletPhysics::Build(GameObject& obj) {
 }
 
 Proxy* BulletPhysics::MakeProxy(GameObject& obj, Component* collider, Rigidbody* rb, Mode mode) {
-  auto owned = std::make_unique<Proxy>();
+  std::unique_ptr<Proxy> owned;
+  if (spareProxies_.empty()) {
+    owned = std::make_unique<Proxy>();
+  } else {
+    owned = std::move(spareProxies_.back());
+    spareProxies_.pop_back();
+  }
   Proxy& p = *owned;
   p.owner = this;
   p.id = nextId_++;
@@ -270,7 +280,10 @@ void BulletPhysics::RemoveFromWorld(Proxy& p) {
 void BulletPhysics::RemoveAll(GameObject& obj, bool keepVelocity) {
   auto it = byObject_.find(&obj);
   if (it == byObject_.end()) return;
-  auto list = std::move(it->second);
+  // The object's list goes out through a kept one, so the table's node keeps room for the next.
+  std::vector<std::unique_ptr<Proxy>> list;
+  list.swap(removeScratch_);
+  list.swap(it->second);
   byObject_.erase(it);
   for (auto& p : list) {
     BodyLink* link = p->rb ? BodyLink::Of(*p->rb) : nullptr;
@@ -294,6 +307,40 @@ void BulletPhysics::RemoveAll(GameObject& obj, bool keepVelocity) {
       if (pending.p == p.get()) pending.p = nullptr;
     for (auto& pending : firstSweeps_)
       if (pending.p == p.get()) pending.p = nullptr;
+  }
+  // The proxies are kept for the bodies built next; their Bullet objects go now.
+  for (auto& p : list) {
+    *p = Proxy{};
+    spareProxies_.push_back(std::move(p));
+  }
+  list.clear();
+  removeScratch_.swap(list);
+}
+
+void BulletPhysics::ReserveForScene() {
+  size_t bodies = 0;
+  std::vector<std::pair<GameObject*, size_t>> owners;
+  for (const auto& o : world_.objects()) {
+    size_t n = 0;
+    for (const auto& c : o->components())
+      if (dynamic_cast<PhysicsComponent*>(c.get())) ++n;
+    if (!n) continue;
+    bodies += n;
+    owners.emplace_back(o.get(), n);
+  }
+  size_t built = all_.size() + spareProxies_.size();
+  spareProxies_.reserve(spareProxies_.size() + bodies);
+  for (size_t i = built; i < bodies; ++i) spareProxies_.push_back(std::make_unique<Proxy>());
+  all_.reserve(bodies);
+  polled_.reserve(bodies);
+  dirty_.reserve(owners.size());
+  flushScratch_.reserve(owners.size());
+  moved_.reserve(bodies);
+  byObject_.ReserveSpares(owners.size());
+  dirtySet_.ReserveSpares(owners.size());
+  for (auto [obj, n] : owners) {
+    byObject_.MakeSpare(obj, [n = n](auto& list) { list.reserve(n); });
+    dirtySet_.MakeSpare(obj, [](auto&) {});
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/boot.h"
 #include "platform/core/world.h"
+#include "platform/physics/backend/kept_map.h"
 #include "platform/physics/backend/physics_probe.h"
 #include "platform/physics/rigidbody.h"
 
@@ -185,7 +186,7 @@ struct Proxy final : btMotionState {
   bool trigger = false;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btRigidBody> body;
-  btTransform pose;  // what Bullet reads for kinematic bodies and writes for dynamic ones
+  btTransform pose = btTransform::getIdentity();  // what Bullet reads for kinematic bodies and writes for dynamic ones
   Vec3 center{0.f};
   Vec3 scale{1.f};
   Vec3 builtScale{1.f};
@@ -247,7 +248,7 @@ void ContactEnded(btPersistentManifold* const& manifold);
 // callback is process-wide and also fires for the predictive manifolds of continuous
 // collision, released a step later: their bodies may be gone by then, so a manifold not in
 // this list is never looked into.
-std::unordered_map<btPersistentManifold*, BulletPhysics*>& LiveManifolds();
+KeptMap<btPersistentManifold*, BulletPhysics*>& LiveManifolds();
 
 struct PendingSweep {
   Proxy* p;
@@ -338,6 +339,10 @@ class BulletPhysics final : public PhysicsBackend {
   void RemoveFromWorld(Proxy& p);
   void ReAdd(Proxy& p, Mode mode);
   void RemoveAll(GameObject& obj, bool keepVelocity);
+  // At the first step of a scene: room for a body of every physics component the scene holds,
+  // switched on or not, so that rooms and pieces coming alive later build theirs without the
+  // allocator.
+  void ReserveForScene();
   // Takes the bodies of objects waiting to be destroyed out of the world now, so a frame of
   // two steps does not keep them one step longer than a frame of one.
   void RetireDestroyQueue();
@@ -392,9 +397,15 @@ class BulletPhysics final : public PhysicsBackend {
   BulletCore core_;
   PairWatch watch_;
   Vec3 gravity_{0.f, -9.81f, 0.f};
-  std::unordered_map<GameObject*, std::vector<std::unique_ptr<Proxy>>> byObject_;
+  KeptMap<GameObject*, std::vector<std::unique_ptr<Proxy>>> byObject_;
   std::vector<Proxy*> all_;  // every proxy in the world
   std::vector<GameObject*> retireScratch_;  // RetireDestroyQueue's walk, kept between steps
+  // Storage kept between steps so that building and removing bodies reuses it: Flush's list,
+  // Build's colliders, RemoveAll's proxies, and proxies whose bodies have gone.
+  std::vector<Ref<GameObject>> flushScratch_;
+  std::vector<Component*> buildScratch_;
+  std::vector<std::unique_ptr<Proxy>> removeScratch_;
+  std::vector<std::unique_ptr<Proxy>> spareProxies_;
   // Polled every step for transforms moved by code; kept apart from the proxies so that the
   // poll reads one small array and the transforms, nothing else.
   struct Watch {
@@ -410,14 +421,14 @@ class BulletPhysics final : public PhysicsBackend {
   };
   uint64_t maxIdSeen_ = 0, idsAtLastStep_ = 0;
   int loadsAtLastStep_ = 0;
-  std::unordered_map<GameObject*, Snapshot> dirtySet_;
+  KeptMap<GameObject*, Snapshot> dirtySet_;
   std::vector<PendingSweep> firstSweeps_;  // kinematic bodies built since the last step
   std::vector<Proxy*> moved_;
   std::vector<PendingSweep> sweeps_;
   std::vector<Proxy*> sweepHits_;
-  std::unordered_map<uint64_t, TriggerPair> triggerPairs_;
+  KeptMap<uint64_t, TriggerPair> triggerPairs_;
   std::vector<Contact> contacts_;
-  std::unordered_map<uint64_t, uint64_t> recentEnds_;        // pair -> simulation it ended in
+  KeptMap<uint64_t, uint64_t> recentEnds_;        // pair -> simulation it ended in
   std::vector<Contact> delivering_;
   btManifoldArray manifoldScratch_;
   PickRayProvider pickRay_;

@@ -39,8 +39,8 @@ struct OverlapTest final : btCollisionWorld::ContactResultCallback {
   }
 };
 
-std::unordered_map<btPersistentManifold*, BulletPhysics*>& LiveManifolds() {
-  static std::unordered_map<btPersistentManifold*, BulletPhysics*> live;
+KeptMap<btPersistentManifold*, BulletPhysics*>& LiveManifolds() {
+  static KeptMap<btPersistentManifold*, BulletPhysics*> live;
   return live;
 }
 
@@ -230,7 +230,9 @@ void BulletPhysics::Deliver() {
   if (contacts_.empty()) return;
   delivering_.clear();
   std::swap(delivering_, contacts_);
-  std::stable_sort(delivering_.begin(), delivering_.end(), [](const Contact& x, const Contact& y) {
+  // Contacts equal under this order are the same pair the same way and the copies go below, so
+  // an unstable sort (which needs no buffer) leaves the same list as a stable one would.
+  std::sort(delivering_.begin(), delivering_.end(), [](const Contact& x, const Contact& y) {
     return x.key != y.key ? x.key < y.key : x.trigger < y.trigger;
   });
   delivering_.erase(std::unique(delivering_.begin(), delivering_.end(),

@@ -206,6 +206,7 @@ void BulletPhysics::Step(World&, float dt) {
   using Clock = std::chrono::steady_clock;
   auto t0 = Clock::now();
   ++stepCount_;
+  if (stepCount_ == 1 || world_.scenes().loadCount() != loadsAtLastStep_) ReserveForScene();
   RetireDestroyQueue();
   Flush(true);
   sweeps_.insert(sweeps_.end(), firstSweeps_.begin(), firstSweeps_.end());

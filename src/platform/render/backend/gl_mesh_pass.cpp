@@ -240,7 +240,7 @@ void GlRenderer::DrawFlares(int w, int h) {
 // openings around the horizon and the sun. Remade only when those colours change.
 void GlRenderer::EnsureEnvironment(Vec3 sky, Vec3 ground) {
   const Color bg = scene_.background;
-  std::vector<float> key = {bg.r, bg.g, bg.b, sky.x, sky.y, sky.z, ground.x, ground.y, ground.z,
+  const std::array<float, 15> key = {bg.r, bg.g, bg.b, sky.x, sky.y, sky.z, ground.x, ground.y, ground.z,
                             scene_.toLight.x, scene_.toLight.y, scene_.toLight.z,
                             scene_.lightColor.x, scene_.lightColor.y, scene_.lightColor.z};
   if (env_ && key == envKey_) return;

@@ -1,0 +1,55 @@
+// Kept blocks: a block given back serves the next request of its size class and no other, and
+// objects and components deleted during play hand their memory to the next ones made.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/core/block_pool.h"
+#include "platform/core/world.h"
+
+namespace sr {
+namespace {
+
+TEST(Blocks, AGivenBlockServesItsOwnSizeClassOnly) {
+  if (!blocks::kKeepsBlocks) GTEST_SKIP() << "blocks are not kept under AddressSanitizer";
+  struct Case {
+    size_t given, asked;
+    bool same;
+  };
+  // Classes are 16 bytes wide.
+  for (Case c : {Case{40, 48, true}, Case{40, 33, true}, Case{40, 32, false}, Case{40, 200, false}}) {
+    void* a = blocks::Take(c.given);
+    blocks::Give(a, c.given);
+    void* b = blocks::Take(c.asked);
+    EXPECT_EQ(a == b, c.same) << c.given << " given, " << c.asked << " asked";
+    blocks::Give(b, c.asked);
+  }
+}
+
+class Piece : public Component {
+ public:
+  float weight[12] = {};
+};
+
+TEST(Blocks, PiecesMadeAfterOthersWereDeletedReuseTheirMemory) {
+  if (!blocks::kKeepsBlocks) GTEST_SKIP() << "blocks are not kept under AddressSanitizer";
+  World world;
+  std::set<const void*> first;
+  for (int i = 0; i < 20; ++i) {
+    GameObject& o = world.CreateObject("Shard");
+    first.insert(&o);
+    first.insert(&o.AddComponent<Piece>());
+    world.Destroy(o);
+  }
+  world.Frame(0.02f);
+  ASSERT_EQ(world.objectCount(), 0u);
+  int reused = 0;
+  for (int i = 0; i < 20; ++i) {
+    GameObject& o = world.CreateObject("Shard");
+    reused += first.count(&o) + first.count(&o.AddComponent<Piece>());
+  }
+  EXPECT_EQ(reused, 40);
+}
+
+}  // namespace
+}  // namespace sr
