@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "app/frame_loop.h"
+#include "bench_temp_dir.h"
 #include "platform/audio/audio.h"
 #include "platform/boot.h"
 #include "platform/core/world.h"
@@ -33,18 +34,6 @@ constexpr float kStepSeconds = 0.02f;  // the courses' fixed step
 const char* const kCourses[] = {"course_tutorial", "course_01", "course_02", "course_03", "course_04",
                                 "course_05",       "course_06", "course_07", "course_08", "course_09",
                                 "course_10",       "course_11", "course_12"};
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "sr_bench_rtf.XXXXXX").string();
-    if (mkdtemp(t.data())) path = t;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-};
 
 // The headless run's loop with the clock started at the first frame.
 class TimedClock final : public FixedClock {
@@ -79,7 +68,7 @@ struct Result {
 };
 
 bool RunOnce(const std::string& scene, bool autopilot, Result& out, bool trace = false) {
-  TempDir dir;
+  BenchTempDir dir("sr_bench_rtf");
   Options opt;
   opt.scene = scene;
   opt.dataDir = dir.path.string();

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "bench_window.h"
 #include "app/frame_loop.h"
-#include "platform/boot.h"
+#include "bench_temp_dir.h"
+#include "bench_window.h"
 #include "platform/audio/audio.h"
 #include "platform/boot.h"
 #include "platform/core/world.h"
@@ -39,19 +39,6 @@ constexpr int kDrawEvery = 4;          // window frames per drawn frame in the R
 const char* const kCourses[] = {"course_tutorial", "course_01", "course_02"};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// A fresh folder for one child's preferences, gone when the bench ends.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "sr_bench_startup.XXXXXX").string();
-    if (mkdtemp(t.data())) path = t;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-};
 
 // Runs a command and returns the time until its first line of output arrives (the process
 // teardown after it is not counted), and that line.
@@ -281,7 +268,7 @@ int main(int argc, char** argv) {
   for (int rep = 0; rep < kRepeats; ++rep) {
     version.v.push_back(TimeToLine(Quote(game) + " --version"));
     for (size_t c = 0; c < courses.size(); ++c) {
-      TempDir dir;
+      BenchTempDir dir("sr_bench_startup");
       std::string base = Quote(game) + " --headless --offline --data-dir " + Quote(dir.path.string()) + " --scene " +
                          kCourses[c];
       // One frame of the game's own binary: its start-up to the first step (and the report).
@@ -300,7 +287,7 @@ int main(int argc, char** argv) {
     }
     if (!window) continue;
     for (size_t c = 0; c < courses.size(); ++c) {
-      TempDir dir;
+      BenchTempDir dir("sr_bench_startup");
       std::string d = " " + Quote(dir.path.string());
       double e = TimeToLine(Quote(self) + " --first-frame=empty" + d);
       double g = TimeToLine(Quote(self) + " --first-frame=" + kCourses[c] + d);
@@ -309,13 +296,13 @@ int main(int argc, char** argv) {
       courses[c].frameRatio.v.push_back(g / e);
     }
     {
-      TempDir dir;
+      BenchTempDir dir("sr_bench_startup");
       std::string line;
       TimeToLine(Quote(self) + " --rss=empty " + Quote(dir.path.string()), &line);
       emptyRss.v.push_back(double(std::atol(line.c_str())) / 1024.0);
     }
     for (size_t c = 0; c < courses.size(); ++c) {
-      TempDir dir;
+      BenchTempDir dir("sr_bench_startup");
       std::string line;
       TimeToLine(Quote(self) + " --rss=" + kCourses[c] + " " + Quote(dir.path.string()), &line);
       courses[c].rssMb.v.push_back(double(std::atol(line.c_str())) / 1024.0);
