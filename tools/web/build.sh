@@ -57,7 +57,7 @@ fi
 (cd web && cmake --preset web >/dev/null && cmake --build --preset web -j"$jobs" --target shardrun_web)
 if [ "${1:-}" = test ]; then
   # The platform's tests under node. Left out (see web/CMakePresets.json): the picture tests
-  # (PictureTest, Pictures/UiOrder: no GL context under node; the smoke test renders in Chromium instead), the sound tests (the
+  # (PictureTest, Pictures/UiOrder, Methods/UiFill, Alphas/Blend: no GL context under node; the smoke test renders in Chromium instead), the sound tests (the
   # browser's OpenAL has no loopback device), and four that check what differs here on purpose:
   # the rollback journal in place of WAL, the /prefs folder, and the kill -9 tests of a child
   # process; the install test is a shell script of the native build. One at a time: under
