@@ -71,6 +71,17 @@ constexpr float kDebrisFriction = 1.0f;
 // shard's box is then refitted, and its neighbours looked up again, every few steps rather
 // than every step.
 constexpr float kBroadphasePrediction = 2.0f;
+// Contact manifolds and pair algorithms kept ready in Bullet's pools (its default is 4096 of
+// each, about 4.4 MB written through at start-up). A course's busiest second holds about fifty
+// manifolds and the worst burst of ten panes up to about four hundred; past the pool Bullet takes
+// more from the heap, so this bounds nothing but what is made before the first step.
+constexpr int kManifoldPool = 1024, kAlgorithmPool = 1024;
+inline btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+  return info;
+}
 // How near two boxes must come before the exact overlap test is run: far more than the
 // narrowphase's own tolerance, far less than a shard.
 constexpr float kOverlapSlack = 0.01f;
@@ -124,7 +135,7 @@ class BulletSolver final : public btSequentialImpulseConstraintSolver {
 // benchmark world.
 struct BulletCore {
   PairFilter filter;  // first: it outlives the world that calls it
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   BulletSolver solver;
