@@ -8,25 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/frame_loop.h"
+#include "bench_headless.h"
 #include "bench_temp_dir.h"
-#include "platform/audio/audio.h"
-#include "platform/boot.h"
 #include "platform/core/world.h"
 #include "platform/physics/backend/physics_probe.h"
-#include "platform/services/log.h"
 
 using namespace sr;
-using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
 
 namespace {
 constexpr int kRepeats = 3;
@@ -35,14 +27,10 @@ const char* const kCourses[] = {"course_tutorial", "course_01", "course_02", "co
                                 "course_05",       "course_06", "course_07", "course_08", "course_09",
                                 "course_10",       "course_11", "course_12"};
 
-// The headless run's loop with the clock started at the first frame.
-class TimedClock final : public FixedClock {
+// The headless clock, printing what the physics holds once a simulated second when asked to.
+class TracedClock final : public TimedClock {
  public:
-  explicit TimedClock(bool trace) : FixedClock(60.f, 60 * 600), trace_(trace) {}
-  bool Begin(World& world, float& seconds) override {
-    if (!started_) start_ = Clock::now(), started_ = true;
-    return FixedClock::Begin(world, seconds);
-  }
+  explicit TracedClock(bool trace) : trace_(trace) {}
   // Once a simulated second: what the physics holds, and the cost of its last step.
   void End(World& world) override {
     if (!trace_) return;
@@ -53,8 +41,6 @@ class TimedClock final : public FixedClock {
     std::printf("  t=%3lds bodies %4d awake %4d manifolds %4d step %7.1f us (Bullet %7.1f)\n", long(second),
                 c.bodies, c.awake, c.manifolds, c.lastStepMicros, c.lastSimulateMicros);
   }
-  Clock::time_point start_;
-  bool started_ = false;
 
  private:
   bool trace_;
@@ -72,22 +58,11 @@ bool RunOnce(const std::string& scene, bool autopilot, Result& out, bool trace =
   Options opt;
   opt.scene = scene;
   opt.dataDir = dir.path.string();
-  opt.offline = true;
-  opt.headless = true;
   opt.autopilot = autopilot;
-  Log::SetConsoleLevel(LogLevel::Warn);
-  AudioSystem::Init(AudioBackend::Null);
-  std::string error;
-  auto world = MakeGameWorld(opt, error);
-  if (!world || !PrepareRun(*world, opt, error)) {
-    std::fprintf(stderr, "bench: %s\n", error.c_str());
-    return false;
-  }
-  TimedClock clock(trace);
-  LoopStop stop;
-  stop.whenRunIsOver = true;
-  RunFrames(*world, clock, stop);
-  out.ms = std::chrono::duration<double, std::milli>(Clock::now() - clock.start_).count();
+  auto world = OpenHeadlessCourse(opt);
+  if (!world) return false;
+  TracedClock clock(trace);
+  out.ms = PlayTimed(*world, clock);
   out.steps = long(world->time().fixedStepCount);
   std::snprintf(out.line, sizeof out.line, "%s", RunReportJson(*world).c_str());
   return true;

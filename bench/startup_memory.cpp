@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "app/frame_loop.h"
+#include "bench_headless.h"
 #include "bench_temp_dir.h"
 #include "bench_window.h"
 #include "platform/audio/audio.h"
@@ -173,37 +174,14 @@ int RssChild(const std::string& what, const std::string& dataDir) {
   return 0;
 }
 
-// RunHeadless's loop (src/app/headless.cpp) with a clock around it: the wall time from the
-// start of the first frame to the end of the run, and the steps taken.
-class TimedClock final : public FixedClock {
- public:
-  TimedClock() : FixedClock(60.f, 60 * 600) {}
-  bool Begin(World& world, float& seconds) override {
-    if (!started_) start_ = Clock::now(), started_ = true;
-    return FixedClock::Begin(world, seconds);
-  }
-  Clock::time_point start_;
-  bool started_ = false;
-};
-
 int HeadlessChild(const std::string& what, const std::string& dataDir) {
   bool autopilot = what.size() > 5 && what.compare(what.size() - 5, 5, ",auto") == 0;
   Options opt = CourseOptions(autopilot ? what.substr(0, what.size() - 5) : what, dataDir);
-  opt.headless = true;
   opt.autopilot = autopilot;
-  Log::SetConsoleLevel(LogLevel::Warn);
-  AudioSystem::Init(AudioBackend::Null);
-  std::string error;
-  auto world = MakeGameWorld(opt, error);
-  if (!world || !PrepareRun(*world, opt, error)) {
-    std::fprintf(stderr, "bench: %s\n", error.c_str());
-    return 1;
-  }
+  auto world = OpenHeadlessCourse(opt);
+  if (!world) return 1;
   TimedClock clock;
-  LoopStop stop;
-  stop.whenRunIsOver = true;
-  RunFrames(*world, clock, stop);
-  double ms = Ms(Clock::now() - clock.start_);
+  double ms = PlayTimed(*world, clock);
   std::printf("%.4f %ld\n", ms, long(world->time().fixedStepCount));
   std::fflush(stdout);
   return 0;
