@@ -1,9 +1,16 @@
 #!/usr/bin/env python3
 """Writes the shell template's two scenes, assets/scenes/shell_menu.json and shell_gameplay.json.
 
-Run from the repository root after changing the layout; the output is committed."""
+  gen_shell_scenes.py [--out DIR]
+  gen_shell_scenes.py --check    write into a temp folder; fail if a shipped scene differs
+
+The output is committed; never edit it by hand, change this file and rerun it."""
+import argparse
+import filecmp
 import json
 import os
+import sys
+import tempfile
 
 W, H = 1280, 720
 WHITE = [1, 1, 1, 1]
@@ -70,6 +77,16 @@ class Scene:
             f.write("\n")
 
 
+# The stand-in networks accept any id of the right shape; both stores use the same ones.
+AD_IDS = {"admobInterstitalId": "ca-app-pub-0000000000000000/0000000001", "vistroAdId": "0000001",
+          "facebookInterstitialId": "000000000000001_000000000000002", "adColonyAppId": "app0000000000000000001",
+          "adColonyVideoZoneId": "vz0000000000000000001", "adColonyRewardedZoneId": "vz0000000000000000002"}
+# One rotation per interstitial request in turn.
+AD_PRIORITIES = [{"firstPriority": "Facebook", "secondPriority": "Admob", "thirdPriority": "Chartboost"},
+                 {"firstPriority": "Admob", "secondPriority": "AdColony", "thirdPriority": "Vistro"},
+                 {"firstPriority": "Vistro", "secondPriority": "Admob", "thirdPriority": "AdColony"}]
+
+
 def managers(s, music):
     """The wallet, the sound manager and the ads manager, each on a root object of its own."""
     s.obj("wallet", "Wallet", components=[{"type": "StoreScriptHandler", "rewardPerLevels": [100, 150, 200],
@@ -81,8 +98,10 @@ def managers(s, music):
         "levelFail_CompleteSource": "@sm_jingles"}])
     for sid in ("sm_music", "sm_sfx", "sm_jingles"):
         s.obj(sid, sid, "sound_manager", components=[{"type": "AudioSource"}])
-    s.obj("ads_manager", "AdsManager", components=[{"type": "AdsManagerHandler", "appleStoreAppId": "0000000000",
-                                                   "enableTestingMode": True}])
+    s.obj("ads_manager", "AdsManager", components=[{
+        "type": "AdsManagerHandler", "appleStoreAppId": "0000000000", "androidAdIds": AD_IDS,
+        "androidRelease": "NorvaneStudios", "iOSAdIds": AD_IDS, "iOSRelease": "NorvaneStudios",
+        "adsPriorities": AD_PRIORITIES, "enableTestingMode": True}])
 
 
 def menu():
@@ -275,7 +294,31 @@ def gameplay():
     return s
 
 
+SCENES = (("shell_menu.json", menu), ("shell_gameplay.json", gameplay))
+
+
+def main(argv):
+    root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    ap = argparse.ArgumentParser(description="Writes the shell template's scenes.")
+    ap.add_argument("--out", default=os.path.join(root, "assets", "scenes"))
+    ap.add_argument("--check", action="store_true", help="compare the shipped scenes with fresh output")
+    a = ap.parse_args(argv)
+    if not a.check:
+        os.makedirs(a.out, exist_ok=True)
+        for f, make in SCENES:
+            make().write(os.path.join(a.out, f))
+        return 0
+    with tempfile.TemporaryDirectory(prefix="shardrun-shell-") as tmp:
+        stale = []
+        for f, make in SCENES:
+            make().write(os.path.join(tmp, f))
+            shipped = os.path.join(a.out, f)
+            if not os.path.exists(shipped) or not filecmp.cmp(os.path.join(tmp, f), shipped, shallow=False):
+                stale.append(shipped)
+    for f in stale:
+        print("%s: differs from what tools/shell_scenes/gen_shell_scenes.py gives; rerun it" % f, file=sys.stderr)
+    return 1 if stale else 0
+
+
 if __name__ == "__main__":
-    out = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes")
-    menu().write(os.path.join(out, "shell_menu.json"))
-    gameplay().write(os.path.join(out, "shell_gameplay.json"))
+    sys.exit(main(sys.argv[1:]))
