@@ -21,9 +21,10 @@ void TimerScript::Describe(Fields<TimerScript>& f) {
 }
 
 std::string TimerScript::Label(float seconds) {
-  double t = seconds > 0.f ? double(seconds) : 0.0;
-  long minutes = long(std::floor(t / 60.0));
-  long secs = std::lround(std::fmod(t, 60.0));
+  // Rounded to whole seconds before the split, so 59.6 s reads 01:00 and never 00:60.
+  long total = seconds > 0.f ? std::lround(double(seconds)) : 0;
+  long minutes = total / 60;
+  long secs = total % 60;
   char buf[64];
   std::snprintf(buf, sizeof buf, "Time Left: %02ld:%02ld", minutes, secs);
   return buf;

@@ -20,8 +20,10 @@ TEST(Countdown, LabelShowsMinutesAndRoundedSeconds) {
     float seconds;
     const char* label;
   };
-  for (const Case& c : {Case{75.4f, "Time Left: 01:15"}, Case{59.6f, "Time Left: 00:60"}, Case{600.f, "Time Left: 10:00"},
-                        Case{9.2f, "Time Left: 00:09"}, Case{-1.f, "Time Left: 00:00"}})
+  // A minute's first moments and a remainder that rounds up carry into the minutes.
+  for (const Case& c : {Case{75.4f, "Time Left: 01:15"}, Case{59.6f, "Time Left: 01:00"}, Case{59.99f, "Time Left: 01:00"},
+                        Case{59.4f, "Time Left: 00:59"}, Case{119.5f, "Time Left: 02:00"}, Case{600.f, "Time Left: 10:00"},
+                        Case{9.2f, "Time Left: 00:09"}, Case{0.4f, "Time Left: 00:00"}, Case{-1.f, "Time Left: 00:00"}})
     EXPECT_EQ(TimerScript::Label(c.seconds), c.label) << c.seconds;
 }
 

@@ -178,8 +178,9 @@ def menu():
     s.button("ne_ok", "ne_panel", (0, -70), (240, 90), "OK", "menu", "SelectionStoreHandler", "hideNotEnoughCoins",
              font=34)
 
-    # Level selection.
-    s.full("level_selection", "ui", [0.1, 0.12, 0.18, 0.9], active=False)
+    # Level selection. Its backdrop is opaque: the 3D player preview stays active behind it
+    # (the shop comes back to it) and must not show through the tiles.
+    s.full("level_selection", "ui", [0.1, 0.12, 0.18, 1], active=False)
     s.text("ls_title", "level_selection", (0, -50), (800, 70), "SELECT LEVEL", 52, WHITE, (0.5, 1))
     coins("ls_coins", "level_selection")
     s.button("back_ls", "level_selection", (90, -50), (140, 70), "BACK", "menu", "MainMenuScriptHandler",
