@@ -5,6 +5,9 @@ scene file the game loads (assets/scenes/course_NN.json). See assets/README.md f
   gen_courses.py [--courses DIR] [--out DIR] [NAME ...]
   gen_courses.py --check     regenerate into a temp folder; fail if a shipped scene differs
 
+Without NAMEs it also rewrites the level menu's pages (assets/scenes/menu.json, see
+menu_pages.py) from the build list, whose levels also give every course its next level.
+
 Output is deterministic (no clocks, no randomness), so the shipped scenes can be checked by
 regenerating them and comparing bytes.
 """
@@ -14,6 +17,9 @@ import json
 import os
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import menu_pages  # noqa: E402
 
 STEP = 0.02          # seconds per physics step; the scenes' fixedDeltaTime
 ROOM_LEN = 30.0      # every room is this long; room k is centred at 15 + 30 (k - 1)
@@ -564,7 +570,7 @@ def finish_room(c, k, max_distance):
         {"type": "Finish", "CamObject": "@rig", "EndFon": "@gameover_ui/go_back", "PauseButton": "@hud/hud_pause",
          "Fon1": "@hud/hud_bar", "Fon2": "@hud/hud_percent_group", "ReserveDist": max_distance + 12.0,
          "Table": "@finish_ui/fin_table_image", "TableAll": "@finish_ui/fin_table", "Salut": "@%s_salut" % rid,
-         "Music": "@music", "NewAssembleL": int(c["name"].split("_")[1]) + 1, "AssembleName": c["name"] + "_best"}]),
+         "Music": "@music", "NewAssembleL": c["_level"] + 1, "AssembleName": c["name"] + "_best"}]),
         obj(rid + "_finish_line", "FinishLine", rid, [0, 0.02, -3.0], [c["shape"]["width"] - 0.4, 0.03, 0.8],
             [box([1, 1, 1], [1, 1, 1, 0.6])]),
         obj(rid + "_end_wall", "EndWall", rid, [0, h / 2, 14.5], [c["shape"]["width"], h, 0.3],
@@ -595,7 +601,7 @@ REQUIRED = ("name", "music", "palette", "light", "fog", "gravity", "speed", "cur
 PALETTE = ("floor", "wall", "ceiling", "trim", "frame", "lamp", "glass", "accent", "flare", "end")
 
 
-def build(c, path):
+def build(c, path, levels=()):
     for k in REQUIRED:
         if k not in c:
             raise CourseError("missing field %r" % k)
@@ -613,6 +619,10 @@ def build(c, path):
     if os.path.splitext(os.path.basename(path))[0] != name:
         raise CourseError("name: %r does not match the file name" % name)
     c["_keys"] = curve_keys(c["curve"])
+    number = int(name.split("_")[1])
+    # Its place in the menu: what finishing it unlocks and which level its next button opens.
+    c["_level"] = levels.index(name) if name in levels else number
+    next_name = menu_pages.next_of(list(levels), name)
     n = len(c["rooms"])
     max_distance = 15.0 + ROOM_LEN * (n - 1) - 3.0
     track = travel(c["speed"], c["_keys"], max_distance, c["speed"])
@@ -657,13 +667,8 @@ def build(c, path):
             stuff += BUILDERS[kind](c, "r%d_%s%d" % (k, kind, i + 1), "room%d" % k, it, round(z, 3), where)
     objects += stuff
     objects += finish_room(c, n, max_distance)
-    number = int(name.split("_")[1])
-    next_name = "course_%02d" % (number + 1)
-    if not os.path.exists(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "courses",
-                                       next_name + ".json")):
-        next_name = ""
     objects += record_marker()
-    objects += hud_instances(name, number, next_name)
+    objects += hud_instances(name, c["_level"], next_name)
     objects += start_panel(name)
     objects.append(ads_manager())
     return {"name": name,
@@ -674,37 +679,45 @@ def build(c, path):
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     root = os.path.normpath(os.path.join(here, "..", ".."))
-    ap = argparse.ArgumentParser(description="Builds course scenes from their descriptions.")
+    ap = argparse.ArgumentParser(description="Builds course scenes from their descriptions, and the menu's pages.")
     ap.add_argument("--courses", default=os.path.join(root, "assets", "courses"))
     ap.add_argument("--out", default=os.path.join(root, "assets", "scenes"))
+    ap.add_argument("--build", help="the build list (default: build.json beside the output)")
     ap.add_argument("names", nargs="*")
     ap.add_argument("--check", action="store_true", help="compare the shipped scenes with fresh output")
     a = ap.parse_args(argv)
+    build_list = a.build or os.path.join(a.out, "build.json")
+    levels = menu_pages.levels_of(build_list) if os.path.exists(build_list) else []
     files = sorted(f for f in os.listdir(a.courses) if f.endswith(".json"))
     if a.names:
         files = [f for f in files if f[:-5] in a.names]
+    menu = None if a.names or not os.path.exists(os.path.join(a.out, "menu.json")) else "menu.json"
     if a.check:
         with tempfile.TemporaryDirectory(prefix="shardrun-courses-") as tmp:
-            rc = generate(a.courses, tmp, files)
+            rc = generate(a.courses, tmp, files, levels, menu and (a.out, menu))
             if rc:
                 return rc
-            stale = [f for f in files if not os.path.exists(os.path.join(a.out, f))
+            written = files + ([menu] if menu else [])
+            stale = [f for f in written if not os.path.exists(os.path.join(a.out, f))
                      or not filecmp.cmp(os.path.join(tmp, f), os.path.join(a.out, f), shallow=False)]
         for f in stale:
+            source = "the build list" if f == menu else os.path.join(a.courses, f)
             print("%s: differs from what %s gives; run tools/gen_courses/gen_courses.py"
-                  % (os.path.join(a.out, f), os.path.join(a.courses, f)), file=sys.stderr)
+                  % (os.path.join(a.out, f), source), file=sys.stderr)
         return 1 if stale else 0
-    return generate(a.courses, a.out, files)
+    return generate(a.courses, a.out, files, levels, menu and (a.out, menu))
 
 
-def generate(courses, out, files):
+def generate(courses, out, files, levels=(), menu=None):
+    """Writes the courses in `files`, then, when `menu` is (folder, file), the menu read from
+    there with its pages made for `levels`."""
     os.makedirs(out, exist_ok=True)
     for f in files:
         path = os.path.join(courses, f)
         try:
             with open(path, encoding="utf-8") as fh:
                 c = json.load(fh)
-            scene = build(c, path)
+            scene = build(c, path, levels)
         except json.JSONDecodeError as e:
             print("%s: not valid JSON: %s" % (path, e), file=sys.stderr)
             return 1
@@ -714,6 +727,19 @@ def generate(courses, out, files):
         with open(os.path.join(out, f), "w", encoding="utf-8", newline="\n") as fh:
             json.dump(scene, fh, indent=1)
             fh.write("\n")
+    if menu:
+        path = os.path.join(*menu)
+        try:
+            with open(path, encoding="utf-8") as fh:
+                scene = menu_pages.build_menu(json.load(fh), levels, courses)
+        except json.JSONDecodeError as e:
+            print("%s: not valid JSON: %s" % (path, e), file=sys.stderr)
+            return 1
+        except menu_pages.MenuError as e:
+            print("%s: %s" % (path, e), file=sys.stderr)
+            return 1
+        with open(os.path.join(out, menu[1]), "w", encoding="utf-8", newline="\n") as fh:
+            fh.write(menu_pages.dumps(scene) + "\n")
     return 0
 
 

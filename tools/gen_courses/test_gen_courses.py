@@ -98,5 +98,48 @@ class Beats(unittest.TestCase):
             self.assertAlmostEqual(track[step], z, places=4)
 
 
+class MenuFromBuildList(unittest.TestCase):
+    LEVELS = ["course_tutorial"] + ["course_%02d" % n for n in range(1, 14)]
+
+    def menu(self, levels):
+        with open(os.path.join(ROOT, "assets", "scenes", "menu.json"), encoding="utf-8") as f:
+            return G.menu_pages.build_menu(json.load(f), levels, os.path.join(ROOT, "assets", "courses"))
+
+    def test_a_new_level_gets_a_page_a_button_a_dot_and_a_place_in_every_list(self):
+        m = self.menu(self.LEVELS)
+        by_id = {o["id"]: o for o in m["objects"]}
+        page = by_id["page13"]
+        self.assertEqual(page["template"], "level_page")
+        self.assertEqual(page["overrides"]["record"]["PageRecord"]["StarsKey"], "course_13_stars")
+        self.assertEqual(by_id["level13"]["overrides"]["level"]["BaseOpen"]["LevelsList"], 13)
+        self.assertEqual(by_id["level13"]["name"], "Level13")
+        for o in m["objects"]:
+            for c in o.get("components", []):
+                if c["type"] == "Base":
+                    self.assertEqual(c["Rooms"][-1], "@page13", o["id"])
+                    self.assertEqual(c["StarsRe"][-1], "course_13_stars", o["id"])
+                if c["type"] == "BasisWay":
+                    # Fourteen dots stay centred: the middle falls between the seventh and eighth.
+                    self.assertEqual(c["PointPosition"][0], -c["PointPosition"][-1])
+                    self.assertEqual(len(c["PointPosition"]), 14)
+        self.assertEqual(sum(1 for o in m["objects"] if o["id"].startswith("slot")), 14)
+
+    def test_regenerating_is_stable_and_drops_a_removed_level(self):
+        once = self.menu(self.LEVELS)
+        again = G.menu_pages.build_menu(copy.deepcopy(once), self.LEVELS, os.path.join(ROOT, "assets", "courses"))
+        self.assertEqual(G.menu_pages.dumps(once), G.menu_pages.dumps(again))
+        fewer = G.menu_pages.build_menu(copy.deepcopy(once), self.LEVELS[:-1], os.path.join(ROOT, "assets", "courses"))
+        self.assertNotIn("page13", [o["id"] for o in fewer["objects"]])
+        self.assertNotIn("level13", [o["id"] for o in fewer["objects"]])
+
+    def test_the_last_level_of_the_build_list_has_no_next(self):
+        for levels, wanted in ((self.LEVELS[:-1], ""), (self.LEVELS, "course_13")):
+            with self.subTest(last=levels[-1]):
+                scene = G.build(shipped("course_12"), "course_12.json", levels)
+                table = [o for o in scene["objects"] if o["id"] == "finish_ui"][0]
+                self.assertEqual(table["overrides"]["fin_table"]["NextLevel"]["NameLevel"], wanted)
+                self.assertEqual(table["overrides"]["fin_table"]["NextLevel"]["Level"], 13)
+
+
 if __name__ == "__main__":
     unittest.main()
