@@ -16,6 +16,7 @@ void Base::Describe(Fields<Base>& f) {
       .Add("ObjectAssemble", &Base::ObjectAssemble)
       .Add("TapUp", &Base::TapUp)
       .Add("TapDown", &Base::TapDown)
+      .Add("PageController", &Base::PageController)
       .Add("NoLooper", &Base::NoLooper)
       .Add("Rooms", &Base::Rooms)
       .Asset("aRight1", &Base::aRight1, "animclip")
@@ -35,8 +36,13 @@ void Base::Describe(Fields<Base>& f) {
       .Operation("Tap", &Base::Tap);
   f.Check([](Base& b, std::vector<std::string>& p) {
     bool arrow = b.TapUp || b.TapDown;
-    bool medal = b.gameObject().name() != "Canvas Menu";
+    // The role is the scene's word, never the object's name: renaming an object must not turn
+    // the page controller into a medal holder.
+    bool medal = !b.PageController;
     if (b.TapUp && b.TapDown) p.push_back("TapUp: set together with TapDown; an arrow steps one way");
+    if (b.PageController && arrow)
+      p.push_back("PageController: set together with " + std::string(b.TapUp ? "TapUp" : "TapDown") +
+                  "; the page controller is not an arrow");
     if (b.Rooms.empty()) p.push_back("Rooms: empty; the ring needs at least one page");
     for (size_t i = 0; i < b.Rooms.size(); ++i) {
       if (!b.Rooms[i]) p.push_back("Rooms[" + std::to_string(i) + "]: empty");
@@ -54,6 +60,9 @@ void Base::Describe(Fields<Base>& f) {
     if (!b.ObjectAssemble) p.push_back("ObjectAssemble: empty, but an arrow steps the page controller");
     else if (Base* c = b.ObjectAssemble->GetComponent<Base>(); !c)
       p.push_back("ObjectAssemble: object \"" + b.ObjectAssemble->name() + "\" has no Base");
+    else if (!c->PageController)
+      p.push_back("ObjectAssemble: the Base on object \"" + b.ObjectAssemble->name() +
+                  "\" is not the page controller (its PageController is not set)");
     else if (c->Rooms.size() != b.Rooms.size())
       p.push_back("Rooms: " + std::to_string(b.Rooms.size()) + " pages, but the page controller on \"" +
                   b.ObjectAssemble->name() + "\" lists " + std::to_string(c->Rooms.size()));
@@ -84,7 +93,7 @@ void Base::SetMedPicture(int stars) {
 
 void Base::Start() {
   if (!StarsRe.empty()) ThisMed = StoredStars(StarsRe[0]);
-  if (gameObject().name() != "Canvas Menu") SetMedPicture(ThisMed);
+  if (!PageController) SetMedPicture(ThisMed);
 }
 
 Base* Base::Controller() const { return ObjectAssemble ? ObjectAssemble->GetComponent<Base>() : nullptr; }

@@ -21,6 +21,7 @@ class Base : public Component {
   Ref<GameObject> ObjectAssemble;               // the object carrying the page controller
   bool TapUp = false;                           // forward arrow role
   bool TapDown = false;                         // back arrow role
+  bool PageController = false;                  // page controller role: holds the current page, shows no medal at start
   bool NoLooper = true;                         // ready for a tap; false while this arrow's step runs
   std::vector<Ref<GameObject>> Rooms;           // the pages in ring order, each with an animation player
   std::shared_ptr<AnimationClip> aRight1;       // forward: played on the arriving page

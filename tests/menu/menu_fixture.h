@@ -51,6 +51,7 @@ class MenuWorld : public ::testing::Test {
   void BuildRing(const std::vector<std::string>& stars) {
     GameObject& ctrlObj = world.CreateObject("Canvas Menu");
     controller = &ctrlObj.AddComponent<Base>();
+    controller->PageController = true;
     GameObject& wayObj = world.CreateObject("Indicator");
     wayObj.AddComponent<Image>();
     way = &wayObj.AddComponent<BasisWay>();
