@@ -60,7 +60,8 @@ bool PrepareRun(World& world, const Options& opt, std::string& error);
 int RunHeadless(const Options& opt);
 int RunWindow(const Options& opt);
 int RunScreenshot(const Options& opt);
-// Checks scene files and folders; prints one line per problem; returns 0 or 1.
-int RunValidate(const std::vector<std::string>& paths);
+// Checks scene files and folders; prints one line per problem; returns 0 or 1. Asset names
+// resolve in `assetDir` when it is given (--asset-dir), as a run from there would see them.
+int RunValidate(const std::vector<std::string>& paths, const std::string& assetDir = "");
 
 }  // namespace sr

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (validate->parsed()) return sr::RunValidate(paths);
+  if (validate->parsed()) return sr::RunValidate(paths, opt.assetDir);
   if (!opt.screenshot.empty()) return sr::RunScreenshot(opt);
   if (opt.headless) return sr::RunHeadless(opt);
   return sr::RunWindow(opt);

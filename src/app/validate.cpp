@@ -52,12 +52,13 @@ void CheckFolder(const fs::path& dir, std::vector<std::string>& problems, int& f
 
 }  // namespace
 
-int RunValidate(const std::vector<std::string>& paths) {
+int RunValidate(const std::vector<std::string>& paths, const std::string& assetDir) {
   Log::SetConsoleLevel(LogLevel::Error);
   RegisterAllComponents();
   SetPicturesDecodedOnLoad(true);
-  // Asset names in the scenes resolve against the game's own folders, wherever it runs from.
-  SetUpAssetRoots("");
+  // Asset names in the scenes resolve against the game's own folders, wherever it runs from,
+  // or against the folder the game would be told to run from.
+  SetUpAssetRoots(assetDir);
   std::vector<std::string> targets = paths;
   if (targets.empty())
     for (const auto& root : AssetStore::Get().roots())

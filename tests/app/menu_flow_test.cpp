@@ -2,6 +2,9 @@
 // the autopilot opens level 1, which was locked before.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "app/app.h"
 #include "course_world.h"
 #include "menu/BackKey.h"
@@ -184,11 +187,25 @@ TEST(FinishTable, OffersTheNextLevelOnceItIsOpenAndItLoadsIt) {
   EXPECT_EQ(world->scenes().activeSceneName(), "course_01");
 }
 
+// The menu's last level: the build list's highest-numbered course, as the generators place it.
+std::string LastCourse(World& w) {
+  std::string last;
+  for (const std::string& n : w.scenes().buildList())
+    if (n.size() > 7 && n.rfind("course_", 0) == 0 && std::isdigit(static_cast<unsigned char>(n[7])) &&
+        (last.empty() || std::stoi(n.substr(7)) > std::stoi(last.substr(7))))
+      last = n;
+  return last;
+}
+
 TEST(FinishTable, TheLastCourseAndALockedLevelShowNoNextButton) {
   struct Case {
-    const char* scene;
+    std::string scene;
     int progress;  // "AssembleL" when the table comes up
-  } cases[] = {{"course_12", 13}, {"course_01", 1}};
+  };
+  std::string last = LastCourse(*HeadlessCourse("course_01"));
+  ASSERT_FALSE(last.empty());
+  // The last course with every level open; course_01 with the next one still locked.
+  const Case cases[] = {{last, std::stoi(last.substr(7)) + 1}, {"course_01", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
     auto world = HeadlessCourse(c.scene);

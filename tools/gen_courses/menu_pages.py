@@ -150,3 +150,30 @@ def dumps(v, width=100, ind=0):
         return "{\n" + ",\n".join(pad + json.dumps(k, ensure_ascii=False) + ": " + dumps(x, width, ind + 1)
                                   for k, x in v.items()) + "\n" + " " * ind + "}"
     return json.dumps(v, ensure_ascii=False)
+
+
+def preview_args(courses_dir):
+    """gen_pictures' --preview arguments for every course description: the corridor in the
+    course's wall, frame and floor colours, its panes and tap box alternating with the number
+    as the hand-painted ones do."""
+    def hexc(c):
+        return "".join("%02X" % int(round(max(0.0, min(1.0, v)) * 255)) for v in c[:3])
+    args = []
+    for f in sorted(os.listdir(courses_dir)):
+        m = re.fullmatch(r"course_(\d+)\.json", f)
+        if not m:
+            continue
+        with open(os.path.join(courses_dir, f), encoding="utf-8") as fh:
+            p = json.load(fh).get("palette", {})
+        if not all(k in p for k in ("wall", "frame", "floor")):
+            continue  # the course generator names the missing colour
+        n = int(m.group(1))
+        args += ["--preview", "level_" + m.group(1), hexc(p["wall"]), hexc(p["frame"]), hexc(p["floor"]),
+                 str(3 + (n - 3) % 4), "1" if n % 2 == 0 else "0"]
+    return args
+
+
+if __name__ == "__main__":
+    import sys
+    # CMake asks for the previews to paint: one argument a line.
+    print("\n".join(preview_args(sys.argv[1])))

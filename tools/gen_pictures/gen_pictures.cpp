@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -394,8 +395,12 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: gen_pictures OUTPUT_DIR | gen_pictures --app-icon SIZE FILE\n");
+  // After the folder: previews of courses made from descriptions, each as
+  // "--preview NAME WALL FRAME FLOOR PANES TAPBOX" (colours as RRGGBB), for courses newer than the table below.
+  if (argc < 2 || (argc - 2) % 7 != 0) {
+    std::fprintf(stderr,
+                 "usage: gen_pictures OUTPUT_DIR [--preview NAME WALL FRAME FLOOR PANES TAPBOX]... | "
+                 "gen_pictures --app-icon SIZE FILE\n");
     return 2;
   }
   std::string dir = argv[1];
@@ -467,6 +472,27 @@ int main(int argc, char** argv) {
                      return Icon(Union(ring1, ring2));
                    }});
   items.push_back({"panel", Panel});
+  for (int i = 2; i + 6 < argc; i += 7) {
+    std::string name = argv[i + 1];
+    char* end = nullptr;
+    unsigned rgb[3];
+    bool ok = std::string(argv[i]) == "--preview";
+    for (int k = 0; k < 3 && ok; ++k) {
+      rgb[k] = unsigned(std::strtoul(argv[i + 2 + k], &end, 16));
+      ok = end && *end == 0 && std::strlen(argv[i + 2 + k]) == 6;
+    }
+    int panes = std::atoi(argv[i + 5]);
+    if (!ok || panes < 0 || panes > 8) {
+      std::fprintf(stderr, "gen_pictures: bad preview %s: wanted NAME RRGGBB RRGGBB RRGGBB PANES(0..8) TAPBOX\n",
+                   name.c_str());
+      return 2;
+    }
+    bool tapBox = std::string(argv[i + 6]) == "1";
+    // The hand-tuned table wins: a course it already paints keeps its picture.
+    bool known = false;
+    for (auto& it : items) known = known || it.name == name;
+    if (!known) items.push_back({name, [=] { return LevelPreview(rgb[0], rgb[1], rgb[2], panes, tapBox); }});
+  }
   for (auto& it : items) {
     std::string path = dir + "/" + it.name + ".png";
     if (!it.make().Save(path)) {

@@ -15,7 +15,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 
 # tcl builds SQLite's amalgamation; dpkg-dev unpacks source packages; the native compiler and
 # fonts are what the asset tools and the page's font come from.
-packages=(emscripten chromium dpkg-dev tcl cmake ninja-build pkg-config fonts-dejavu-core
+packages=(emscripten python3 chromium dpkg-dev tcl cmake ninja-build pkg-config fonts-dejavu-core
   libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev libgtest-dev libgmock-dev)
 # A node that comes with its own npm (another vendor's build) conflicts with Debian's npm.
 command -v npm >/dev/null || packages+=(npm)
