@@ -18,6 +18,7 @@ import os
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no cache folder left beside the generator
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import menu_pages  # noqa: E402
 
