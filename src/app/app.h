@@ -28,6 +28,7 @@ struct Options {
   std::vector<std::string> presses;  // --press NAME@S
   std::string answer;           // --answer LABEL|dismiss
   std::string adsFile;          // --ads FILE: settings of the local ad networks
+  bool watch = false;           // --watch: a window reloads the scene when its files are saved
 };
 
 // The game's version, as --version prints it.

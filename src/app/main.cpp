@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
   app.add_option("--replay", opt.replay, "Replay the taps recorded in this file")->check(CLI::ExistingFile);
   app.add_option("--asset-dir", opt.assetDir, "Folder holding the game's assets (default: found by itself)")
       ->check(CLI::ExistingDirectory);
+  app.add_flag("--watch", opt.watch,
+               "In a window: reload the scene when its file, a piece or its course description is saved");
 
   app.add_option("--fps", opt.fps, "Frames per second of headless and screenshot runs (default 60)")
       ->check([](const std::string& text) -> std::string {
@@ -122,6 +124,10 @@ int main(int argc, char** argv) {
   }
 
   if (validate->parsed()) return sr::RunValidate(paths, opt.assetDir);
+  if (opt.watch && (opt.headless || !opt.screenshot.empty())) {
+    std::fprintf(stderr, "shardrun: --watch: needs a window (not with --headless or --screenshot)\n");
+    return 2;
+  }
   if (!opt.screenshot.empty()) return sr::RunScreenshot(opt);
   if (opt.headless) return sr::RunHeadless(opt);
   return sr::RunWindow(opt);

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/frame_loop.h"
+#include "app/watch.h"
 #include "platform/boot.h"
 #include "platform/audio/audio.h"
 #include "platform/boot.h"
@@ -64,7 +65,8 @@ bool OpenGame(const Options& opt, Window::Options wo, AudioBackend sound, std::u
 // ("window") and no frame runs; on return the clock restarts, so the time away is not game time.
 class WindowClock : public FrameClock {
  public:
-  WindowClock(Window& window, Renderer& renderer) : window_(window), renderer_(renderer), last_(Clock::now()) {}
+  WindowClock(Window& window, Renderer& renderer, SceneWatcher* watcher)
+      : window_(window), renderer_(renderer), watcher_(watcher), last_(Clock::now()) {}
 
   bool Begin(World& world, float& seconds) override {
     for (;;) {
@@ -99,6 +101,12 @@ class WindowClock : public FrameClock {
             break;
         }
       }
+      // Saved files are looked at even while the window is in the background: the designer's
+      // editor has the focus when they save.
+      if (watcher_ && watcher_->Poll()) {
+        last_ = Clock::now();
+        if (suspended_) End(world);  // no frame runs in the background: show the new scene now
+      }
       if (!suspended_) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -119,6 +127,7 @@ class WindowClock : public FrameClock {
   using Clock = std::chrono::steady_clock;
   Window& window_;
   Renderer& renderer_;
+  SceneWatcher* watcher_;
   Clock::time_point last_;
   bool suspended_ = false;
 };
@@ -135,7 +144,9 @@ int RunWindow(const Options& opt) {
     return 1;
   }
   world->input().screenSize = window->drawableSize();
-  WindowClock clock(*window, *renderer);
+  std::unique_ptr<SceneWatcher> watcher;
+  if (opt.watch) watcher = std::make_unique<SceneWatcher>(*world);
+  WindowClock clock(*window, *renderer, watcher.get());
   LoopStop stop;
   if (opt.seconds) stop.afterSeconds = double(*opt.seconds);
   RunFrames(*world, clock, stop);
