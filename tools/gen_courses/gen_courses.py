@@ -5,8 +5,9 @@ scene file the game loads (assets/scenes/course_NN.json). See assets/README.md f
   gen_courses.py [--courses DIR] [--out DIR] [NAME ...]
   gen_courses.py --check     regenerate into a temp folder; fail if a shipped scene differs
 
-Without NAMEs it also rewrites the level menu's pages (assets/scenes/menu.json, see
-menu_pages.py) from the build list, whose levels also give every course its next level.
+It also rewrites the level menu's pages (assets/scenes/menu.json, see menu_pages.py) from the
+build list, whose levels give every course its next level: a NAME regenerates the course
+before it as well.
 
 Output is deterministic (no clocks, no randomness), so the shipped scenes can be checked by
 regenerating them and comparing bytes.
@@ -691,8 +692,11 @@ def main(argv):
     levels = menu_pages.levels_of(build_list) if os.path.exists(build_list) else []
     files = sorted(f for f in os.listdir(a.courses) if f.endswith(".json"))
     if a.names:
-        files = [f for f in files if f[:-5] in a.names]
-    menu = None if a.names or not os.path.exists(os.path.join(a.out, "menu.json")) else "menu.json"
+        # A named course's predecessor too: its next-level button follows the build list.
+        wanted = set(a.names) | {levels[levels.index(n) - 1] for n in a.names if n in levels[1:]}
+        files = [f for f in files if f[:-5] in wanted]
+    # The menu always: a title or a new course changes its pages.
+    menu = "menu.json" if os.path.exists(os.path.join(a.out, "menu.json")) else None
     if a.check:
         with tempfile.TemporaryDirectory(prefix="shardrun-courses-") as tmp:
             rc = generate(a.courses, tmp, files, levels, menu and (a.out, menu))

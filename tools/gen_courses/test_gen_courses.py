@@ -140,6 +140,28 @@ class MenuFromBuildList(unittest.TestCase):
                 self.assertEqual(table["overrides"]["fin_table"]["NextLevel"]["NameLevel"], wanted)
                 self.assertEqual(table["overrides"]["fin_table"]["NextLevel"]["Level"], 13)
 
+    def test_generating_one_new_course_also_relinks_the_one_before_and_the_menu(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            courses, out = os.path.join(tmp, "courses"), os.path.join(tmp, "scenes")
+            os.makedirs(courses)
+            os.makedirs(out)
+            for name in ("course_12", "course_13"):
+                c = shipped("course_12")
+                c["name"] = name
+                with open(os.path.join(courses, name + ".json"), "w") as f:
+                    json.dump(c, f)
+            with open(os.path.join(out, "build.json"), "w") as f:
+                json.dump({"scenes": ["menu"] + self.LEVELS}, f)
+            with open(os.path.join(ROOT, "assets", "scenes", "menu.json"), encoding="utf-8") as src, \
+                    open(os.path.join(out, "menu.json"), "w", encoding="utf-8") as dst:
+                dst.write(src.read())
+            self.assertEqual(G.main(["--courses", courses, "--out", out, "course_13"]), 0)
+            with open(os.path.join(out, "course_12.json")) as f:
+                table = [o for o in json.load(f)["objects"] if o["id"] == "finish_ui"][0]
+            self.assertEqual(table["overrides"]["fin_table"]["NextLevel"]["NameLevel"], "course_13")
+            with open(os.path.join(out, "menu.json"), encoding="utf-8") as f:
+                self.assertIn("page13", [o["id"] for o in json.load(f)["objects"]])
+
 
 if __name__ == "__main__":
     unittest.main()
