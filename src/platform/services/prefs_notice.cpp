@@ -26,7 +26,7 @@ void WatchPrefsSaving(World& world) {
       w.dialogs().Show(w, DialogContent{"Progress not saved",
                                      "Your progress cannot be saved right now: the disk is full or the save file "
                                      "is in use. Play on; it is saved as soon as it can be.",
-                                     {DialogButton{"OK", nullptr}},
+                                     {DialogButton{"Ok", nullptr}},
                                      nullptr});
     }
     state->sinceTry += dt;

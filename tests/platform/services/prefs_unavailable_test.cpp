@@ -354,7 +354,7 @@ TEST(PrefsNotice, TellsThePlayerOncePerOutageAndKeepsTrying) {
   world.Frame(0.1f);
   ASSERT_TRUE(world.dialogs().open());
   EXPECT_EQ(world.dialogs().top()->title, "Progress not saved");
-  EXPECT_TRUE(world.dialogs().Press(world, "OK"));
+  EXPECT_TRUE(world.dialogs().Press(world, "Ok"));
   for (int i = 0; i < 60; ++i) world.Frame(0.1f);
   EXPECT_FALSE(world.dialogs().open()) << "told once, not on every frame";
   EXPECT_GE(prefs->tries, 1);
