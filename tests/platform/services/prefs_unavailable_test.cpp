@@ -366,5 +366,29 @@ TEST(PrefsNotice, TellsThePlayerOncePerOutageAndKeepsTrying) {
   EXPECT_TRUE(world.dialogs().open()) << "a new outage is told again";
 }
 
+// A store that cannot be written from the start: the scene still starts (and the menu shows
+// the progress read) before the notice pauses the world.
+class StartRecorder : public Component {
+ public:
+  bool started = false;
+
+ protected:
+  void Start() override { started = true; }
+};
+
+TEST(PrefsNotice, WaitsForTheSceneToStartBeforeTellingThePlayer) {
+  World world;
+  auto prefs = std::make_shared<SwitchablePrefs>();
+  prefs->ok = false;
+  world.SetPrefs(prefs);
+  WatchPrefsSaving(world);
+  auto& recorder = world.CreateObject("menu").AddComponent<StartRecorder>();
+  world.Frame(0.1f);
+  EXPECT_TRUE(recorder.started);
+  world.Frame(0.1f);
+  ASSERT_TRUE(world.dialogs().open());
+  EXPECT_EQ(world.dialogs().top()->title, "Progress not saved");
+}
+
 }  // namespace
 }  // namespace sr
