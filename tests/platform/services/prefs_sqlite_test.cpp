@@ -198,7 +198,7 @@ TEST_F(PrefsStore, KeepsEveryBatchWholeOrNotAtAllAcrossRepeatedKillNine) {
 // its lock, or its disk is full. The fault clears at a random moment, the child is killed at
 // another. Whatever the order, the values saved before the fault are there, no default took
 // their place, every set the child saw saved is there, and the store opens as ours.
-class KillDuringFault : public PrefsStore, public ::testing::WithParamInterface<const char*> {
+class KillNineDuringFault : public PrefsStore, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
     PrefsStore::SetUp();
@@ -206,8 +206,12 @@ class KillDuringFault : public PrefsStore, public ::testing::WithParamInterface<
       // A small disk of its own; root only, so skipped where it cannot be had.
       disk_ = dir_ / "disk";
       fs::create_directories(disk_);
+#ifdef __EMSCRIPTEN__
+      GTEST_SKIP() << "no mounts in the browser";
+#else
       if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno) << ")";
+#endif
       mounted_ = true;
       path_ = (disk_ / "prefs.db").string();
     }
@@ -217,7 +221,9 @@ class KillDuringFault : public PrefsStore, public ::testing::WithParamInterface<
   }
   void TearDown() override {
     ReleaseHolder();
+#ifndef __EMSCRIPTEN__
     if (mounted_) umount2(disk_.c_str(), MNT_DETACH);
+#endif
     PrefsStore::TearDown();
   }
   void BeginFault() {
@@ -277,7 +283,7 @@ class KillDuringFault : public PrefsStore, public ::testing::WithParamInterface<
   int release_[2] = {-1, -1};
 };
 
-TEST_P(KillDuringFault, LosesNoSavedValueAndWritesNoDefault) {
+TEST_P(KillNineDuringFault, LosesNoSavedValueAndWritesNoDefault) {
   std::random_device seedSource;
   const unsigned seed = seedSource();
   std::mt19937 rng(seed);
@@ -331,7 +337,7 @@ TEST_P(KillDuringFault, LosesNoSavedValueAndWritesNoDefault) {
               seed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, KillDuringFault, ::testing::Values("HeldLock", "FullDisk"),
+INSTANTIATE_TEST_SUITE_P(Faults, KillNineDuringFault, ::testing::Values("HeldLock", "FullDisk"),
                          [](const auto& info) { return std::string(info.param); });
 
 struct ForeignCase {
@@ -484,8 +490,12 @@ TEST_F(PrefsStore, DataFolderAndFilesArePrivateWhateverTheUmask) {
       OpenSqliteAnalytics((data / "analytics.db").string())->Record("Level Status", {});
       EXPECT_EQ(mode(data), 0700) << "umask " << mask;
       EXPECT_EQ(mode(data.parent_path()), 0700) << "umask " << mask;
-      for (const char* f : {"prefs.db", "prefs.db-wal", "prefs.db-shm", "analytics.db"})
-        EXPECT_EQ(mode(data / f), 0600) << f << ", umask " << mask;
+      for (const char* f : {"prefs.db", "analytics.db"}) EXPECT_EQ(mode(data / f), 0600) << f << ", umask " << mask;
+      // The log files, where there are any (the browser keeps a rollback journal instead).
+      for (const char* f : {"prefs.db-wal", "prefs.db-shm", "analytics.db-wal"})
+        if (fs::exists(data / f)) {
+          EXPECT_EQ(mode(data / f), 0600) << f << ", umask " << mask;
+        }
     }
     umask(old);
   }
