@@ -1,6 +1,8 @@
 // The frame loop shared by every kind of run, and the command line's scripted input.
 #include "app/frame_loop.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -86,7 +88,6 @@ struct Script {
   std::vector<ScriptedPress> presses;
   std::vector<bool> done;
   std::string answer;
-  std::string warnedFor;  // the dialog last warned about, so a dialog left open warns once
 };
 
 void Tick(World& world, Script& s) {
@@ -115,15 +116,24 @@ void Tick(World& world, Script& s) {
     d.Dismiss(world);
     return;
   }
-  if (d.Press(world, s.answer)) {
-    s.warnedFor.clear();
-    return;
-  }
-  std::string key = d.top()->title + '\n' + d.top()->message;
-  if (key != s.warnedFor) {
-    s.warnedFor = key;
-    Log::Warn("--answer " + s.answer + ": the dialog \"" + d.top()->title + "\" has no such button; left open");
-  }
+  // Labels are matched ignoring case: "ok" answers an "Ok" and an "OK" alike.
+  const DialogContent& top = *d.top();
+  auto same = [&](const std::string& label) {
+    return label.size() == s.answer.size() &&
+           std::equal(label.begin(), label.end(), s.answer.begin(), [](unsigned char a, unsigned char b) {
+             return std::tolower(a) == std::tolower(b);
+           });
+  };
+  for (const auto& b : top.buttons)
+    if (same(b.label)) {
+      std::string label = b.label;  // the dialog that holds it closes
+      d.Press(world, label);
+      return;
+    }
+  // A dialog the answer cannot close would hold the run (a blocking dialog pauses the game)
+  // for good: it is dismissed, as the back key would.
+  Log::Warn("--answer " + s.answer + ": the dialog \"" + top.title + "\" has no such button; dismissed instead");
+  d.Dismiss(world);
 }
 
 }  // namespace

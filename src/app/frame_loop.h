@@ -53,8 +53,9 @@ bool ParsePress(const std::string& text, ScriptedPress& out, std::string& error)
 
 // --press and --answer: presses happen at the start of the first frame whose unscaled time
 // has reached them, as a tap on the button's centre would (so what covers the button takes
-// it); every dialog is answered by pressing `answer` ("dismiss" dismisses) as soon as it is
-// up. An empty answer leaves dialogs open (they are logged, never block the run).
+// it); every dialog is answered by pressing `answer` (its label in any case; "dismiss"
+// dismisses) as soon as it is up, and one without such a button is dismissed with a
+// warning. An empty answer leaves dialogs open (they are logged, never block the run).
 void InstallScriptedInput(World& world, std::vector<ScriptedPress> presses, std::string answer);
 
 }  // namespace sr

@@ -51,8 +51,7 @@ void BaseOpen::Describe(Fields<BaseOpen>& f) {
 
 void BaseOpen::Start() {
   if (!ThisBase) return;
-  if (prefs().HasKey("AssembleL")) AssembleL = prefs().GetInt("AssembleL");
-  else prefs().SetInt("AssembleL", AssembleL);
+  AssembleL = prefs().GetOrCreateInt("AssembleL", AssembleL);
   SyclesOpen = true;
 }
 

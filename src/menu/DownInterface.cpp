@@ -36,7 +36,7 @@ void DownInterface::Describe(Fields<DownInterface>& f) {
 
 void DownInterface::Start() {
   if (ThisSound) {
-    SoundActive = prefs().HasKey("SoundActive") ? prefs().GetInt("SoundActive") : 1;
+    SoundActive = prefs().GetOrCreateInt("SoundActive", 1);
     DoingSound();
   }
   if (ThisDistance) DoingDistance();

@@ -44,13 +44,9 @@ void Settings::Describe(Fields<Settings>& f) {
 
 void Settings::Awake() {
   if (!ThisSettingGraphics) return;
-  if (prefs().HasKey("GraphicsSave")) {
-    GraphicsSave = prefs().GetInt("GraphicsSave");
-    QualitySett();
-  } else {
-    GraphicsSave = 2;
-    prefs().SetInt("GraphicsSave", 2);
-  }
+  bool stored = prefs().HasKey("GraphicsSave");
+  GraphicsSave = prefs().GetOrCreateInt("GraphicsSave", 2);
+  if (stored) QualitySett();
 }
 
 void Settings::QualitySett() {

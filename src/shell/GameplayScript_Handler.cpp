@@ -226,8 +226,9 @@ void GameplayScript_Handler::CompleteDialog() {
   if (wallet && selectedLevel < int(wallet->rewardPerLevels.size())) {
     int before = wallet->getTotalEarnedCoins();
     int reward = wallet->getRewardOfLevel(selectedLevel);
-    if (wallet->setTotalEarnedCoins(before + reward, PrefsBatch())) {
-      totalCoins = before + reward;
+    int after = StoreScriptHandler::AddCoins(before, reward);
+    if (wallet->setTotalEarnedCoins(after, PrefsBatch())) {
+      totalCoins = after;
       StartRoutine("delayedTotalCoinAdder", delayedTotalCoinAdder(before));
     }
   }
@@ -258,7 +259,8 @@ Routine GameplayScript_Handler::delayedTotalCoinAdder(int from) {
   // Counts up from the balance the player had, so the label never dips below it,
   // and the last count stays up for its 0.01 s before the balance replaces it.
   bool counted = false;
-  for (int i = from; i < totalCoins; i += 25) {
+  // In 64 bits: the last step past a balance near the top would wrap.
+  for (int64_t i = from; i < totalCoins; i += 25) {
     co_await WaitSeconds{0.01f};
     if (totalCoinsEarned) totalCoinsEarned->text = std::to_string(i);
     counted = true;

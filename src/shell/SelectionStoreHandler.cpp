@@ -95,7 +95,7 @@ void SelectionStoreHandler::buyProduct() {
     SetActive(notEnoughCoins, true);
     return;
   }
-  temp = wallet->getTotalEarnedCoins() - wallet->returnCostOfProduct(currentSelected);
+  temp = StoreScriptHandler::AddCoins(wallet->getTotalEarnedCoins(), -int64_t(wallet->returnCostOfProduct(currentSelected)));
   if (!wallet->setTotalEarnedCoins(temp, PrefsBatch().SetInt(UnlockedPlayerKey(currentSelected), 1))) return;
   SetActive(costOfPlayer, false);
   SetActive(buyPlayer, false);

@@ -2,6 +2,9 @@
 // the same balance.
 #include "shell/StoreScriptHandler.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/core/single_instance.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
@@ -31,7 +34,10 @@ void StoreScriptHandler::firstTimeComing(int temp) {
 void StoreScriptHandler::setTotalEarnedCoins(int temp) { setTotalEarnedCoins(temp, PrefsBatch()); }
 
 bool StoreScriptHandler::setTotalEarnedCoins(int temp, const PrefsBatch& with) {
+  // A purchase or a reward must survive a power cut: the balance and what it bought reach
+  // the disk before this returns.
   PrefsBatch batch;
+  batch.Durable();
   batch.SetInt("TotalCoinsEarned", temp);
   for (const auto& op : with.ops()) {
     if (op.erase) {
@@ -55,6 +61,10 @@ bool StoreScriptHandler::setTotalEarnedCoins(int temp, const PrefsBatch& with) {
 int StoreScriptHandler::getTotalEarnedCoins() {
   totalEarnedCoins = prefs().GetInt("TotalCoinsEarned", 0);
   return totalEarnedCoins;
+}
+
+int StoreScriptHandler::AddCoins(int balance, int64_t coins) {
+  return int(std::clamp<int64_t>(int64_t(balance) + coins, INT_MIN, INT_MAX));
 }
 
 int StoreScriptHandler::getRewardOfLevel(int temp) const {

@@ -1,6 +1,7 @@
 // The shell template's coin wallet: the balance (kept in the preference store), the coins each
 // level awards and the price of each player. Reached through storeScript.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/registry.h"
@@ -37,6 +38,9 @@ class StoreScriptHandler : public Component {
   int returnCostOfProduct(int temp) const;
   bool forSale(int temp) const { return temp >= 0 && temp < int(costOfProduct.size()); }
   int cachedCoins() const { return totalEarnedCoins; }
+  // A balance plus (or minus) coins, added in 64 bits and held to the stored int's range: a
+  // reward on a balance near the top stays at the top instead of wrapping negative.
+  static int AddCoins(int balance, int64_t coins);
 
  protected:
   void Awake() override;

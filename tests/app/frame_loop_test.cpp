@@ -3,6 +3,8 @@
 
 #include "app/frame_loop.h"
 #include "platform/core/world.h"
+#include "platform/services/dialog.h"
+#include "platform/services/log.h"
 
 namespace sr {
 namespace {
@@ -41,6 +43,35 @@ TEST(ScriptedPress, ParsesNameAtSecondsAndRefusesTheRest) {
     } else {
       EXPECT_NE(error.find(c.text), std::string::npos) << "the message names what was given: " << error;
     }
+  }
+}
+
+// --answer closes every dialog: by the button whose label it names in any case, else by
+// dismissing it with a warning (a blocking dialog left open would pause the run for good).
+TEST(ScriptedAnswer, PressesTheLabelInAnyCaseAndDismissesWhatItCannotPress) {
+  struct Case {
+    const char* answer;
+    const char* outcome;  // what closed the dialog
+    bool warned;
+  };
+  const Case cases[] = {
+      {"Ok", "Ok", false},          {"ok", "Ok", false},     {"LATER", "Later", false},
+      {"dismiss", "dismissed", false}, {"Yes", "dismissed", true}, {"O", "dismissed", true},
+  };
+  for (const auto& c : cases) {
+    World world;
+    LogCapture log;
+    InstallScriptedInput(world, {}, c.answer);
+    std::string outcome;
+    world.dialogs().Show(world, DialogContent{"Progress not saved", "",
+                                              {DialogButton{"Ok", [&] { outcome = "Ok"; }},
+                                               DialogButton{"Later", [&] { outcome = "Later"; }}},
+                                              [&] { outcome = "dismissed"; }});
+    world.Frame(0.1f);
+    EXPECT_FALSE(world.dialogs().open()) << c.answer;
+    EXPECT_FALSE(world.paused()) << c.answer;
+    EXPECT_EQ(outcome, c.outcome) << c.answer;
+    EXPECT_EQ(log.Contains("has no such button; dismissed"), c.warned) << c.answer;
   }
 }
 

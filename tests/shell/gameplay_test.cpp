@@ -74,6 +74,28 @@ TEST(LevelEnd, CompleteDialogCountsTheCoinsUpFromTheOldBalance) {
   EXPECT_EQ(seen, (std::vector<std::string>{"", "40", "65", "90", "115", "140"}));
 }
 
+// A reward on a balance near the top of the stored int stays at the top, and reaches the
+// disk before the dialog counts it (a power cut keeps it).
+TEST(LevelEnd, RewardOnABalanceNearTheTopIsHeldThereAndWrittenDurably) {
+  ShellWorld s;
+  s.store->SetInt("TotalCoinsEarned", 2147483548);
+  s.Wallet({100, 150, 200}, {});
+  Gameplay g = MakeGameplay(s);
+  s.Seconds(1.f);
+  s.store->commits.clear();
+  s.store->durable.clear();
+  g.goal()->reached();
+  for (int i = 0; i < 800; ++i) {
+    s.Frames(1, 200.f);
+    if (g.complete->activeSelf()) {
+      EXPECT_EQ(g.coins->text.find('-'), std::string::npos) << g.coins->text;
+    }
+  }
+  EXPECT_EQ(s.store->GetInt("TotalCoinsEarned"), 2147483647);
+  EXPECT_EQ(g.coins->text, "2147483647");
+  EXPECT_EQ(s.store->durable, std::vector<bool>{true});
+}
+
 TEST(LevelEnd, RewardOutsideTheTableIsZeroAndSkipsTheCounter) {
   ShellWorld s;
   s.store->SetInt("TotalCoinsEarned", 40);

@@ -33,10 +33,12 @@ class CountingPrefs : public MemoryPrefs {
     std::vector<std::string> keys;
     for (const auto& op : batch.ops()) keys.push_back(op.key);
     commits.push_back(keys);
+    durable.push_back(batch.durable());
     return MemoryPrefs::Commit(batch);
   }
   std::vector<std::string> singles;
   std::vector<std::vector<std::string>> commits;
+  std::vector<bool> durable;  // per commit: asked to survive a power cut
   bool refuseCommits = false;
 };
 

@@ -122,6 +122,7 @@ TEST(Shop, BuyingWithEnoughAndWithTooFewCoins) {
       auto keys = s.store->commits[0];
       std::sort(keys.begin(), keys.end());
       EXPECT_EQ(keys, (std::vector<std::string>{"TotalCoinsEarned", "UnlockedPlayer1"}));
+      EXPECT_TRUE(s.store->durable[0]) << "a purchase must survive a power cut";
     }
   }
 }

@@ -59,8 +59,9 @@ if [ "${1:-}" = test ]; then
   # The platform's tests under node. Left out (see web/CMakePresets.json): the picture tests
   # (PictureTest, Pictures/UiOrder, Methods/UiFill, Alphas/Blend: no GL context under node; the smoke test renders in Chromium instead), the sound tests (the
   # browser's OpenAL has no loopback device), and four that check what differs here on purpose:
-  # the rollback journal in place of WAL, the /prefs folder, and the kill -9 tests of a child
-  # process; the install test is a shell script of the native build. One at a time: under
+  # the rollback journal in place of WAL, the /prefs folder, the kill -9 tests of a child
+  # process, and the store's fault table (its file holds values in a write-ahead log that a
+  # killed child left); the install test is a shell script of the native build. One at a time: under
   # emscripten every process has the same pid, so tests that name temp files by pid collide
   # when run side by side.
   (cd web && cmake --build --preset web -j"$jobs" --target \

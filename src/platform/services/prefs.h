@@ -1,6 +1,45 @@
 // The preference store: typed int, float and string keys. A missing key reads as the caller's
 // default. Every set is written through before it returns, or, when the disk will not take it
 // (full, locked by another program, read-only), held in memory and written at the next chance.
+//
+// What the store on disk survives, and how. The rule behind every line: a value the game did
+// not deliberately set is never written, and a value read from a healthy file is never
+// replaced by a default.
+//
+//   fault                     at open                            while playing
+//   lock held by another      read through a copy (below); sets  sets held; a retry every few
+//   program                   held, player told                  seconds costs no wait (no
+//                                                                busy timeout)
+//   full disk                 read as it is; sets held           sets held, batch refused
+//                                                                whole (false), written in
+//                                                                order once there is room
+//   read-only file or folder  read through a copy or an          as a full disk
+//                             immutable open (no -shm needed)
+//   I/O error                 as a lock                          as a full disk
+//   nothing readable at all   defaults live in memory only;      GetOrCreateInt's default is
+//   (no read permission)      never written over the file        never queued
+//   corrupt or foreign file   moved aside to path.broken-N, a    -
+//                             fresh store starts
+//   broken table (ours, but   rebuilt from its readable rows,    -
+//   wrong or missing table)   the old file kept as broken-N
+//   broken rows (wrong or     skipped, one warning each;         deleted by the next write
+//   NULL type, NULL key)      the rest is read
+//   kill -9                   WAL: every set that returned is    -
+//                             there, a batch whole or not at all
+//   power cut                 synchronous NORMAL: the last sets  Checkpoint() and Durable()
+//                             may be lost, never consistency     batches are on the disk
+//   a FIFO, device or folder  refused by name, never opened;     as a lock: held in memory
+//   as the file or its folder player told                        until it is a file again
+//
+// Reading a store that cannot be written: a plain read-only open first; a write-ahead-log
+// store whose -shm cannot be made (read-only folder, full disk, a holder in exclusive mode)
+// is read from a private copy of the file and its log; failing that, an immutable open reads
+// the file without its log (the values of the last checkpoint). The data folder and files are
+// 0700 and 0600 whatever the umask.
+//
+// Left open: a set made while nothing at all could be read is the game's own choice and is
+// written once the store opens, over the file's value (a finish during such an outage writes
+// the level it saw).
 #pragma once
 #include <map>
 #include <memory>
@@ -58,6 +97,14 @@ class Prefs {
   virtual void SetFloat(const std::string& key, float v) = 0;
   virtual void SetString(const std::string& key, const std::string& v) = 0;
   virtual bool HasKey(const std::string& key) = 0;
+  // The stored value of a key the game creates when it is missing ("AssembleL",
+  // "GraphicsSave"); when missing, `def` is stored. A store that could read nothing keeps
+  // `def` in memory only: the file may well hold the key.
+  virtual int GetOrCreateInt(const std::string& key, int def) {
+    if (HasKey(key)) return GetInt(key, def);
+    SetInt(key, def);
+    return def;
+  }
   virtual void DeleteKey(const std::string& key) = 0;
   virtual void DeleteAll() = 0;
   // Applies the batch's operations in order as one unit: after a crash either all of them or
@@ -96,10 +143,11 @@ class MemoryPrefs : public Prefs {
   std::map<std::string, Value> values_;
 };
 
-// SQLite-backed store at `path` (WAL, one upsert per set). A file that is not a database, not
-// ours, or fails its integrity check is moved aside to `path.broken-N`, logged, and a fresh
-// store starts. One that is only unavailable (a full disk, a lock held past the busy timeout,
-// a read-only file) is kept: its values are read when they can be, and sets wait in memory.
+// SQLite-backed store at `path` (WAL, one upsert per set); the fault model is at the top of
+// this file. A file that is not a database, not ours, or fails its integrity check is moved
+// aside to `path.broken-N`, logged, and a fresh store starts. One that is only unavailable (a
+// full disk, a lock, a read-only file) is kept: its values are read when they can be, and
+// sets wait in memory.
 std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& path);
 // $XDG_DATA_HOME/shardrun, else ~/.local/share/shardrun.
 std::string DefaultDataDir();

@@ -20,13 +20,15 @@ void WatchPrefsSaving(World& world) {
       state->told = false;  // a later outage is told again
       return;
     }
-    if (!state->told) {
+    // Not before the first frame has started the scene: the dialog pauses the world, and the
+    // menu behind it would stand unfilled (no progress, no distances) until it is closed.
+    if (!state->told && w.time().frameCount > 0) {
       state->told = true;
       Log::Warn("preferences: progress cannot be saved right now; telling the player");
       w.dialogs().Show(w, DialogContent{"Progress not saved",
                                      "Your progress cannot be saved right now: the disk is full or the save file "
                                      "is in use. Play on; it is saved as soon as it can be.",
-                                     {DialogButton{"OK", nullptr}},
+                                     {DialogButton{"Ok", nullptr}},
                                      nullptr});
     }
     state->sinceTry += dt;

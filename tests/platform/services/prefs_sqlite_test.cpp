@@ -2,16 +2,21 @@
 // that are not ours moved aside instead of overwritten.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sqlite3.h>
 
+#include "platform/services/analytics.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "temp_store.h"
@@ -189,6 +194,152 @@ TEST_F(PrefsStore, KeepsEveryBatchWholeOrNotAtAllAcrossRepeatedKillNine) {
               killedBeforeFirstBatch, seed);
 }
 
+// The same kill -9 runs, started while the store cannot be written: another program holds
+// its lock, or its disk is full. The fault clears at a random moment, the child is killed at
+// another. Whatever the order, the values saved before the fault are there, no default took
+// their place, every set the child saw saved is there, and the store opens as ours.
+class KillNineDuringFault : public PrefsStore, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    PrefsStore::SetUp();
+    if (std::string(GetParam()) == "FullDisk") {
+      // A small disk of its own; root only, so skipped where it cannot be had.
+      disk_ = dir_ / "disk";
+      fs::create_directories(disk_);
+#ifdef __EMSCRIPTEN__
+      GTEST_SKIP() << "no mounts in the browser";
+#else
+      if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno) << ")";
+#endif
+      mounted_ = true;
+      path_ = (disk_ / "prefs.db").string();
+    }
+    auto p = OpenSqlitePrefs(path_);
+    p->SetInt("AssembleL", 4);
+    p->SetInt("SoundActive", 0);
+  }
+  void TearDown() override {
+    ReleaseHolder();
+#ifndef __EMSCRIPTEN__
+    if (mounted_) umount2(disk_.c_str(), MNT_DETACH);
+#endif
+    PrefsStore::TearDown();
+  }
+  void BeginFault() {
+    if (mounted_) {
+      // Fill the disk to its last block.
+      std::ofstream fill(disk_ / "filler", std::ios::binary);
+      std::string block(4096, 'x');
+      while (fill.write(block.data(), block.size())) fill.flush();
+      return;
+    }
+    // Another process: a child forked while this one held an SQLite lock would take the lock
+    // for its own (SQLite keeps a process's locks in memory the child inherits).
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release_), 0);
+    holder_ = fork();
+    ASSERT_GE(holder_, 0);
+    if (holder_ == 0) {
+      close(ready[0]);
+      close(release_[1]);
+      sqlite3* db = nullptr;
+      char c = 0;
+      if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK ||
+          sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = value;", nullptr,
+                       nullptr, nullptr) != SQLITE_OK)
+        c = 1;
+      if (write(ready[1], &c, 1) != 1 || read(release_[0], &c, 1) < 0) _exit(1);
+      _exit(0);  // the lock goes with the process
+    }
+    close(ready[1]);
+    close(release_[0]);
+    char c = 1;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(c, 0) << "the holder could not take the lock";
+  }
+  void EndFault() {
+    if (mounted_) {
+      fs::remove(disk_ / "filler");
+      return;
+    }
+    ReleaseHolder();
+  }
+  void ReleaseHolder() {
+    if (holder_ <= 0) return;
+    // A byte, not the pipe's end: the store's child holds the pipe open too.
+    char c = 0;
+    if (write(release_[1], &c, 1) != 1) kill(holder_, SIGKILL);
+    close(release_[1]);
+    int status = 0;
+    waitpid(holder_, &status, 0);
+    holder_ = 0;
+  }
+  fs::path disk_;
+  bool mounted_ = false;
+  pid_t holder_ = 0;
+  int release_[2] = {-1, -1};
+};
+
+TEST_P(KillNineDuringFault, LosesNoSavedValueAndWritesNoDefault) {
+  std::random_device seedSource;
+  const unsigned seed = seedSource();
+  std::mt19937 rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  int savedSomewhere = 0;
+  for (int round = 0; round < 12; ++round) {
+    BeginFault();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      auto p = OpenSqlitePrefs(path_);
+      // The menu's start, then play: sets, and a retry now and then as the notice makes.
+      p->GetOrCreateInt("AssembleL", 0);
+      p->SetInt("SoundActive", p->GetOrCreateInt("SoundActive", 1));
+      for (int i = 0;; ++i) {
+        p->SetInt("r" + std::to_string(round) + "_" + std::to_string(i), i);
+        if (i % 16 == 0) p->SavePending();
+        int report[2] = {i, p->saving() ? 1 : 0};
+        if (write(fds[1], report, sizeof report) != sizeof report) _exit(1);
+        usleep(200);
+      }
+    }
+    close(fds[1]);
+    auto pause = [&](int maxMicros) { usleep(std::uniform_int_distribution<useconds_t>(0, maxMicros)(rng)); };
+    pause(40000);
+    EndFault();
+    pause(40000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    int lastSaved = -1, report[2];
+    while (read(fds[0], report, sizeof report) == sizeof report)
+      if (report[1]) lastSaved = report[0];
+    close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: " << status;
+
+    LogCapture log;
+    auto p = OpenSqlitePrefs(path_);
+    EXPECT_FALSE(log.Contains("unusable")) << "round " << round;
+    ASSERT_EQ(p->GetInt("AssembleL"), 4) << "round " << round;
+    ASSERT_EQ(p->GetInt("SoundActive", 1), 0) << "round " << round;
+    for (int i = 0; i <= lastSaved; ++i)
+      ASSERT_EQ(p->GetInt("r" + std::to_string(round) + "_" + std::to_string(i), -1), i) << "round " << round;
+    savedSomewhere += lastSaved >= 0;
+  }
+  EXPECT_FALSE(fs::exists(path_ + ".broken-1"));
+  std::printf("kill -9 under %s: 12 kills, %d rounds saved after the fault cleared, seed %u\n", GetParam(), savedSomewhere,
+              seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, KillNineDuringFault, ::testing::Values("HeldLock", "FullDisk"),
+                         [](const auto& info) { return std::string(info.param); });
+
 struct ForeignCase {
   const char* name;
   void (*make)(const std::string& path);
@@ -252,6 +403,114 @@ INSTANTIATE_TEST_SUITE_P(Files, ForeignFile,
                                            ForeignCase{"OtherProgramsDatabase", OtherProgramsDatabase},
                                            ForeignCase{"DamagedStore", DamagedStore}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Stores of ours (the meta table says so) whose table or rows were changed by hand or by
+// another tool. A table that is not as the game makes it is rebuilt from the rows that can be
+// read, the old file kept beside it; broken rows in a sound table are skipped and go at the
+// next write. Either way the store takes writes again and no row is warned about twice.
+struct BrokenCase {
+  const char* name;
+  const char* sql;      // run on a fresh store holding AssembleL = 2
+  bool rebuilt;         // the old file is moved to prefs.db.broken-1
+  int assembleL;        // read after opening
+  int skipped;          // rows warned about
+};
+
+class BrokenStore : public PrefsStore, public ::testing::WithParamInterface<BrokenCase> {};
+
+int CountLines(const LogCapture& log, const std::string& fragment) {
+  int n = 0;
+  for (const auto& l : log.lines()) n += l.find(fragment) != std::string::npos;
+  return n;
+}
+
+TEST_P(BrokenStore, IsReadSkippingBrokenRowsAndTakesWritesAgain) {
+  const BrokenCase& c = GetParam();
+  OpenSqlitePrefs(path_)->SetInt("AssembleL", 2);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  {
+    LogCapture log;
+    auto p = OpenSqlitePrefs(path_);
+    EXPECT_EQ(p->GetInt("AssembleL", -1), c.assembleL);
+    EXPECT_EQ(CountLines(log, "skipped"), c.skipped);
+    EXPECT_EQ(fs::exists(path_ + ".broken-1"), c.rebuilt);
+    if (c.rebuilt) {
+      EXPECT_TRUE(log.Contains(path_ + ".broken-1")) << "the log says where the old file went";
+    }
+    p->SetInt("Stars1", 3);
+    EXPECT_TRUE(p->saving());
+    EXPECT_FALSE(log.Contains("cannot be written"));
+  }
+  LogCapture log;
+  auto p = OpenSqlitePrefs(path_);
+  EXPECT_EQ(p->GetInt("Stars1"), 3);
+  EXPECT_EQ(p->GetInt("AssembleL", -1), c.assembleL);
+  EXPECT_FALSE(log.Contains("skipped")) << "the broken rows went with the write";
+  EXPECT_FALSE(log.Contains("broken")) << "a rebuilt store is ours";
+  EXPECT_FALSE(fs::exists(path_ + ".broken-2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, BrokenStore,
+    ::testing::Values(
+        BrokenCase{"RowWithNullType",
+                   "DROP TABLE prefs; CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT, value);"
+                   "INSERT INTO prefs VALUES ('AssembleL', 'int', 2), ('Bad', NULL, 5);",
+                   true, 2, 1},
+        BrokenCase{"RowWithNullKey",
+                   "DROP TABLE prefs; CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);"
+                   "INSERT INTO prefs VALUES ('AssembleL', 'int', 2), (NULL, 'int', 1);",
+                   true, 2, 1},
+        BrokenCase{"NoPrefsTable", "DROP TABLE prefs;", true, -1, 0},
+        BrokenCase{"WrongColumns", "DROP TABLE prefs; CREATE TABLE prefs(k TEXT, v); INSERT INTO prefs VALUES ('AssembleL', 2);",
+                   true, -1, 0},
+        BrokenCase{"ValuesOfTheWrongType",
+                   "INSERT INTO prefs VALUES ('Coins', 'int', 'lots'), ('Vol', 'float', x'00'), ('Name', 'string', 4),"
+                   "('Big', 'int', 1099511627776);",
+                   false, 2, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Progress is the player's alone, whatever umask the game was started under: folders the
+// game makes are 0700, the store's and the analytics file's files 0600. An existing file
+// loses its group and other bits only; one made read-only stays so.
+TEST_F(PrefsStore, DataFolderAndFilesArePrivateWhateverTheUmask) {
+  auto mode = [](const fs::path& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+  };
+  for (mode_t mask : {mode_t(000), mode_t(022), mode_t(077)}) {
+    mode_t old = umask(mask);
+    fs::path data = dir_ / ("data" + std::to_string(mask)) / "shardrun";
+    {
+      auto p = OpenSqlitePrefs((data / "prefs.db").string());
+      p->SetInt("AssembleL", 1);
+      OpenSqliteAnalytics((data / "analytics.db").string())->Record("Level Status", {});
+      EXPECT_EQ(mode(data), 0700) << "umask " << mask;
+      EXPECT_EQ(mode(data.parent_path()), 0700) << "umask " << mask;
+      for (const char* f : {"prefs.db", "analytics.db"}) EXPECT_EQ(mode(data / f), 0600) << f << ", umask " << mask;
+      // The log files, where there are any (the browser keeps a rollback journal instead).
+      for (const char* f : {"prefs.db-wal", "prefs.db-shm", "analytics.db-wal"})
+        if (fs::exists(data / f)) {
+          EXPECT_EQ(mode(data / f), 0600) << f << ", umask " << mask;
+        }
+    }
+    umask(old);
+  }
+  fs::path shared = dir_ / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms(0755));
+  std::ofstream(shared / "prefs.db").close();
+  fs::permissions(shared / "prefs.db", fs::perms(0644));
+  OpenSqlitePrefs((shared / "prefs.db").string())->SetInt("AssembleL", 1);
+  EXPECT_EQ(mode(shared / "prefs.db"), 0600);
+  EXPECT_EQ(mode(shared), 0755) << "a folder the game did not make is left as it is";
+  fs::permissions(shared / "prefs.db", fs::perms(0444));
+  OpenSqlitePrefs((shared / "prefs.db").string());
+  EXPECT_EQ(mode(shared / "prefs.db"), 0400);
+}
 
 TEST_F(PrefsStore, CreatesMissingFolders) {
   std::string deep = (dir_ / "a" / "b" / "prefs.db").string();

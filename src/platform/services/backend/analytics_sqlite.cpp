@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/services/analytics.h"
+#include "platform/services/backend/store_file.h"
 #include "platform/services/log.h"
 
 namespace sr {
@@ -149,10 +150,12 @@ std::unique_ptr<Analytics> OpenSqliteAnalyticsOnFirstEvent(const std::string& pa
 }
 
 std::unique_ptr<Analytics> OpenSqliteAnalytics(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   std::string why;
+  // As private as the preference store beside it, and never a FIFO's blocking open.
+  if (!MakePrivateFolder(std::filesystem::path(path).parent_path().string(), why) || !PrepareStoreFile(path, why)) {
+    Log::Error("analytics " + path + " cannot be used (" + why + "); events are kept in memory only");
+    return std::make_unique<Analytics>();
+  }
   if (auto a = SqliteAnalytics::Open(path, why)) return a;
   Log::Error("analytics " + path + " cannot be used (" + why + "); events are kept in memory only");
   return std::make_unique<Analytics>();

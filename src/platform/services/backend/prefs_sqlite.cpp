@@ -4,18 +4,23 @@
 // written over: it is moved aside next to itself and a fresh store starts.
 #include <sqlite3.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <variant>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
 
+#include "platform/services/backend/store_file.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 
@@ -28,6 +33,16 @@ constexpr const char* kFormat = "shardrun-prefs";
 constexpr const char* kVersion = "1";
 // 'SRPF' in the file header, so `file` and hex dumps tell what the file is.
 constexpr int kApplicationId = 0x53525046;
+// The prefs table exactly as this game makes it (SQLite keeps the text it was made with); a
+// store of ours whose table reads otherwise was changed by hand and is rebuilt.
+constexpr const char* kPrefsColumns =
+    "key TEXT PRIMARY KEY NOT NULL,  type TEXT NOT NULL CHECK (type IN ('int', 'float', 'string')), value";
+// Rows a typed getter cannot read: deleted by the next write (they are skipped, with a
+// warning, when read).
+constexpr const char* kDeleteBrokenRows =
+    "DELETE FROM prefs WHERE typeof(key) <> 'text' OR type IS NULL OR NOT ("
+    "(type = 'int' AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647) OR "
+    "(type = 'float' AND typeof(value) IN ('real', 'integer')) OR (type = 'string' AND typeof(value) = 'text'))";
 
 #ifdef __EMSCRIPTEN__
 // In the browser the file lives in memory mirrored to IndexedDB; the page's Module.srSyncPrefs
@@ -93,9 +108,41 @@ bool QueryText(sqlite3* db, const char* sql, std::string& out, std::string& why)
   return false;
 }
 
-// Why a store could not be used: the file is not ours (moved aside), or it is ours but
-// cannot be written right now (kept, and tried again later).
-enum class Fault { None, Foreign, Unavailable };
+// Why a store could not be used: the file is not ours (moved aside), ours but with its table
+// changed (rebuilt from its rows), or ours but not writable right now (kept, tried again).
+enum class Fault { None, Foreign, Broken, Unavailable };
+
+// A path as an SQLite URI (for the immutable open): every byte but the plain ones escaped.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += char(c);
+    } else {
+      const char* hex = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// Printable form of a key from the file for a warning: it may hold anything.
+std::string Shown(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
+      const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return "\"" + out + "\"";
+}
 
 Fault Classify(int rc) {
   int primary = rc & 0xff;
@@ -117,14 +164,20 @@ class SqlitePrefs : public Prefs {
     return f;
   }
 
-  // Best effort for a store that cannot be written: read what is in it.
-  void ReadOnly() {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_busy_timeout(db_, 200);
-      std::string ignored;
-      LoadAll(ignored);
-    }
-    Close();
+  // A store that cannot be written is still read, so that the player's progress shows (and
+  // no "create when missing" default is taken for a missing key). Empty when nothing could
+  // be read; else how it was read.
+  std::string ReadOnly() {
+    // A FIFO in place of the file or its log would hold a read-only open for good.
+    for (const char* side : {"", "-wal", "-shm"})
+      if (!NotARegularFile(path_ + side).empty()) return {};
+    std::error_code ec;
+    if (!fs::exists(path_, ec)) return {};
+    if (ReadFrom(path_, SQLITE_OPEN_READONLY)) return "read as it is";
+    if (ReadCopy()) return "read from a copy";
+    if (ReadFrom(FileUri(path_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI))
+      return "read without its log: the values of its last checkpoint";
+    return {};
   }
 
   int GetInt(const std::string& key, int def) override { return Get<int>(key, def); }
@@ -134,7 +187,19 @@ class SqlitePrefs : public Prefs {
   void SetFloat(const std::string& key, float v) override { Set(key, v); }
   void SetString(const std::string& key, const std::string& v) override { Set(key, v); }
   bool HasKey(const std::string& key) override { return cache_.count(key) != 0; }
+  int GetOrCreateInt(const std::string& key, int def) override {
+    if (HasKey(key)) return GetInt(key, def);
+    if (known_) {
+      Set(key, def);
+    } else {
+      // Nothing of the file could be read: the key may be there. The default shows, and
+      // the file's value takes its place once the store opens.
+      cache_[key] = def;
+    }
+    return def;
+  }
   void DeleteKey(const std::string& key) override {
+    if (known_ && !cache_.count(key) && !pending_.count(key)) return;
     cache_.erase(key);
     pending_[key] = std::nullopt;
     Retry();
@@ -155,6 +220,7 @@ class SqlitePrefs : public Prefs {
     std::string why;
     if (batch.durable() && !Exec(db_, "PRAGMA synchronous = FULL", why)) return Failed("batch not saved", why);
     bool ok = Exec(db_, "BEGIN IMMEDIATE", why);
+    if (ok) ok = Repair(why);
     for (const auto& op : batch.ops()) {
       if (!ok) break;
       ok = op.erase ? Erase(op.key, why) : Write(op.key, op.value, why);
@@ -169,6 +235,7 @@ class SqlitePrefs : public Prefs {
       Exec(db_, "PRAGMA synchronous = NORMAL", ignored);
     }
     if (!ok) return Failed("batch not saved", why);
+    repair_ = false;
     Persisted();
     // The cache follows only once the whole batch is in the file.
     for (const auto& op : batch.ops()) {
@@ -195,8 +262,12 @@ class SqlitePrefs : public Prefs {
       Fault f = Connect(why);
       if (f != Fault::None) return Failed("cannot open the store", why);
     }
-    if (pending_.empty() && !pendingClear_) return true;
+    if (pending_.empty() && !pendingClear_) {
+      Saved();  // opened again with nothing held: saving, and the player no longer told
+      return true;
+    }
     bool ok = Exec(db_, "BEGIN IMMEDIATE", why);
+    if (ok) ok = Repair(why);
     if (ok && pendingClear_) ok = Exec(db_, "DELETE FROM prefs", why);
     for (const auto& [key, value] : pending_) {
       if (!ok) break;
@@ -210,17 +281,24 @@ class SqlitePrefs : public Prefs {
     }
     pending_.clear();
     pendingClear_ = false;
+    repair_ = false;
     Persisted();
     Saved();
     return true;
   }
 
-  // Opened, or held in memory since `why`.
-  void Hold(const std::string& why) {
+  // Opened, or held in memory since `why`; `read` says how the file's values were read.
+  void Hold(const std::string& why, const std::string& read) {
     saving_ = false;
-    Log::Error("preference store " + path_ + " cannot be written (" + why +
-               "); it is kept as it is, and the values set now wait in memory until it can be");
+    Log::Error("preference store " + path_ + " cannot be written (" + why + "); it is kept as it is (" +
+               (read.empty() ? "nothing in it could be read: defaults stay in memory and are not written over it"
+                             : read) +
+               "), and the values set now wait in memory until it can be written");
   }
+
+  // The values read (for a rebuild).
+  const std::map<std::string, Value>& values() const { return cache_; }
+  size_t brokenRows() const { return warned_.size(); }
 
  private:
   template <class T>
@@ -233,14 +311,18 @@ class SqlitePrefs : public Prefs {
   }
 
   void Set(const std::string& key, const Value& v) {
+    // A set that leaves the value as the game sees it writes nothing: the file holds it
+    // already, it is held already, or it is a default shown while the file could not be read
+    // (which must not reach the file).
+    auto it = cache_.find(key);
+    if (it != cache_.end() && it->second == v) return;
     cache_[key] = v;
     pending_[key] = v;
     Retry();
   }
 
   // A set goes through at once while the store takes writes. Once it has failed, sets only
-  // join the held ones: a lock would otherwise cost the busy timeout on every set, and
-  // SavePending (every few seconds, and before each batch) tries again.
+  // join the held ones; SavePending (every few seconds, and before each batch) tries again.
   void Retry() {
     if (saving_) SavePending();
   }
@@ -263,6 +345,9 @@ class SqlitePrefs : public Prefs {
     sqlite3_close(db_);
     db_ = nullptr;
   }
+
+  // Inside a write: the rows that could not be read go.
+  bool Repair(std::string& why) { return !repair_ || Exec(db_, kDeleteBrokenRows, why); }
 
   bool Erase(const std::string& key, std::string& why) {
     sqlite3_stmt* s = delete_.get();
@@ -305,22 +390,73 @@ class SqlitePrefs : public Prefs {
     return Fault::Unavailable;
   }
 
+  // Reads every value of the file at `name` through a connection of its own; false when it
+  // cannot be read or is not a store of ours.
+  bool ReadFrom(const std::string& name, int flags) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_close(db);
+      return false;
+    }
+    std::swap(db, db_);
+    std::string format, why;
+    bool ok = QueryText(db_, "SELECT value FROM shardrun_meta WHERE key = 'format'", format, why) && format == kFormat &&
+              LoadAll(why);
+    Close();
+    db_ = db;
+    return ok;
+  }
+
+  // A write-ahead-log store cannot be read where its -shm cannot be made or is held in
+  // exclusive mode; a private copy of the file and its log can, and the log's committed
+  // sets are in it (an immutable open of the file itself would miss them).
+  bool ReadCopy() {
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) return false;
+    std::string dir = (tmp / "shardrun-prefs-XXXXXX").string();
+    if (!mkdtemp(dir.data())) return false;
+    bool ok = false;
+    std::string copy = dir + "/prefs.db";
+    if (fs::copy_file(path_, copy, ec)) {
+      std::error_code e2;
+      if (fs::is_regular_file(path_ + "-wal", e2)) fs::copy_file(path_ + "-wal", copy + "-wal", e2);
+      ok = ReadFrom(copy, SQLITE_OPEN_READWRITE);
+    }
+    fs::remove_all(dir, ec);
+    return ok;
+  }
+
   Fault Init(std::string& why) {
+    if (!PrepareStoreFile(path_, why)) return Fault::Unavailable;
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
       return Classify(rc);
     }
-    sqlite3_busy_timeout(db_, 2000);
+    // No waiting on a lock: the store is used on the game thread, and a held lock would cost
+    // every try its whole timeout. A busy store is simply tried again later.
+    sqlite3_busy_timeout(db_, 0);
     if (sqlite3_db_readonly(db_, "main") == 1) return Unavailable(why, "the file is read-only");
     // Reading the table list is the first touch of the file: garbage fails here.
     std::string tables;
+    std::string prefsSql;
+    bool hasPrefs = false;
     {
-      Statement st(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+      Statement st(db_, "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name");
       if (!st) return Here(why);
       int r;
-      while ((r = sqlite3_step(st.get())) == SQLITE_ROW)
-        tables += std::string(tables.empty() ? "" : ", ") + reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+      while ((r = sqlite3_step(st.get())) == SQLITE_ROW) {
+        auto* n = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        std::string name = n ? n : "";
+        tables += (tables.empty() ? "" : ", ") + name;
+        if (name == "prefs") {
+          hasPrefs = true;
+          auto* q = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+          prefsSql = q ? q : "";
+        }
+      }
       if (r != SQLITE_DONE) return Here(why);
     }
     // Nothing is written before the file is known to be ours (or empty).
@@ -354,6 +490,14 @@ class SqlitePrefs : public Prefs {
         why = "damaged: " + check;
         return Fault::Foreign;
       }
+      if (!hasPrefs) {
+        why = "its prefs table is missing";
+        return Fault::Broken;
+      }
+      if (prefsSql != std::string("CREATE TABLE prefs(") + kPrefsColumns + ")") {
+        why = "its prefs table is not as the game makes it";
+        return Fault::Broken;
+      }
     }
     // A store made just now holds nothing to lose: it is laid out without waiting on the disk
     // (a dozen syncs of a first start). Should the machine stop before it reaches the disk, the
@@ -378,8 +522,7 @@ class SqlitePrefs : public Prefs {
     std::string sql =
         "BEGIN IMMEDIATE;"
         "CREATE TABLE IF NOT EXISTS shardrun_meta(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL,"
-        "  type TEXT NOT NULL CHECK (type IN ('int', 'float', 'string')), value);"
+        "CREATE TABLE IF NOT EXISTS prefs(" + std::string(kPrefsColumns) + ");"
         "INSERT OR IGNORE INTO shardrun_meta(key, value) VALUES ('format', '" + std::string(kFormat) + "'), ('version', '" +
         kVersion + "');"
         "PRAGMA application_id = " + std::to_string(kApplicationId) + ";"
@@ -392,7 +535,38 @@ class SqlitePrefs : public Prefs {
     return true;
   }
 
-  // Every value of the file, with the held ones laid over them.
+  // One row of the file as a value; false (and `what` says why) for a row no getter can read.
+  static bool RowValue(sqlite3_stmt* s, std::string& key, Value& value, std::string& what) {
+    if (sqlite3_column_type(s, 0) != SQLITE_TEXT) {
+      what = sqlite3_column_type(s, 0) == SQLITE_NULL ? "a row without a key" : "a row whose key is not text";
+      return false;
+    }
+    key.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0));
+    auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+    std::string type = t ? t : "";
+    int vt = sqlite3_column_type(s, 2);
+    if (type == "int" && vt == SQLITE_INTEGER) {
+      sqlite3_int64 v = sqlite3_column_int64(s, 2);
+      if (v >= INT_MIN && v <= INT_MAX) {
+        value = static_cast<int>(v);
+        return true;
+      }
+    } else if (type == "float" && (vt == SQLITE_FLOAT || vt == SQLITE_INTEGER)) {
+      value = static_cast<float>(sqlite3_column_double(s, 2));
+      return true;
+    } else if (type == "string" && vt == SQLITE_TEXT) {
+      value = std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), sqlite3_column_bytes(s, 2));
+      return true;
+    }
+    static const char* kTypes[] = {"?", "an integer", "a real", "a text", "a blob", "a NULL"};
+    what = "key " + Shown(key) + ": " + (t ? "type " + Shown(type) : std::string("no type")) + " with " +
+           kTypes[vt >= 1 && vt <= 5 ? vt : 0] + " value";
+    if (type == "int" && vt == SQLITE_INTEGER) what += " out of range";
+    return false;
+  }
+
+  // Every value of the file, with the held ones laid over them. A row that cannot be read
+  // is skipped with one warning, and goes at the next write.
   bool LoadAll(std::string& why) {
     Statement st(db_, "SELECT key, type, value FROM prefs");
     if (!st) {
@@ -401,23 +575,23 @@ class SqlitePrefs : public Prefs {
     }
     std::map<std::string, Value> values;
     int r;
+    bool broken = false;
     while ((r = sqlite3_step(st.get())) == SQLITE_ROW) {
-      sqlite3_stmt* s = st.get();
-      std::string key(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0));
-      std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-      if (type == "int") {
-        values[key] = static_cast<int>(sqlite3_column_int64(s, 2));
-      } else if (type == "float") {
-        values[key] = static_cast<float>(sqlite3_column_double(s, 2));
-      } else {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-        values[key] = std::string(t ? t : "", sqlite3_column_bytes(s, 2));
+      std::string key, what;
+      Value v;
+      if (RowValue(st.get(), key, v, what)) {
+        values[key] = std::move(v);
+        continue;
       }
+      broken = true;
+      if (warned_.insert(what).second)
+        Log::Warn("preference store " + path_ + ": " + what + " skipped; it is removed at the next write");
     }
     if (r != SQLITE_DONE) {
       why = sqlite3_errmsg(db_);
       return false;
     }
+    repair_ = broken;
     if (pendingClear_) values.clear();
     for (const auto& [key, value] : pending_) {
       if (value)
@@ -426,6 +600,7 @@ class SqlitePrefs : public Prefs {
         values.erase(key);
     }
     cache_ = std::move(values);
+    known_ = true;
     return true;
   }
 
@@ -438,6 +613,12 @@ class SqlitePrefs : public Prefs {
   std::map<std::string, std::optional<Value>> pending_;
   bool pendingClear_ = false;
   bool saving_ = true;
+  // The file's values have been read (the cache is the file with the held sets over it).
+  // Until then, defaults the game creates stay in memory.
+  bool known_ = false;
+  // Rows were skipped at the last read: the next write deletes them.
+  bool repair_ = false;
+  std::set<std::string> warned_;
 };
 
 // path -> path.broken-N (N the first free number), with the files SQLite keeps beside it,
@@ -462,13 +643,63 @@ std::string MoveAside(const std::string& path, std::string& why) {
   return {};
 }
 
+// A store of ours whose table was changed: a new file is made beside it from the rows that
+// can be read, and only once that is on the disk is the old one moved aside and the new one
+// put in its place. A stop in between leaves the old file where it was.
+bool Rebuild(const std::string& path, const std::string& why) {
+  SqlitePrefs old(path);
+  std::string read = old.ReadOnly();
+  std::string fresh = path + ".rebuilding";
+  std::error_code ec;
+  for (const char* side : {"", "-wal", "-shm", "-journal"}) fs::remove(fresh + side, ec);
+  {
+    SqlitePrefs next(fresh);
+    std::string nwhy;
+    if (next.Connect(nwhy) != Fault::None) {
+      Log::Error("preference store " + path + " is broken (" + why + ") and cannot be rebuilt (" + nwhy + ")");
+      return false;
+    }
+    PrefsBatch rows;
+    for (const auto& [key, value] : old.values()) {
+      if (auto* i = std::get_if<int>(&value))
+        rows.SetInt(key, *i);
+      else if (auto* f = std::get_if<float>(&value))
+        rows.SetFloat(key, *f);
+      else
+        rows.SetString(key, std::get<std::string>(value));
+    }
+    if (!next.Commit(rows.Durable())) {
+      Log::Error("preference store " + path + " is broken (" + why + ") and cannot be rebuilt");
+      return false;
+    }
+    next.Checkpoint();
+  }
+  std::string moveWhy;
+  std::string aside = MoveAside(path, moveWhy);
+  if (aside.empty()) {
+    Log::Error("preference store " + path + " is broken (" + why + ") and cannot be moved aside (" + moveWhy + ")");
+    for (const char* side : {"", "-wal", "-shm"}) fs::remove(fresh + side, ec);
+    return false;
+  }
+  fs::rename(fresh, path, ec);
+  if (ec) {
+    Log::Error("preference store " + path + ": the rebuilt store cannot take its place (" + ec.message() + ")");
+    return false;
+  }
+  Log::Warn("preference store " + path + " is broken (" + why + "); rebuilt it from its " +
+            std::to_string(old.values().size()) + " readable rows" + (read.empty() ? " (none could be read)" : "") +
+            ", the old file is kept as " + aside);
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& path) {
-  std::error_code ec;
   fs::path parent = fs::path(path).parent_path();
-  if (!parent.empty()) fs::create_directories(parent, ec);
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  std::string folderWhy;
+  if (!MakePrivateFolder(parent.string(), folderWhy))
+    Log::Error("preference store " + path + ": " + folderWhy);
+  for (int attempt = 0; attempt < 3; ++attempt) {
     std::string why;
     auto p = std::make_unique<SqlitePrefs>(path);
     Fault f = p->Connect(why);
@@ -477,8 +708,14 @@ std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& path) {
     if (f == Fault::Unavailable || !fs::exists(path, e2)) {
       // Ours, or nothing there yet: a full disk, a lock or a read-only file takes no
       // progress away. Read what can be read and keep trying to write.
-      p->ReadOnly();
-      p->Hold(why);
+      std::string read = p->ReadOnly();
+      p->Hold(why, read);
+      return p;
+    }
+    if (f == Fault::Broken) {
+      if (Rebuild(path, why)) continue;
+      std::string read = p->ReadOnly();
+      p->Hold(why, read);
       return p;
     }
     std::string moveWhy;
