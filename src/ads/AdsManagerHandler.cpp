@@ -115,6 +115,8 @@ void AdsManagerHandler::Describe(Fields<AdsManagerHandler>& f) {
       .Add("amazonBuild", &AdsManagerHandler::amazonBuild)
       .Add("enableTestingMode", &AdsManagerHandler::enableTestingMode)
       .Add("minInterstitialInterval", &AdsManagerHandler::minInterstitialInterval)
+      .Add("noInterstitialScenes", &AdsManagerHandler::noInterstitialScenes)
+      .Add("interstitialFromProgress", &AdsManagerHandler::interstitialFromProgress)
       .Add("vistroSimpleVideoAd", &AdsManagerHandler::vistroSimpleVideoAd)
       .Add("vistroRewardedVideoAd", &AdsManagerHandler::vistroRewardedVideoAd)
       .Operation("showExitMenu", &AdsManagerHandler::showExitMenu)
@@ -126,6 +128,7 @@ void AdsManagerHandler::Describe(Fields<AdsManagerHandler>& f) {
         // Every placement rotates over this list: with no entry no request could show anything.
         if (m.adsPriorities.empty()) problems.push_back("adsPriorities: needs at least one entry");
         if (m.minInterstitialInterval < 0.f) problems.push_back("minInterstitialInterval: must be 0 or more seconds");
+        if (m.interstitialFromProgress < 0) problems.push_back("interstitialFromProgress: must be 0 or more");
       });
 }
 
@@ -435,13 +438,27 @@ std::string AdsManagerHandler::InterstitialBlocked() const {
   if (std::find(reasons.begin(), reasons.end(), "ad") != reasons.end()) return "an ad is already on screen";
   if (prefs().GetInt("consetGDPR", 0) == 0) return "first launch: the terms are not accepted yet";
   if (exitDialogOpen_ || app().quitRequested) return "the player is on the way out";
+  return {};
+}
+
+std::string AdsManagerHandler::PacingHolds() const {
+  const std::string& scene = world().scenes().activeSceneName();
+  if (std::find(noInterstitialScenes.begin(), noInterstitialScenes.end(), scene) != noInterstitialScenes.end())
+    return "no interstitial in " + scene;
+  // A newcomer meets the game before the ads: nothing until a first course is finished.
+  if (interstitialFromProgress > 0 && prefs().GetInt("AssembleL", 0) < interstitialFromProgress)
+    return "no course finished yet";
   if (minInterstitialInterval > 0.f && lastInterstitialAt_ >= 0.0 &&
       world().time().unscaledTime - lastInterstitialAt_ < double(minInterstitialInterval))
     return "the last interstitial was less than minInterstitialInterval ago";
   return {};
 }
 
-void AdsManagerHandler::showAd(int temp) {
+void AdsManagerHandler::showAd(int temp) { Request(temp, true); }
+
+void AdsManagerHandler::showAdUnpaced(int temp) { Request(temp, false); }
+
+void AdsManagerHandler::Request(int temp, bool paced) {
   requests_.push_back(temp);
   if (duplicate_ || !online()) return;
   const List* list = nullptr;
@@ -456,7 +473,10 @@ void AdsManagerHandler::showAd(int temp) {
     Log::Debug("ads: placement " + std::to_string(temp) + " asked before the priority list is set, or it is empty");
     return;
   }
-  if (std::string why = InterstitialBlocked(); !why.empty()) {
+  std::string why = InterstitialBlocked();
+  if (why.empty() && paced) why = PacingHolds();
+  if (!why.empty()) {
+    // Held back: nothing shown, and the rotation stays where it was.
     Log::Debug("ads: placement " + std::to_string(temp) + " shows nothing: " + why);
     return;
   }

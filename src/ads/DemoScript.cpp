@@ -43,7 +43,8 @@ void DemoScript::recordLogs() {
 }
 
 void DemoScript::showAd() {
-  if (AdsManagerHandler::adsManager) AdsManagerHandler::adsManager->showAd(1);
+  // The panel is there to test the networks: the player's pacing does not apply to it.
+  if (AdsManagerHandler::adsManager) AdsManagerHandler::adsManager->showAdUnpaced(1);
 }
 
 void DemoScript::showBannerAd() {

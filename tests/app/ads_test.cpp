@@ -47,7 +47,7 @@ class AdsRun : public ::testing::Test {
 
   // A new launch: the previous world (and its manager) goes first, class-wide state with it,
   // as when the process ends.
-  void Launch(Options opt, bool consentGiven = false) {
+  void Launch(Options opt, bool consentGiven = false, int progress = 0) {
     world.reset();
     AdsManagerHandler::ResetClassState();
     opt.headless = true;
@@ -57,6 +57,8 @@ class AdsRun : public ::testing::Test {
     world = MakeGameWorld(opt, error);
     ASSERT_TRUE(world) << error;
     if (consentGiven) world->prefs().SetInt("consetGDPR", 1);
+    // Progress 1 or more: the player has finished a course (the tutorial's finish gives 1).
+    if (progress > 0) world->prefs().SetInt("AssembleL", progress);
     ASSERT_TRUE(PrepareRun(*world, opt, error)) << error;
   }
   // Frames of 1/60 s until `seconds` of unscaled time have passed since the launch, or the
@@ -270,7 +272,7 @@ TEST_F(AdsRun, ThePauseButtonOpensAnInterstitialThatClosesByItselfAndTheRunIsUnc
   opt.adsFile = AdsFile("fill_all.json");
   opt.presses = {"hud_pause@2", "pause_continue@10"};
   opt.offline = true;
-  Launch(opt, true);
+  Launch(opt, true, 1);
   world->CreateObject("under the ad").AddComponent<UnderTheAd>();  // the same objects in both runs
   RunUntil(60);
   const std::string withoutAds = RunReportJson(*world);
@@ -282,7 +284,7 @@ TEST_F(AdsRun, ThePauseButtonOpensAnInterstitialThatClosesByItselfAndTheRunIsUnc
   fs::remove_all(dir_);
   fs::create_directories(dir_);
   opt.offline = false;
-  Launch(opt, true);
+  Launch(opt, true, 1);
   auto& counter = world->CreateObject("under the ad").AddComponent<UnderTheAd>();
   double shownAt = -1, closedAt = -1;
   int unmuted = 0;
@@ -308,6 +310,45 @@ TEST_F(AdsRun, ThePauseButtonOpensAnInterstitialThatClosesByItselfAndTheRunIsUnc
   EXPECT_FALSE(Lines("--press pause_continue").empty());
   EXPECT_EQ(timeScaleAfterContinue, 1.f) << "continue worked";
   EXPECT_EQ(RunReportJson(*world), withoutAds);
+}
+
+TEST_F(AdsRun, ACourseShowsAtMostOneInterstitialPer90SecondsAndTheTutorialNone) {
+  // Long pauses keep the untouched course alive until the last one; each continue comes
+  // after the ad before it has closed by itself.
+  Options opt;
+  opt.scene = "course_01";
+  opt.answer = "Ok";
+  opt.adsFile = AdsFile("fill_all.json");
+  opt.presses = {"hud_pause@3",  "pause_continue@19", "hud_pause@20", "pause_continue@39",
+                 "hud_pause@40", "pause_continue@99", "hud_pause@100"};
+  Launch(opt, true, 1);
+  log.Clear();
+  RunUntil(105);
+  EXPECT_EQ(Lines("--press hud_pause at").size(), 4u) << "all four pauses were pressed";
+  auto lines = Lines("SDK AD Stuff : ");
+  EXPECT_EQ(lines.size(), 2u) << "the pauses at 3 s and 100 s";
+  EXPECT_EQ(Lines("shows nothing: the last interstitial was less than minInterstitialInterval ago").size(), 2u);
+
+  // The tutorial: neither its pauses nor its game over (nobody playing) show one.
+  opt.scene = "course_tutorial";
+  Launch(opt, true, 3);
+  log.Clear();
+  RunUntil(105);
+  EXPECT_TRUE(Lines("SDK AD Stuff").empty());
+  EXPECT_FALSE(Lines("shows nothing: no interstitial in course_tutorial").empty());
+}
+
+TEST_F(AdsRun, NoInterstitialBeforeTheFirstFinishedCourse) {
+  Options opt;
+  opt.scene = "course_01";
+  opt.answer = "Ok";
+  opt.adsFile = AdsFile("fill_all.json");
+  opt.presses = {"hud_pause@3"};
+  Launch(opt, true);
+  RunUntil(8);
+  EXPECT_TRUE(Lines("SDK AD Stuff").empty());
+  EXPECT_EQ(Lines("shows nothing: no course finished yet").size(), 1u);
+  EXPECT_EQ(AdsManagerHandler::loadAdNumber_MM, 0);
 }
 
 }  // namespace

@@ -525,7 +525,11 @@ def ads_manager():
         "adsPriorities": [{"firstPriority": "Facebook", "secondPriority": "Admob", "thirdPriority": "Chartboost"},
                           {"firstPriority": "Admob", "secondPriority": "AdColony", "thirdPriority": "Vistro"},
                           {"firstPriority": "Vistro", "secondPriority": "Admob", "thirdPriority": "AdColony"}],
-        "enableTestingMode": False}])
+        "enableTestingMode": False,
+        # A newcomer is not met by ads: none in the tutorial, none before a first finished
+        # course (the tutorial's finish sets the progress to 1), and then one per 90 s at most.
+        "minInterstitialInterval": 90.0, "noInterstitialScenes": ["course_tutorial"],
+        "interstitialFromProgress": 1}])
 
 
 def start_panel(name):
