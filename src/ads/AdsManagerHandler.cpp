@@ -541,11 +541,13 @@ bool AdsManagerHandler::displayAdMobInterstitial() {
 bool AdsManagerHandler::showVideoAds() {
   adnet::AdNetwork* net = Net(kVistro);
   return Guarded("Vistro show", [&] {
-    if (amazonBuild || !net || net->State(vistroSimpleVideoAd) != SlotState::Ready) {
+    // A ready ad whose show fails is as good as none: the same line, and the chain goes on.
+    if (amazonBuild || !net || net->State(vistroSimpleVideoAd) != SlotState::Ready ||
+        !ShowSlot(*net, vistroSimpleVideoAd, ShowKind::Interstitial)) {
       Log::Info("Show Ads = Vistro Ad not loaded");
       return false;
     }
-    return ShowSlot(*net, vistroSimpleVideoAd, ShowKind::Interstitial) != 0;
+    return true;
   });
 }
 
@@ -584,11 +586,10 @@ bool AdsManagerHandler::displayAdColonyAd() {
     bool shown = false;
     if (_ad.video && _ad.video->loaded) {
       shown = ShowSlot(*net, _ad.video->slot, ShowKind::Interstitial) != 0;
-      // A shown ad is used up.
-      if (shown) _ad.video.reset();
-    } else {
-      Log::Info("Show Ads = Simple AdColony Video not loaded");
+      // Used up whether it reached the screen or not.
+      _ad.video.reset();
     }
+    if (!shown) Log::Info("Show Ads = Simple AdColony Video not loaded");
     requestSimpleAdColonyInterstitial();
     return shown;
   });
@@ -684,7 +685,10 @@ bool AdsManagerHandler::showRewardedVistroAd() {
   return Guarded("Vistro rewarded", [&] {
     // Asked whether it is ready first: a show of nothing is not a success.
     if (net->State(vistroRewardedVideoAd) != SlotState::Ready) return false;
-    return ShowSlot(*net, vistroRewardedVideoAd, ShowKind::VistroRewarded, AdFormat::Rewarded) != 0;
+    if (ShowSlot(*net, vistroRewardedVideoAd, ShowKind::VistroRewarded, AdFormat::Rewarded)) return true;
+    // The video was ready yet never reached the screen: the service's failed result.
+    if (online()) Log::Error("The ad failed to be shown.");
+    return false;
   });
 }
 
@@ -692,10 +696,11 @@ bool AdsManagerHandler::showRewardedAdColony() {
   adnet::AdNetwork* net = Net(kAdColony);
   bool ok = net && Guarded("AdColony rewarded", [&] {
               if (!_ad.rewarded || !_ad.rewarded->loaded) return false;
-              if (!ShowSlot(*net, _ad.rewarded->slot, ShowKind::AdColonyRewarded, AdFormat::Rewarded)) return false;
+              bool shown = ShowSlot(*net, _ad.rewarded->slot, ShowKind::AdColonyRewarded, AdFormat::Rewarded) != 0;
+              // A failed show used the video up as well: the zone is asked for the next one.
               _ad.rewarded.reset();
               requestRewardedAdColonyInterstitial();
-              return true;
+              return shown;
             });
   if (!ok) Log::Info("Orlix Ads SDK Logs: AdColony Rewarded ad not shown");
   return ok;

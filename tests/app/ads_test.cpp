@@ -186,7 +186,7 @@ TEST_F(AdsRun, FourInterstitialPressesRotateOverTheThreeEntries) {
   EXPECT_FALSE(AdsManagerHandler::adsManager->adOnScreen());
 }
 
-TEST_F(AdsRun, WithoutAdmobFillTheFirstEntryShowsNothing) {
+TEST_F(AdsRun, WithoutAdmobTheFirstEntryFallsToChartboostCachedAtStart) {
   Options opt;
   opt.answer = "Ok";
   opt.adsFile = AdsFile("admob_no_fill.json");
@@ -196,8 +196,46 @@ TEST_F(AdsRun, WithoutAdmobFillTheFirstEntryShowsNothing) {
   EXPECT_EQ(Lines("Show Ads = ").size(), 2u);
   EXPECT_EQ(Lines("Show Ads = Facebook Interstitial not loaded").size(), 1u);
   EXPECT_EQ(Lines("Show Ads = Admob Interstitial not loaded").size(), 1u);
-  EXPECT_TRUE(Lines("SDK AD Stuff").empty());
-  EXPECT_FALSE(AdsManagerHandler::adsManager->adOnScreen());
+  EXPECT_EQ(Lines("SDK AD Stuff : 3rd Priority - Fail Ad on Element 0 was sucessfull").size(), 1u);
+  EXPECT_EQ(Lines("ad screen: Chartboost interstitial at Default").size(), 1u);
+}
+
+TEST_F(AdsRun, WhenAdmobsShowFailsThePressLogsItAndTheNextNetworkShows) {
+  Options opt;
+  opt.answer = "Ok";
+  opt.adsFile = AdsFile("admob_show_fails.json");
+  // The second press reaches entry 1, whose first level is AdMob.
+  opt.presses = {"btn_interstitial@5", "btn_interstitial@20"};
+  Launch(opt);
+  RunUntil(30);
+  auto stuff = Lines("SDK AD Stuff : ");
+  ASSERT_EQ(stuff.size(), 2u);
+  EXPECT_NE(stuff[1].find("2nd Priority - Fail Ad on Element 1 was sucessfull"), std::string::npos) << stuff[1];
+  EXPECT_EQ(Lines("Show Ads = Admob Interstitial not loaded").size(), 2u);
+  EXPECT_EQ(Lines("ad screen: AdColony interstitial").size(), 1u) << "entry 1's second level showed";
+  EXPECT_TRUE(Lines("ad screen: Admob").empty());
+}
+
+TEST_F(AdsRun, WithOnlyChartboostFillingRewardedPaysOnceAndCrossPromotionAlternates) {
+  Options opt;
+  opt.answer = "Ok";
+  opt.adsFile = AdsFile("only_chartboost.json");
+  opt.presses = {"btn_rewarded@5"};
+  Launch(opt);
+  RunUntil(30);
+  EXPECT_EQ(Label("RewardLabel"), "Rewarded = 50");
+  EXPECT_EQ(Lines("Orlix Ads SDK Logs: Chartboost Rewarded ad shown").size(), 1u);
+
+  // Each press after the ad before it closed by itself (6 s interstitials, 15 s videos).
+  opt.presses = {"btn_crosspromo@5", "btn_crosspromo@15", "btn_crosspromo@35", "btn_crosspromo@45"};
+  Launch(opt);
+  log.Clear();
+  RunUntil(65);
+  auto shows = Lines("ad screen: ");
+  ASSERT_EQ(shows.size(), 4u);
+  const char* const kinds[] = {"interstitial at Main Menu", "rewarded video at Main Menu",
+                               "interstitial at Main Menu", "rewarded video at Main Menu"};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NE(shows[i].find(kinds[i]), std::string::npos) << shows[i];
 }
 
 TEST_F(AdsRun, OfflineSetsUpNoNetworkAndLogsNoAdLine) {
