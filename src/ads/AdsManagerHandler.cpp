@@ -13,6 +13,7 @@
 #include "platform/services/dialog.h"
 #include "platform/services/log.h"
 #include "platform/services/ratebox.h"
+#include "platform/services/toast.h"
 
 namespace sr {
 
@@ -317,7 +318,7 @@ void AdsManagerHandler::showConsetDialoug() {
                            self->TellConsent(true);
                          }});
     d.buttons.push_back({"Terms and Conditions", [self] {
-                           if (self) self->app().OpenURL(self->privacyPolicyLink);
+                           if (self) OpenLink(self->world(), self->privacyPolicyLink);
                          }});
     dialogs().Show(world(), std::move(d));
     return true;
@@ -398,6 +399,10 @@ void AdsManagerHandler::OnAdEvent(const adnet::AdEvent& e) {
       shown_.erase(shown);
       if (shown_.empty()) ReleasePause();
       if (kind == ShowKind::VistroRewarded) handleShowResult(e.reason);
+      // A paid show has given up its rewarded kind, so only an unpaid skip is told.
+      else if ((kind == ShowKind::AdColonyRewarded || kind == ShowKind::ChartboostRewarded) &&
+               e.reason == adnet::CloseReason::Skipped)
+        TellSkipped();
       break;
     }
   }
@@ -649,7 +654,19 @@ void AdsManagerHandler::showCrosspromotionAd() {
 // ---------------------------------------------------------------- rewarded video
 
 void AdsManagerHandler::showRewardedVideoAd() {
-  if (duplicate_ || !online()) return;
+  if (duplicate_) return;
+  if (!online()) {
+    // No video can come, but the player pressed for one: say why rather than nothing.
+    Guarded("offline dialog", [&] {
+      DialogContent d;
+      d.title = "No connection";
+      d.message = "No connection: try again when online";
+      d.buttons.push_back({"Ok", {}});
+      dialogs().Show(world(), std::move(d));
+      return true;
+    });
+    return;
+  }
   if (adOnScreen()) {
     Log::Debug("ads: rewarded video shows nothing: an ad is already on screen");
     return;
@@ -731,13 +748,18 @@ void AdsManagerHandler::handleShowResult(adnet::CloseReason result) {
   if (!online()) return;
   switch (result) {
     case adnet::CloseReason::Failed: Log::Error("The ad failed to be shown."); break;
-    case adnet::CloseReason::Skipped: Log::Info("The ad was skipped before reaching the end."); break;
+    case adnet::CloseReason::Skipped:
+      Log::Info("The ad was skipped before reaching the end.");
+      TellSkipped();
+      break;
     case adnet::CloseReason::Finished:
       Log::Info("The ad was successfully shown.");
       onRewardedAdShown.Raise();
       break;
   }
 }
+
+void AdsManagerHandler::TellSkipped() { world().toasts().Show("Watch to the end to earn the reward"); }
 
 void AdsManagerHandler::didCompleteRewardedVideo(const std::string& location, int reward) {
   Log::Info("didCompleteRewardedVideo: reward " + std::to_string(reward) + " at location " + location);
@@ -783,7 +805,7 @@ void AdsManagerHandler::showRateUsDialoug() {
   });
 }
 
-void AdsManagerHandler::openMoreApps() { app().OpenURL(moreAppsLink); }
+void AdsManagerHandler::openMoreApps() { OpenLink(world(), moreAppsLink); }
 
 void AdsManagerHandler::recordVistroLogs(const std::string& logName, const std::string& logDiscription, int number) {
   // Offline events are dropped, not kept for later.

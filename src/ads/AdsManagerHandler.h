@@ -202,6 +202,8 @@ class AdsManagerHandler : public Component {
   bool showRewardedAdColony();
   bool showRewardedChartboost();
   void handleShowResult(adnet::CloseReason result);
+  // A rewarded video closed before its end: the player is told why no reward came.
+  void TellSkipped();
   void didCompleteRewardedVideo(const std::string& location, int reward);
 
   bool online() const;

@@ -6,6 +6,7 @@
 
 #include "ads/AdsManagerHandler.h"
 #include "platform/core/world.h"
+#include "platform/services/toast.h"
 
 namespace sr {
 
@@ -48,7 +49,7 @@ void DemoScript::showAd() {
 }
 
 void DemoScript::showBannerAd() {
-  if (AdsManagerHandler::adsManager) app().OpenURL(AdsManagerHandler::adsManager->privacyPolicy());
+  if (AdsManagerHandler::adsManager) OpenLink(world(), AdsManagerHandler::adsManager->privacyPolicy());
 }
 
 void DemoScript::crosspromotionButton() {

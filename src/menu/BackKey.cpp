@@ -15,9 +15,14 @@ void BackKey::Describe(Fields<BackKey>& f) {
   f.Add("PauseButton", &BackKey::PauseButton)
       .Add("ContinueButton", &BackKey::ContinueButton)
       .Add("PauseTable", &BackKey::PauseTable)
-      .Add("QuitMenu", &BackKey::QuitMenu);
+      .Add("QuitMenu", &BackKey::QuitMenu)
+      .Add("EndButton", &BackKey::EndButton);
   f.Check([](BackKey& k, std::vector<std::string>& p) {
     if (k.QuitMenu) return;
+    if (k.EndButton) {
+      run::NeedOn<Button>(k.EndButton, "EndButton", p);
+      return;
+    }
     // The pause button lives in another piece than the pause table, so a shared pause canvas
     // leaves it to each course; the shipped-scene tests hold every course to filling it.
     if (!k.ContinueButton || !k.PauseTable)
@@ -57,6 +62,13 @@ void BackKey::Update() {
     // The manager asks first ("Exit Game"); a menu started without one quits at once.
     if (AdsManagerHandler::adsManager) AdsManagerHandler::adsManager->showExitMenu();
     else app().Quit();
+    return;
+  }
+  if (EndButton) {
+    // The end screen's button is there only once the screen is: before that the key belongs
+    // to the pause controls.
+    if (!back || !EndButton->activeInHierarchy()) return;
+    if (Button* b = EndButton->GetComponent<Button>()) b->Press();
     return;
   }
   bool tableUp = PauseTable && PauseTable->activeInHierarchy();

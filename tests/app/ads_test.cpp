@@ -253,24 +253,32 @@ TEST_F(AdsRun, OfflineSetsUpNoNetworkAndLogsNoAdLine) {
   EXPECT_FALSE(Lines("--press btn_rewarded").empty()) << "the presses did happen";
 }
 
-TEST_F(AdsRun, RewardedVideoPaysFiftyOnceWhenWatchedAndNothingOtherwise) {
+TEST_F(AdsRun, RewardedVideoPaysFiftyOnceWhenWatchedAndOtherwiseSaysWhy) {
   struct Case {
     const char* name;
     const char* adsFile;
     std::vector<std::string> presses;
+    bool offline;
     const char* label;
     const char* dialog;  // the dialog left on top, or ""
+    const char* message;
+    const char* toast;   // the notice shown, or ""
   };
   const Case cases[] = {
-      {"watched to the end", "fill_all.json", {"btn_rewarded@5"}, "Rewarded = 50", ""},
-      {"skipped with the back key", "fill_all.json", {"btn_rewarded@5", "back@12"}, "Rewarded = 0", ""},
-      {"no fill anywhere", "no_fill.json", {"btn_rewarded@5"}, "Rewarded = 0", "Ad not available"},
+      {"watched to the end", "fill_all.json", {"btn_rewarded@5"}, false, "Rewarded = 50", "", "", ""},
+      {"skipped with the back key", "fill_all.json", {"btn_rewarded@5", "back@12"}, false, "Rewarded = 0", "", "",
+       "Watch to the end to earn the reward"},
+      {"no fill anywhere", "no_fill.json", {"btn_rewarded@5"}, false, "Rewarded = 0", "Ad not available",
+       "Sorry rewarded ad not available, please try again later.", ""},
+      {"offline", "fill_all.json", {"btn_rewarded@5"}, true, "Rewarded = 0", "No connection",
+       "No connection: try again when online", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Options opt;
     opt.adsFile = AdsFile(c.adsFile);
     opt.presses = c.presses;
+    opt.offline = c.offline;
     Launch(opt);
     log.Clear();
     RunUntil(40);
@@ -278,12 +286,28 @@ TEST_F(AdsRun, RewardedVideoPaysFiftyOnceWhenWatchedAndNothingOtherwise) {
     if (*c.dialog) {
       ASSERT_TRUE(world->dialogs().open());
       EXPECT_EQ(world->dialogs().top()->title, c.dialog);
-      EXPECT_EQ(world->dialogs().top()->message, "Sorry rewarded ad not available, please try again later.");
+      EXPECT_EQ(world->dialogs().top()->message, c.message);
     } else {
       EXPECT_TRUE(Lines("dialog: Ad not available").empty());
     }
+    if (*c.toast) {
+      EXPECT_EQ(Lines(std::string("toast: ") + c.toast).size(), 1u);
+    } else {
+      EXPECT_TRUE(Lines("toast: ").empty());
+    }
     EXPECT_FALSE(AdsManagerHandler::adsManager->adOnScreen());
   }
+}
+
+TEST_F(AdsRun, EveryLinkPressSaysItOpened) {
+  Options opt;
+  opt.answer = "Terms and Conditions";
+  opt.presses = {"btn_more@2", "btn_privacy@5"};
+  Launch(opt);
+  RunUntil(12);
+  // The terms, more apps and privacy: each opened and told.
+  EXPECT_EQ(Lines("toast: Opened in your browser").size(), 3u);
+  EXPECT_TRUE(Lines("toast: Could not open the link").empty());
 }
 
 // Counts the frame and step hooks that run while an ad covers the game. A frame that shows

@@ -129,7 +129,7 @@ TEST_P(CourseWayBack, PauseThenThePauseTablesMenuButtonEndsInTheMenu) {
   ASSERT_TRUE(world);
   BackKey* key = nullptr;
   for (auto& o : world->objects())
-    if (auto* k = o->GetComponent<BackKey>()) key = k;
+    if (auto* k = o->GetComponent<BackKey>(); k && !k->EndButton) key = k;  // not an end screen's
   ASSERT_NE(key, nullptr);
   EXPECT_TRUE(key->PauseButton) << "the course gives its back key the pause button";
   RunFrames(*world, 1.f);
