@@ -7,6 +7,7 @@
 #include "ads/AdsManagerHandler.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
+#include "run/PauseGame.h"
 #include "run/scene_bits.h"
 
 namespace sr {
@@ -72,6 +73,12 @@ void BackKey::Update() {
     return;
   }
   bool tableUp = PauseTable && PauseTable->activeInHierarchy();
+  PauseGame* resume = ContinueButton ? ContinueButton->GetComponent<PauseGame>() : nullptr;
+  if (resume && resume->countingDown()) {
+    // Counting down to continue: back from elsewhere, the player gets the whole count again.
+    if (focus) resume->RestartCountdown();
+    return;
+  }
   if (focus && !tableUp) PressPause();
   if (!back) return;
   if (!tableUp) {

@@ -358,7 +358,8 @@ TEST_F(AdsRun, ThePauseButtonOpensAnInterstitialThatClosesByItselfAndTheRunIsUnc
     if (!up && shownAt >= 0 && closedAt < 0) closedAt = world->time().unscaledTime;
     if (up && !AudioSystem::suspended()) ++unmuted;
     counter.coveredAtFrameStart = up;
-    if (timeScaleAfterContinue < 0.f && world->time().unscaledTime > 10.5) timeScaleAfterContinue = world->time().timeScale;
+    // The continue counts 3 s before the course moves.
+    if (timeScaleAfterContinue < 0.f && world->time().unscaledTime > 13.5) timeScaleAfterContinue = world->time().timeScale;
   });
   auto lines = Lines("SDK AD Stuff : ");
   ASSERT_FALSE(lines.empty());
@@ -376,13 +377,13 @@ TEST_F(AdsRun, ThePauseButtonOpensAnInterstitialThatClosesByItselfAndTheRunIsUnc
 
 TEST_F(AdsRun, ACourseShowsAtMostOneInterstitialPer90SecondsAndTheTutorialNone) {
   // Long pauses keep the untouched course alive until the last one; each continue comes
-  // after the ad before it has closed by itself.
+  // after the ad before it has closed by itself, and its 3 s count ends before the next pause.
   Options opt;
   opt.scene = "course_01";
   opt.answer = "Ok";
   opt.adsFile = AdsFile("fill_all.json");
-  opt.presses = {"hud_pause@3",  "pause_continue@19", "hud_pause@20", "pause_continue@39",
-                 "hud_pause@40", "pause_continue@99", "hud_pause@100"};
+  opt.presses = {"hud_pause@3",  "pause_continue@16", "hud_pause@20", "pause_continue@36",
+                 "hud_pause@40", "pause_continue@96", "hud_pause@100"};
   Launch(opt, true, 1);
   log.Clear();
   RunUntil(105);

@@ -83,8 +83,10 @@ TEST(BackKeyFlow, EscapePausesTheCourseAndEscapeAgainContinues) {
   EXPECT_EQ(world->time().timeScale, 0.f);
   world->PressBack();
   RunFrames(*world, 1.f);
+  EXPECT_FALSE(table->activeSelf()) << "the table goes at once";
+  EXPECT_EQ(world->time().timeScale, 0.f) << "the course waits for the count";
+  RunFrames(*world, 2.5f);
   EXPECT_EQ(world->time().timeScale, 1.f);
-  EXPECT_FALSE(table->activeSelf());
 }
 
 TEST(BackKeyFlow, LosingTheWindowsFocusOpensThePauseTable) {

@@ -51,7 +51,8 @@ TEST(RunKinds, AreRegisteredWithTheirFieldsInDeclarationOrder) {
                   "Music", "NewAssembleL", "AssembleName", "ResetFloatAdd"}},
       {"StartPanel", {"Table", "TableRT", "Continie", "ContinieRT", "New", "NewRT", "Menu", "MenuRT", "Cam"}},
       {"PauseGame", {"FonRend", "Pause", "Continie", "DefaultGo", "Cam", "TableRT", "TableAll", "PauseRT",
-                     "ReloadFon1GO", "ReloadFon2GO", "NameLevel", "PauseLoad", "ColliderNoTap", "Music", "Vol"}},
+                     "ReloadFon1GO", "ReloadFon2GO", "NameLevel", "PauseLoad", "ColliderNoTap", "Music", "Vol",
+                     "ContinueCountdown", "CountdownText"}},
       {"TimePause", {"TimeActive", "ObjectActive"}},
   };
   for (const KindCase& c : cases) {
