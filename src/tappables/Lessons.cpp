@@ -12,6 +12,8 @@ void Lessons::Describe(Fields<Lessons>& f) {
       .Add("TimeTapBox", &Lessons::TimeTapBox)
       .Add("TapBox", &Lessons::TapBox)
       .Add("SendCall", &Lessons::SendCall)
+      .Add("WaitForEachLesson", &Lessons::WaitForEachLesson)
+      .Add("Gives", &Lessons::Gives)
       .Operation("OnTouchDown", &Lessons::OnTouchDown)
       .Check([](Lessons& c, std::vector<std::string>& p) {
         if (c.TapBox) {
@@ -59,6 +61,10 @@ Routine Lessons::iStart() {
   if (LinePGO) LinePGO->SetActive(true);
   if (TextPGO) TextPGO->SetActive(true);
   Process = 1;
+  // A newcomer gets the second lesson only once the first is done (its hint gone), however
+  // long that takes: the hints never stack or race each other.
+  if (WaitForEachLesson)
+    while (TextPGO && TextPGO->activeSelf()) co_await NextFrame{};
   co_await WaitSeconds{float(TimeTapBox)};
   if (TextTGO) TextTGO->SetActive(true);
   Process = 3;
@@ -90,6 +96,8 @@ void Lessons::OnTap() { OnTouchDown(); }
 void Lessons::OnTouchDown() {
   if (!TapBox || !SendCall) return;
   if (auto* controller = SendCall->GetComponent<Lessons>()) controller->MessageBox += 1;
+  // What the box teaches happens on the first tap: its pickup refills the reserve once.
+  if (Gives && !Gives->activeSelf()) Gives->SetActive(true);
 }
 
 void Lessons::Update() {

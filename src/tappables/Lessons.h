@@ -27,6 +27,8 @@ class Lessons : public Component {
   int TimeTapBox = 10;      // seconds from the first hint's appearance to the second's
   bool TapBox = false;      // this is a tap box, not the controller
   Ref<GameObject> SendCall; // tap box only: the object with the controller
+  bool WaitForEachLesson = false;  // controller: TimeTapBox counts from the first hint's end, not its start
+  Ref<GameObject> Gives;    // tap box only: activated by its first tap (a reserve pickup); may be empty
 
   // What a tap does; a scene may bind it to a touch event.
   void OnTouchDown();

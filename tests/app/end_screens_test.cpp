@@ -21,7 +21,7 @@ TEST(EndScreens, TheBackKeyOnGameOverOrTheFinishTableGoesToTheMenu) {
   };
   const Case cases[] = {
       {"game over, untouched", "course_01", false, "game_over", 16.f},
-      {"finished by the autopilot", "course_tutorial", true, "finished", 26.f},
+      {"finished by the autopilot", "course_tutorial", true, "finished", 33.f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

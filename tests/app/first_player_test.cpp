@@ -12,6 +12,8 @@
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
+#include "run/SystemKilling.h"
+#include "tappables/Lessons.h"
 
 namespace sr {
 namespace {
@@ -79,6 +81,100 @@ TEST(FirstPlayer, ContinueCountsDownThreeSecondsBeforeTheCourseMoves) {
     EXPECT_EQ(shown, (std::set<std::string>{"1", "2", "3"}));
     GameObject* label = w->Find("ContinueCountdown");
     EXPECT_TRUE(!label || !label->activeInHierarchy()) << "the count is gone once the course moves";
+  }
+}
+
+SystemKilling* RunOf(World& w) {
+  auto all = w.FindComponents<SystemKilling>();
+  return all.empty() ? nullptr : all.front();
+}
+
+Lessons* TutorialOf(World& w) {
+  for (Lessons* l : w.FindComponents<Lessons>())
+    if (!l->TapBox) return l;
+  return nullptr;
+}
+
+TEST(FirstPlayer, AnUntouchedTutorialStartsSlowAndLastsTwentySeconds) {
+  auto w = Launch("course_tutorial", {});
+  ASSERT_TRUE(w);
+  SystemKilling* run = RunOf(*w);
+  ASSERT_NE(run, nullptr);
+  double firstHitAt = -1;
+  for (int frame = 0; frame < 60 * 120 && !RunIsOver(*w); ++frame) {
+    w->Frame(1.f / 60.f);
+    if (firstHitAt < 0 && run->countedHits() > 0) firstHitAt = w->time().time;
+  }
+  EXPECT_EQ(RunOutcome(*w), "game_over");
+  EXPECT_GE(firstHitAt, 6.0) << "the first obstacle comes no earlier than 6 s";
+  EXPECT_GE(w->time().time, 20.0) << "game time of the whole untouched run";
+}
+
+TEST(FirstPlayer, TheTutorialTeachesOneLessonAtATimeAndTheBoxRefills) {
+  auto w = Launch("course_tutorial", {}, true);
+  ASSERT_TRUE(w);
+  Lessons* tut = TutorialOf(*w);
+  SystemKilling* run = RunOf(*w);
+  ASSERT_TRUE(tut && run);
+  double firstGone = -1, secondShown = -1, thirdShown = -1;
+  float before = 0.f, rise = 0.f;
+  int boxTaps = 0;
+  for (int frame = 0; frame < 60 * 120 && !RunIsOver(*w); ++frame) {
+    before = run->reserveFloat();
+    w->Frame(1.f / 60.f);
+    double now = w->time().time;
+    if (tut->process() != 0 && tut->TextPGO->activeSelf() && tut->TextTGO->activeSelf())
+      ADD_FAILURE() << "two hints up at once at " << now << " s";
+    if (firstGone < 0 && tut->Message >= 2 && !tut->TextPGO->activeSelf()) firstGone = now;
+    if (secondShown < 0 && tut->TextTGO->activeSelf()) secondShown = now;
+    if (thirdShown < 0 && tut->TextGGO->activeSelf()) thirdShown = now;
+    if (tut->MessageBox > boxTaps) {
+      boxTaps = tut->MessageBox;
+      rise = run->reserveFloat() - before;
+    }
+  }
+  EXPECT_EQ(RunOutcome(*w), "finished");
+  EXPECT_EQ(run->countedHits(), 0) << "three stars";
+  ASSERT_GT(firstGone, 0);
+  EXPECT_GT(secondShown, firstGone) << "the second lesson waits for the first to be done";
+  EXPECT_GT(thirdShown, secondShown);
+  EXPECT_GT(rise, 0.f) << "tapping the glowing box refills the reserve";
+}
+
+TEST(FirstPlayer, TheHintsAreDrawnAboveTheCourseButBelowThePauseTable) {
+  auto w = HeadlessCourse("course_tutorial");
+  ASSERT_TRUE(w);
+  Lessons* tut = TutorialOf(*w);
+  ASSERT_NE(tut, nullptr);
+  Canvas* hints = tut->gameObject().GetComponent<Canvas>();
+  GameObject* pause = w->Find("PauseUI");
+  GameObject* hud = w->Find("HUD");
+  ASSERT_TRUE(hints && pause && hud);
+  EXPECT_LT(hints->sortOrder, pause->GetComponent<Canvas>()->sortOrder);
+  EXPECT_GT(hints->sortOrder, hud->GetComponent<Canvas>()->sortOrder);
+}
+
+TEST(FirstPlayer, GameOverSaysWhyAndAfterFewHitsHowToLastLonger) {
+  struct Case {
+    int tipMaxHits;  // the untouched course_01 run takes 2 hits
+    bool tip;
+  };
+  for (const Case c : {Case{1, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.tipMaxHits);
+    auto w = Launch("course_01", {});
+    ASSERT_TRUE(w);
+    SystemKilling* run = RunOf(*w);
+    ASSERT_NE(run, nullptr);
+    run->TipMaxHits = c.tipMaxHits;
+    RunTo(*w, 20.0);
+    ASSERT_TRUE(run->endReserve());
+    GameObject* reason = w->Find("GameOverReason");
+    ASSERT_NE(reason, nullptr);
+    Text* text = reason->GetComponent<Text>();
+    EXPECT_EQ(text->text, "Out of reserve at " + std::to_string(run->scoreNaw()) + " m");
+    EXPECT_GT(text->color.a, 0.9f) << "faded in with the score";
+    GameObject* tip = w->Find("GameOverTip");
+    EXPECT_EQ(tip != nullptr, c.tip);
   }
 }
 

@@ -63,10 +63,11 @@ TEST(RunReport, HasEveryFieldOfTheLine) {
 // where this run ends, so distance, hits, reserve and steps stayed as they were. It moved
 // alone again when rooms 2-20 became instances of shared room pieces: the state hash follows
 // the objects' creation order, and an instance makes its room's objects one after another.
-// And again when the pause piece got its continue count and the end screens their back keys.
+// And again when the pause piece got its continue count, the end screens their back keys
+// and the game-over screen its reason and tip.
 TEST(RunReport, UntouchedCourseGivesTheGoldenLine) {
   const std::string kGolden =
-      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.1081308,"steps":489,"hash":"4c94fd2576182d1b"})";
+      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.1081308,"steps":489,"hash":"c6af1416f0029cd7"})";
   auto world = Course();
   ASSERT_TRUE(world);
   std::string line = Play(*world, 60.f);
