@@ -64,10 +64,10 @@ TEST(RunReport, HasEveryFieldOfTheLine) {
 // alone again when rooms 2-20 became instances of shared room pieces: the state hash follows
 // the objects' creation order, and an instance makes its room's objects one after another.
 // And again when the pause piece got its continue count, the end screens their back keys
-// and the game-over screen its reason and tip.
+// and the game-over screen its reason and tip, and the HUD its plates.
 TEST(RunReport, UntouchedCourseGivesTheGoldenLine) {
   const std::string kGolden =
-      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.1081308,"steps":489,"hash":"c6af1416f0029cd7"})";
+      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.1081308,"steps":489,"hash":"751caee81f5ee41a"})";
   auto world = Course();
   ASSERT_TRUE(world);
   std::string line = Play(*world, 60.f);
