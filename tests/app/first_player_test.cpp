@@ -2,6 +2,7 @@
 // before the course moves again, the tutorial's pace, and a game over that says why.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -12,6 +13,9 @@
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
+#include "menu/BaseOpen.h"
+#include "run/Finish.h"
+#include "run/Stars.h"
 #include "run/SystemKilling.h"
 #include "tappables/Lessons.h"
 
@@ -19,8 +23,9 @@ namespace sr {
 namespace {
 
 // A course loaded as the command line loads it, consent given, the presses scheduled.
-std::unique_ptr<World> Launch(const std::string& scene, std::vector<std::string> presses, bool autopilot = false) {
-  AudioSystem::Init(AudioBackend::Null);
+std::unique_ptr<World> Launch(const std::string& scene, std::vector<std::string> presses, bool autopilot = false,
+                              AudioBackend audio = AudioBackend::Null) {
+  AudioSystem::Init(audio);
   Options opt;
   opt.scene = scene;
   opt.headless = true;
@@ -176,6 +181,55 @@ TEST(FirstPlayer, GameOverSaysWhyAndAfterFewHitsHowToLastLonger) {
     GameObject* tip = w->Find("GameOverTip");
     EXPECT_EQ(tip != nullptr, c.tip);
   }
+}
+
+// Everything the mixer gave over a stretch of frames, the loopback mix pulled frame by frame.
+float Loudness(World& w, int frames, const std::function<void()>& eachFrame = {}) {
+  float sum = 0.f;
+  for (int i = 0; i < frames; ++i) {
+    w.Frame(1.f / 60.f);
+    if (eachFrame) eachFrame();
+    for (float v : AudioSystem::RenderLoopback(AudioSystem::LoopbackRate() / 60)) sum += std::fabs(v);
+  }
+  return sum;
+}
+
+TEST(FirstPlayer, TheFinishEachStarAndALockedLevelAreHeard) {
+  struct Case {
+    const char* name;
+    std::function<float(bool withSound)> play;
+  };
+  const Case cases[] = {
+      {"the finish and its stars",
+       [](bool withSound) {
+         auto w = Launch("course_tutorial", {}, true, AudioBackend::Loopback);
+         if (!withSound) {
+           for (Finish* f : w->FindComponents<Finish>()) f->SoundFinish.reset();
+           for (Stars* st : w->FindComponents<Stars>()) st->SoundStar.reset();
+         }
+         // Up to the finish, then the finish's braking, its table and the medal's fill.
+         for (int i = 0; i < 60 * 60 && !RunIsOver(*w); ++i) Loudness(*w, 1);
+         EXPECT_EQ(RunOutcome(*w), "finished");
+         return Loudness(*w, 60 * 4);
+       }},
+      {"a locked level's button",
+       [](bool withSound) {
+         auto w = Launch("menu", {}, false, AudioBackend::Loopback);
+         Loudness(*w, 60);
+         GameObject* locked = w->Find("Level1");
+         EXPECT_NE(locked, nullptr);
+         if (!locked) return 0.f;
+         if (!withSound) locked->GetComponent<BaseOpen>()->SoundLocked.reset();
+         locked->GetComponent<Button>()->Press();
+         return Loudness(*w, 30);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float with = c.play(true), without = c.play(false);
+    EXPECT_GT(with, without * 1.02f + 1.f) << "with " << with << ", without " << without;
+  }
+  AudioSystem::Init(AudioBackend::Null);
 }
 
 }  // namespace

@@ -453,7 +453,7 @@ def rig(c, max_distance):
         {"type": "Badly", "RedFonGO": "@hud/hud_red", "SoundBadly": "sounds/hit.wav"},
         {"type": "Stars", "Med": "@finish_ui/fin_medal", "Stars0": "pictures/medal_0.png",
          "Stars1": "pictures/medal_1.png", "Stars2": "pictures/medal_2.png", "Stars3": "pictures/medal_3.png",
-         "Hits": c.get("hits", 5), "ReitStars": name + "_stars"}])
+         "Hits": c.get("hits", 5), "ReitStars": name + "_stars", "SoundStar": "sounds/click_toggle.wav"}])
 
 
 def pause_game(name, **extra):
@@ -569,7 +569,8 @@ def finish_room(c, k, max_distance):
         {"type": "Finish", "CamObject": "@rig", "EndFon": "@gameover_ui/go_back", "PauseButton": "@hud/hud_pause",
          "Fon1": "@hud/hud_bar", "Fon2": "@hud/hud_percent_group", "ReserveDist": max_distance + 12.0,
          "Table": "@finish_ui/fin_table_image", "TableAll": "@finish_ui/fin_table", "Salut": "@%s_salut" % rid,
-         "Music": "@music", "NewAssembleL": int(c["name"].split("_")[1]) + 1, "AssembleName": c["name"] + "_best"}]),
+         "Music": "@music", "NewAssembleL": int(c["name"].split("_")[1]) + 1, "AssembleName": c["name"] + "_best",
+         "SoundFinish": "sounds/jingle_win.wav"}]),
         obj(rid + "_finish_line", "FinishLine", rid, [0, 0.02, -3.0], [c["shape"]["width"] - 0.4, 0.03, 0.8],
             [box([1, 1, 1], [1, 1, 1, 0.6])]),
         obj(rid + "_end_wall", "EndWall", rid, [0, h / 2, 14.5], [c["shape"]["width"], h, 0.3],
