@@ -1,5 +1,7 @@
 #include "tappables/Lessons.h"
 
+#include <algorithm>
+
 namespace sr {
 
 void Lessons::Describe(Fields<Lessons>& f) {
@@ -49,11 +51,27 @@ void Lessons::LowerLine() {
 void Lessons::CopyTo(const Ref<GameObject>& hint) {
   Image* line = Line();
   Text* text = Hint(hint);
-  if (line && text) text->color = line->color;
+  if (!line || !text) return;
+  text->color = line->color;
+  if (Image* plate = hint->GetComponent<Image>()) {
+    float base = &hint == &TextPGO ? platePAlpha_ : &hint == &TextTGO ? plateTAlpha_ : plateGAlpha_;
+    plate->color.a = base * std::clamp(text->color.a, 0.f, 1.f);
+  }
 }
 
 void Lessons::Start() {
-  if (!TapBox) StartRoutine("iStart", iStart());
+  if (TapBox) return;
+  auto plateAlpha = [](const Ref<GameObject>& hint, float& out) {
+    if (Image* plate = hint ? hint->GetComponent<Image>() : nullptr) {
+      out = plate->color.a;
+      // Hidden until its text fades in.
+      plate->color.a = 0.f;
+    }
+  };
+  plateAlpha(TextPGO, platePAlpha_);
+  plateAlpha(TextTGO, plateTAlpha_);
+  plateAlpha(TextGGO, plateGAlpha_);
+  StartRoutine("iStart", iStart());
 }
 
 Routine Lessons::iStart() {

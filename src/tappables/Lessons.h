@@ -51,6 +51,10 @@ class Lessons : public Component {
   void RaiseLine();
   void LowerLine();
   void CopyTo(const Ref<GameObject>& hint);
+
+  // The alpha each hint's own plate (an Image on the hint, if any) has in the scene: it fades
+  // with its text, so a hint waiting to come in is not an empty bar.
+  float platePAlpha_ = 1.f, plateTAlpha_ = 1.f, plateGAlpha_ = 1.f;
 };
 
 }  // namespace sr

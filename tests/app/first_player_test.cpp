@@ -130,6 +130,11 @@ TEST(FirstPlayer, TheTutorialTeachesOneLessonAtATimeAndTheBoxRefills) {
     double now = w->time().time;
     if (tut->process() != 0 && tut->TextPGO->activeSelf() && tut->TextTGO->activeSelf())
       ADD_FAILURE() << "two hints up at once at " << now << " s";
+    for (const Ref<GameObject>* hint : {&tut->TextPGO, &tut->TextTGO, &tut->TextGGO}) {
+      const GameObject& h = **hint;
+      if (h.activeInHierarchy() && h.GetComponent<Text>()->color.a <= 0.f && h.GetComponent<Image>()->color.a > 0.01f)
+        ADD_FAILURE() << "an empty hint plate is up at " << now << " s";
+    }
     if (firstGone < 0 && tut->Message >= 2 && !tut->TextPGO->activeSelf()) firstGone = now;
     if (secondShown < 0 && tut->TextTGO->activeSelf()) secondShown = now;
     if (thirdShown < 0 && tut->TextGGO->activeSelf()) thirdShown = now;
