@@ -56,7 +56,11 @@ bool TakeShot(const std::string& scene, double seconds, Shot& out) {
   fs::path dir = fs::temp_directory_path() / ("sr_hud_contrast_" + std::to_string(getpid()) + "_" + std::to_string(n++));
   fs::create_directories(dir);
   std::string png = (dir / "shot.png").string();
-  std::string cmd = std::string("env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '") + SR_SHARDRUN_EXE +
+  // The picture is what is checked here. Under the sanitizers, the leak check at exit of a run
+  // with the software GL driver's threads up sometimes crashes its own tracer (exit 1 with no
+  // leak found), so it is left to the tests that look for leaks.
+  std::string cmd = std::string("env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=0 '") +
+                    SR_SHARDRUN_EXE +
                     "' --screenshot '" + png + "' --seconds " + std::to_string(seconds) + " --scene " + scene +
                     " --autopilot --answer Ok --data-dir '" + (dir / "data").string() + "' >/dev/null 2>&1";
   bool ok = std::system(cmd.c_str()) == 0;
