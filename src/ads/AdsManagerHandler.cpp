@@ -13,6 +13,7 @@
 #include "platform/services/dialog.h"
 #include "platform/services/log.h"
 #include "platform/services/ratebox.h"
+#include "platform/services/toast.h"
 
 namespace sr {
 
@@ -115,6 +116,8 @@ void AdsManagerHandler::Describe(Fields<AdsManagerHandler>& f) {
       .Add("amazonBuild", &AdsManagerHandler::amazonBuild)
       .Add("enableTestingMode", &AdsManagerHandler::enableTestingMode)
       .Add("minInterstitialInterval", &AdsManagerHandler::minInterstitialInterval)
+      .Add("noInterstitialScenes", &AdsManagerHandler::noInterstitialScenes)
+      .Add("interstitialFromProgress", &AdsManagerHandler::interstitialFromProgress)
       .Add("vistroSimpleVideoAd", &AdsManagerHandler::vistroSimpleVideoAd)
       .Add("vistroRewardedVideoAd", &AdsManagerHandler::vistroRewardedVideoAd)
       .Operation("showExitMenu", &AdsManagerHandler::showExitMenu)
@@ -126,6 +129,7 @@ void AdsManagerHandler::Describe(Fields<AdsManagerHandler>& f) {
         // Every placement rotates over this list: with no entry no request could show anything.
         if (m.adsPriorities.empty()) problems.push_back("adsPriorities: needs at least one entry");
         if (m.minInterstitialInterval < 0.f) problems.push_back("minInterstitialInterval: must be 0 or more seconds");
+        if (m.interstitialFromProgress < 0) problems.push_back("interstitialFromProgress: must be 0 or more");
       });
 }
 
@@ -314,7 +318,7 @@ void AdsManagerHandler::showConsetDialoug() {
                            self->TellConsent(true);
                          }});
     d.buttons.push_back({"Terms and Conditions", [self] {
-                           if (self) self->app().OpenURL(self->privacyPolicyLink);
+                           if (self) OpenLink(self->world(), self->privacyPolicyLink);
                          }});
     dialogs().Show(world(), std::move(d));
     return true;
@@ -395,6 +399,10 @@ void AdsManagerHandler::OnAdEvent(const adnet::AdEvent& e) {
       shown_.erase(shown);
       if (shown_.empty()) ReleasePause();
       if (kind == ShowKind::VistroRewarded) handleShowResult(e.reason);
+      // A paid show has given up its rewarded kind, so only an unpaid skip is told.
+      else if ((kind == ShowKind::AdColonyRewarded || kind == ShowKind::ChartboostRewarded) &&
+               e.reason == adnet::CloseReason::Skipped)
+        TellSkipped();
       break;
     }
   }
@@ -435,13 +443,27 @@ std::string AdsManagerHandler::InterstitialBlocked() const {
   if (std::find(reasons.begin(), reasons.end(), "ad") != reasons.end()) return "an ad is already on screen";
   if (prefs().GetInt("consetGDPR", 0) == 0) return "first launch: the terms are not accepted yet";
   if (exitDialogOpen_ || app().quitRequested) return "the player is on the way out";
+  return {};
+}
+
+std::string AdsManagerHandler::PacingHolds() const {
+  const std::string& scene = world().scenes().activeSceneName();
+  if (std::find(noInterstitialScenes.begin(), noInterstitialScenes.end(), scene) != noInterstitialScenes.end())
+    return "no interstitial in " + scene;
+  // A newcomer meets the game before the ads: nothing until a first course is finished.
+  if (interstitialFromProgress > 0 && prefs().GetInt("AssembleL", 0) < interstitialFromProgress)
+    return "no course finished yet";
   if (minInterstitialInterval > 0.f && lastInterstitialAt_ >= 0.0 &&
       world().time().unscaledTime - lastInterstitialAt_ < double(minInterstitialInterval))
     return "the last interstitial was less than minInterstitialInterval ago";
   return {};
 }
 
-void AdsManagerHandler::showAd(int temp) {
+void AdsManagerHandler::showAd(int temp) { Request(temp, true); }
+
+void AdsManagerHandler::showAdUnpaced(int temp) { Request(temp, false); }
+
+void AdsManagerHandler::Request(int temp, bool paced) {
   requests_.push_back(temp);
   if (duplicate_ || !online()) return;
   const List* list = nullptr;
@@ -456,7 +478,10 @@ void AdsManagerHandler::showAd(int temp) {
     Log::Debug("ads: placement " + std::to_string(temp) + " asked before the priority list is set, or it is empty");
     return;
   }
-  if (std::string why = InterstitialBlocked(); !why.empty()) {
+  std::string why = InterstitialBlocked();
+  if (why.empty() && paced) why = PacingHolds();
+  if (!why.empty()) {
+    // Held back: nothing shown, and the rotation stays where it was.
     Log::Debug("ads: placement " + std::to_string(temp) + " shows nothing: " + why);
     return;
   }
@@ -521,11 +546,13 @@ bool AdsManagerHandler::displayAdMobInterstitial() {
 bool AdsManagerHandler::showVideoAds() {
   adnet::AdNetwork* net = Net(kVistro);
   return Guarded("Vistro show", [&] {
-    if (amazonBuild || !net || net->State(vistroSimpleVideoAd) != SlotState::Ready) {
+    // A ready ad whose show fails is as good as none: the same line, and the chain goes on.
+    if (amazonBuild || !net || net->State(vistroSimpleVideoAd) != SlotState::Ready ||
+        !ShowSlot(*net, vistroSimpleVideoAd, ShowKind::Interstitial)) {
       Log::Info("Show Ads = Vistro Ad not loaded");
       return false;
     }
-    return ShowSlot(*net, vistroSimpleVideoAd, ShowKind::Interstitial) != 0;
+    return true;
   });
 }
 
@@ -564,11 +591,10 @@ bool AdsManagerHandler::displayAdColonyAd() {
     bool shown = false;
     if (_ad.video && _ad.video->loaded) {
       shown = ShowSlot(*net, _ad.video->slot, ShowKind::Interstitial) != 0;
-      // A shown ad is used up.
-      if (shown) _ad.video.reset();
-    } else {
-      Log::Info("Show Ads = Simple AdColony Video not loaded");
+      // Used up whether it reached the screen or not.
+      _ad.video.reset();
     }
+    if (!shown) Log::Info("Show Ads = Simple AdColony Video not loaded");
     requestSimpleAdColonyInterstitial();
     return shown;
   });
@@ -628,7 +654,19 @@ void AdsManagerHandler::showCrosspromotionAd() {
 // ---------------------------------------------------------------- rewarded video
 
 void AdsManagerHandler::showRewardedVideoAd() {
-  if (duplicate_ || !online()) return;
+  if (duplicate_) return;
+  if (!online()) {
+    // No video can come, but the player pressed for one: say why rather than nothing.
+    Guarded("offline dialog", [&] {
+      DialogContent d;
+      d.title = "No connection";
+      d.message = "No connection: try again when online";
+      d.buttons.push_back({"Ok", {}});
+      dialogs().Show(world(), std::move(d));
+      return true;
+    });
+    return;
+  }
   if (adOnScreen()) {
     Log::Debug("ads: rewarded video shows nothing: an ad is already on screen");
     return;
@@ -664,7 +702,10 @@ bool AdsManagerHandler::showRewardedVistroAd() {
   return Guarded("Vistro rewarded", [&] {
     // Asked whether it is ready first: a show of nothing is not a success.
     if (net->State(vistroRewardedVideoAd) != SlotState::Ready) return false;
-    return ShowSlot(*net, vistroRewardedVideoAd, ShowKind::VistroRewarded, AdFormat::Rewarded) != 0;
+    if (ShowSlot(*net, vistroRewardedVideoAd, ShowKind::VistroRewarded, AdFormat::Rewarded)) return true;
+    // The video was ready yet never reached the screen: the service's failed result.
+    if (online()) Log::Error("The ad failed to be shown.");
+    return false;
   });
 }
 
@@ -672,10 +713,11 @@ bool AdsManagerHandler::showRewardedAdColony() {
   adnet::AdNetwork* net = Net(kAdColony);
   bool ok = net && Guarded("AdColony rewarded", [&] {
               if (!_ad.rewarded || !_ad.rewarded->loaded) return false;
-              if (!ShowSlot(*net, _ad.rewarded->slot, ShowKind::AdColonyRewarded, AdFormat::Rewarded)) return false;
+              bool shown = ShowSlot(*net, _ad.rewarded->slot, ShowKind::AdColonyRewarded, AdFormat::Rewarded) != 0;
+              // A failed show used the video up as well: the zone is asked for the next one.
               _ad.rewarded.reset();
               requestRewardedAdColonyInterstitial();
-              return true;
+              return shown;
             });
   if (!ok) Log::Info("Orlix Ads SDK Logs: AdColony Rewarded ad not shown");
   return ok;
@@ -706,13 +748,18 @@ void AdsManagerHandler::handleShowResult(adnet::CloseReason result) {
   if (!online()) return;
   switch (result) {
     case adnet::CloseReason::Failed: Log::Error("The ad failed to be shown."); break;
-    case adnet::CloseReason::Skipped: Log::Info("The ad was skipped before reaching the end."); break;
+    case adnet::CloseReason::Skipped:
+      Log::Info("The ad was skipped before reaching the end.");
+      TellSkipped();
+      break;
     case adnet::CloseReason::Finished:
       Log::Info("The ad was successfully shown.");
       onRewardedAdShown.Raise();
       break;
   }
 }
+
+void AdsManagerHandler::TellSkipped() { world().toasts().Show("Watch to the end to earn the reward"); }
 
 void AdsManagerHandler::didCompleteRewardedVideo(const std::string& location, int reward) {
   Log::Info("didCompleteRewardedVideo: reward " + std::to_string(reward) + " at location " + location);
@@ -758,7 +805,7 @@ void AdsManagerHandler::showRateUsDialoug() {
   });
 }
 
-void AdsManagerHandler::openMoreApps() { app().OpenURL(moreAppsLink); }
+void AdsManagerHandler::openMoreApps() { OpenLink(world(), moreAppsLink); }
 
 void AdsManagerHandler::recordVistroLogs(const std::string& logName, const std::string& logDiscription, int number) {
   // Offline events are dropped, not kept for later.

@@ -111,6 +111,8 @@ class AdsManagerHandler : public Component {
   bool amazonBuild = false;        // editor: Check this only for AMAZON BUILDS (no Vistro, no Facebook)
   bool enableTestingMode = false;  // editor: AdMob test unit, Vistro in test mode
   float minInterstitialInterval = 0.f;  // editor: unscaled seconds between interstitials; 0 = no limit
+  std::vector<std::string> noInterstitialScenes;  // editor: scenes whose requests show nothing (a tutorial); none
+  int interstitialFromProgress = 0;  // editor: "AssembleL" needed before an interstitial shows; 0 = from the start
   std::optional<NetworkAd> interstitial;  // AdMob interstitial last requested; none when offline at creation
   std::optional<NetworkAd> bannerView;    // AdMob banner (not used)
   uint64_t request = 0;                   // number of the AdMob request last built (not read)
@@ -139,6 +141,9 @@ class AdsManagerHandler : public Component {
 
   // --- interstitials
   void showAd(int temp);
+  // The same request without the pacing above (interval, scenes, progress): the ad test panel,
+  // which exists to see the networks' ads on every press.
+  void showAdUnpaced(int temp);
   void LoadFacebookInterstitial();
   void showCrosspromotionAd();
   // --- rewarded video
@@ -197,6 +202,8 @@ class AdsManagerHandler : public Component {
   bool showRewardedAdColony();
   bool showRewardedChartboost();
   void handleShowResult(adnet::CloseReason result);
+  // A rewarded video closed before its end: the player is told why no reward came.
+  void TellSkipped();
   void didCompleteRewardedVideo(const std::string& location, int reward);
 
   bool online() const;
@@ -211,6 +218,9 @@ class AdsManagerHandler : public Component {
   void OnAdEvent(const adnet::AdEvent& e);
   // Why an interstitial request may not show anything now; empty when it may.
   std::string InterstitialBlocked() const;
+  // Why the pacing holds an interstitial request back now; empty when it does not.
+  std::string PacingHolds() const;
+  void Request(int temp, bool paced);
   void HoldPause();
   void ReleasePause();
 

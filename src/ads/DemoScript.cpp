@@ -6,6 +6,7 @@
 
 #include "ads/AdsManagerHandler.h"
 #include "platform/core/world.h"
+#include "platform/services/toast.h"
 
 namespace sr {
 
@@ -43,11 +44,12 @@ void DemoScript::recordLogs() {
 }
 
 void DemoScript::showAd() {
-  if (AdsManagerHandler::adsManager) AdsManagerHandler::adsManager->showAd(1);
+  // The panel is there to test the networks: the player's pacing does not apply to it.
+  if (AdsManagerHandler::adsManager) AdsManagerHandler::adsManager->showAdUnpaced(1);
 }
 
 void DemoScript::showBannerAd() {
-  if (AdsManagerHandler::adsManager) app().OpenURL(AdsManagerHandler::adsManager->privacyPolicy());
+  if (AdsManagerHandler::adsManager) OpenLink(world(), AdsManagerHandler::adsManager->privacyPolicy());
 }
 
 void DemoScript::crosspromotionButton() {

@@ -7,6 +7,7 @@
 #include "ads/AdsManagerHandler.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
+#include "run/PauseGame.h"
 #include "run/scene_bits.h"
 
 namespace sr {
@@ -15,9 +16,14 @@ void BackKey::Describe(Fields<BackKey>& f) {
   f.Add("PauseButton", &BackKey::PauseButton)
       .Add("ContinueButton", &BackKey::ContinueButton)
       .Add("PauseTable", &BackKey::PauseTable)
-      .Add("QuitMenu", &BackKey::QuitMenu);
+      .Add("QuitMenu", &BackKey::QuitMenu)
+      .Add("EndButton", &BackKey::EndButton);
   f.Check([](BackKey& k, std::vector<std::string>& p) {
     if (k.QuitMenu) return;
+    if (k.EndButton) {
+      run::NeedOn<Button>(k.EndButton, "EndButton", p);
+      return;
+    }
     // The pause button lives in another piece than the pause table, so a shared pause canvas
     // leaves it to each course; the shipped-scene tests hold every course to filling it.
     if (!k.ContinueButton || !k.PauseTable)
@@ -59,7 +65,20 @@ void BackKey::Update() {
     else app().Quit();
     return;
   }
+  if (EndButton) {
+    // The end screen's button is there only once the screen is: before that the key belongs
+    // to the pause controls.
+    if (!back || !EndButton->activeInHierarchy()) return;
+    if (Button* b = EndButton->GetComponent<Button>()) b->Press();
+    return;
+  }
   bool tableUp = PauseTable && PauseTable->activeInHierarchy();
+  PauseGame* resume = ContinueButton ? ContinueButton->GetComponent<PauseGame>() : nullptr;
+  if (resume && resume->countingDown()) {
+    // Counting down to continue: back from elsewhere, the player gets the whole count again.
+    if (focus) resume->RestartCountdown();
+    return;
+  }
   if (focus && !tableUp) PressPause();
   if (!back) return;
   if (!tableUp) {

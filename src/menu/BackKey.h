@@ -1,5 +1,6 @@
 // The back key (Escape) and the window's focus: in a course they pause and continue through
-// the pause controls' own buttons; in the menu the back key asks to quit.
+// the pause controls' own buttons; on a course's end screen the key takes its menu button; in
+// the menu the back key asks to quit.
 #pragma once
 #include "platform/core/registry.h"
 
@@ -14,6 +15,7 @@ class BackKey : public Component {
   Ref<GameObject> ContinueButton;  // course: the pause table's continue button
   Ref<GameObject> PauseTable;      // course: the pause table; while it is up the key continues
   bool QuitMenu = false;           // menu: the back key asks the ads manager's exit dialog, or quits
+  Ref<GameObject> EndButton;       // course end screen (game over, finish): pressed by the back key once up
 
   bool focusWasLost() const { return focusLost_; }
 

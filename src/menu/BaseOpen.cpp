@@ -22,6 +22,7 @@ void BaseOpen::Describe(Fields<BaseOpen>& f) {
       .Add("Fon2GO", &BaseOpen::Fon2GO)
       .Add("Loading", &BaseOpen::Loading)
       .Asset("Sound", &BaseOpen::Sound, "sound")
+      .Asset("SoundLocked", &BaseOpen::SoundLocked, "sound")
       .Operation("Tap", &BaseOpen::Tap);
   f.Check([](BaseOpen& b, std::vector<std::string>& p) {
     if (b.ThisBase) {
@@ -69,7 +70,11 @@ void BaseOpen::Update() {
 void BaseOpen::Tap() {
   if (ThisBase) return;
   AssembleL = prefs().GetInt("AssembleL", 0);
-  if (AssembleL < LevelsList) return;
+  if (AssembleL < LevelsList) {
+    // A locked level answers the tap, so the player knows it was heard.
+    PlayOnce(gameObject(), SoundLocked);
+    return;
+  }
   if (!TimeDown && !loadAsked_)
     if (AudioSource* music = AudioOf(MusicPlay)) musicVolume_ = music->volume;
   TimeDown = true;

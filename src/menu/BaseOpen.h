@@ -34,6 +34,7 @@ class BaseOpen : public Component {
  public:
   Ref<GameObject> Loading;                           // loading sign, shown when a level opens
   std::shared_ptr<AudioClip> Sound;                  // played once when a level opens
+  std::shared_ptr<AudioClip> SoundLocked;            // played when a locked level is tapped; may be empty
 
   // The level button's tap; bound to UI presses as "Tap".
   void Tap();

@@ -3,6 +3,7 @@
 
 #include "platform/core/world.h"
 #include "platform/services/app.h"
+#include "platform/services/toast.h"
 
 namespace sr {
 
@@ -13,6 +14,6 @@ void LinkButton::Describe(Fields<LinkButton>& f) {
   });
 }
 
-void LinkButton::Tap() { app().OpenURL(Link); }
+void LinkButton::Tap() { OpenLink(world(), Link); }
 
 }  // namespace sr

@@ -2,6 +2,7 @@
 #include "run/ControlAll.h"
 
 #include "platform/core/world.h"
+#include "platform/services/toast.h"
 
 namespace sr {
 
@@ -33,7 +34,7 @@ std::string ControlAll::StoreLink(const std::string& appId) {
 
 void ControlAll::RateUs() {
   // The opener takes http(s) only and starts the browser with an argument vector.
-  world().app().OpenURL(StoreLink(world().app().appId));
+  OpenLink(world(), StoreLink(world().app().appId));
 }
 
 }  // namespace sr

@@ -25,7 +25,8 @@ void Finish::Describe(Fields<Finish>& f) {
       .Required("Music", &Finish::Music)
       .Add("NewAssembleL", &Finish::NewAssembleL)
       .Add("AssembleName", &Finish::AssembleName)
-      .Add("ResetFloatAdd", &Finish::ResetFloatAdd);
+      .Add("ResetFloatAdd", &Finish::ResetFloatAdd)
+      .Asset("SoundFinish", &Finish::SoundFinish, "sound");
   f.Check([](Finish& fin, std::vector<std::string>& p) {
     NeedOn<AudioSource>(fin.Music, "Music", p);
     if (fin.CamObject && !fin.CamObject->GetComponent<Stars>())
@@ -41,6 +42,7 @@ void Finish::OnTriggerEnter(GameObject& other) {
   if (!CamObject) return;
   if (auto* run = CamObject->GetComponent<SystemKilling>()) run->SetEnabled(false);
   if (auto* travel = CamObject->GetComponent<CamAnim>()) travel->SetEnabled(false);
+  PlayOnce(*CamObject, SoundFinish);
   SetActive(PauseButton, false);
   SetActive(Fon1, false);
   SetActive(Fon2, false);

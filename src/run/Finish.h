@@ -1,7 +1,9 @@
 // Finish trigger: stops the run, saves progress, brakes the rig and fills the finish table.
 #pragma once
+#include <memory>
 #include <string>
 
+#include "platform/audio/audio.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
 
@@ -31,6 +33,7 @@ class Finish : public Component {
   int NewAssembleL = 1;         // level progress granted by this finish
   std::string AssembleName;     // pref key of the course's best distance
   float ResetFloatAdd = 0.f;    // recentring offset, written by the recentring trigger
+  std::shared_ptr<AudioClip> SoundFinish;  // played once on the rig as it crosses the finish; may be empty
  private:
   float DeltaVolume = 0.f;      // 1 - music volume at the finish
   float Dist = 0.f;             // braking distance: ReserveDist - own z at start

@@ -2,6 +2,10 @@
 // the music fade-in of the pause role.
 #include "run/PauseGame.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "ads/AdsManagerHandler.h"
 #include "platform/core/world.h"
 #include "run/scene_bits.h"
@@ -26,12 +30,15 @@ void PauseGame::Describe(Fields<PauseGame>& f) {
       .Required("ColliderNoTap", &PauseGame::ColliderNoTap)
       .Required("Music", &PauseGame::Music)
       .Add("Vol", &PauseGame::Vol)
+      .Add("ContinueCountdown", &PauseGame::ContinueCountdown)
+      .Add("CountdownText", &PauseGame::CountdownText)
       .Operation("Tap", &PauseGame::Tap);
   f.Check([](PauseGame& g, std::vector<std::string>& p) {
     NeedOn<Image>(g.ReloadFon1GO, "ReloadFon1GO", p);
     NeedOn<Image>(g.ReloadFon2GO, "ReloadFon2GO", p);
     NeedOn<AudioSource>(g.Music, "Music", p);
     if (g.DefaultGo && g.NameLevel.empty()) p.push_back("NameLevel: empty, but the reload role loads it");
+    if (g.ContinueCountdown < 0) p.push_back("ContinueCountdown: must be 0 or more seconds");
   });
 }
 
@@ -49,17 +56,72 @@ void PauseGame::Tap() {
     // The manager may be missing (a scene started on its own): the request is then skipped.
     if (AdsManagerHandler::adsManager) AdsManagerHandler::adsManager->showAd(0);
   }
-  if (Continie && NoLoop == 0) {
-    world().time().timeScale = 1.f;
-    NoLoop = -1;
+  if (Continie && NoLoop == 0 && !countingDown()) {
     PlayOnce(gameObject(), PauseLoad);
-    SetActive(ColliderNoTap, false);
+    if (ContinueCountdown > 0) {
+      // The table goes at once so the course can be seen; it stays frozen, and the blocker
+      // keeps taps off it, until the count is over.
+      countdownLeft_ = float(ContinueCountdown);
+      // The table is put away at once, not faded: its fade runs on steps, which the frozen
+      // course does not take, and on this button, which goes with the table.
+      SetActive(TableAll, false);
+      if (TableRT) {
+        TableRT->color.a = 0.f;
+        TableRT->fillAmount = 0.f;
+      }
+      ShowCount();
+      // This button goes with the table, so its own frame hook stops: a world ticker counts.
+      if (!countTicker_)
+        countTicker_ = world().AddTicker([this](World& w, float dt) { TickCount(w, dt); });
+    } else {
+      ContinueNow();
+    }
   }
   if (DefaultGo && NoLoop == 0) {
     world().time().timeScale = 1.f;
     NoLoop = 2;
     PlayOnce(gameObject(), PauseLoad);
   }
+}
+
+void PauseGame::ContinueNow() {
+  world().time().timeScale = 1.f;
+  NoLoop = -1;
+  SetActive(ColliderNoTap, false);
+}
+
+void PauseGame::ShowCount() {
+  if (!CountdownText) return;
+  CountdownText->gameObject().SetActive(countingDown());
+  // Whole seconds left, rounded up: 3, 2, 1.
+  if (countingDown()) CountdownText->text = std::to_string(std::max(1, int(std::ceil(countdownLeft_ - 1e-4f))));
+}
+
+void PauseGame::RestartCountdown() {
+  if (!countingDown()) return;
+  countdownLeft_ = float(ContinueCountdown);
+  ShowCount();
+}
+
+void PauseGame::TickCount(World& w, float unscaledSeconds) {
+  // The count runs on the unscaled clock: the course stands at time scale 0 throughout. It
+  // waits while the world is paused (an ad, a dialog, the window away), as game hooks do.
+  if (!countingDown() || w.paused()) return;
+  countdownLeft_ -= unscaledSeconds;
+  if (countdownLeft_ <= 0.f) {
+    countdownLeft_ = 0.f;
+    // What the table's closing fade would have left: the pause button back, the music on.
+    w.time().timeScale = 1.f;
+    SetActive(ColliderNoTap, false);
+    if (PauseRT) PauseRT->color.a = 1.f;
+    if (AudioSource* music = AudioOf(Music)) music->pitch = PitchAudio;
+  }
+  ShowCount();
+}
+
+void PauseGame::OnDestroy() {
+  if (countTicker_) world().RemoveTicker(countTicker_);
+  countTicker_ = 0;
 }
 
 void PauseGame::Update() {

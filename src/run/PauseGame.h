@@ -33,8 +33,12 @@ class PauseGame : public Component {
   Ref<GameObject> ColliderNoTap;   // shown while paused, hidden by continue
   Ref<GameObject> Music;           // level music (AudioSource)
   float Vol = 0.6f;                // music volume reached by the fade-in
+  int ContinueCountdown = 0;       // continue role: seconds counted 3-2-1 before the course moves; 0 = at once
+  Ref<Text> CountdownText;         // continue role: shows the count while it runs (optional)
  private:
   bool NoLoopMus = true;           // music fade-in running
+  float countdownLeft_ = 0.f;      // unscaled seconds left of the count; counting while > 0
+  int countTicker_ = 0;            // the world ticker that runs the count
 
  public:
   // The tap handling of the three roles; bound to UI presses as "Tap".
@@ -42,12 +46,21 @@ class PauseGame : public Component {
   int noLoop() const { return NoLoop; }
   float pitchAudio() const { return PitchAudio; }
   bool noLoopMus() const { return NoLoopMus; }
+  bool countingDown() const { return countdownLeft_ > 0.f; }
+  // The player was away (the window lost focus) during the count: it starts again in full.
+  void RestartCountdown();
 
  protected:
   void Start() override;
   void OnTap() override { Tap(); }
   void Update() override;
   void FixedUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  void ContinueNow();
+  void ShowCount();
+  void TickCount(World& w, float unscaledSeconds);
 };
 
 }  // namespace sr

@@ -2,6 +2,7 @@
 #include "run/Stars.h"
 
 #include "platform/core/world.h"
+#include "run/scene_bits.h"
 
 namespace sr {
 
@@ -12,7 +13,8 @@ void Stars::Describe(Fields<Stars>& f) {
       .Asset("Stars2", &Stars::Stars2, "picture")
       .Asset("Stars3", &Stars::Stars3, "picture")
       .Add("Hits", &Stars::Hits)
-      .Add("ReitStars", &Stars::ReitStars);
+      .Add("ReitStars", &Stars::ReitStars)
+      .Asset("SoundStar", &Stars::SoundStar, "sound");
 }
 
 int Stars::StarsFor(int budget) {
@@ -45,6 +47,11 @@ void Stars::FixedUpdate() {
   if (Med->fillAmount < 1.f) {
     Med->fillAmount = Med->fillAmount + 0.05f;
     Med->color.a = Med->color.a + 0.05f;
+    // One sound per awarded star, each as the medal's fill passes its share.
+    while (starsSounded_ < Hits && Med->fillAmount + 1e-4f >= float(starsSounded_ + 1) / float(Hits)) {
+      ++starsSounded_;
+      run::PlayOnce(gameObject(), SoundStar);
+    }
   } else {
     PuskProcess = 0;
   }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/audio.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
 
@@ -20,9 +21,11 @@ class Stars : public Component {
   std::shared_ptr<Picture> Stars3;  // for 3 stars
   int Hits = 5;                     // hit budget during the run; stars after FinishCall
   std::string ReitStars;            // pref key of the course's best star count
+  std::shared_ptr<AudioClip> SoundStar;  // played on the rig as each awarded star fills in; may be empty
  private:
   int GetHits = 0;                  // best stars stored before this run
   int PuskProcess = 0;              // 1 while the medal animates
+  int starsSounded_ = 0;            // stars whose sound has played during this fill
 
  public:
   // Awards the stars, stores a new best and starts the medal animation.

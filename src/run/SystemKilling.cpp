@@ -34,7 +34,10 @@ void SystemKilling::Describe(Fields<SystemKilling>& f) {
       .Add("AssembleName", &SystemKilling::AssembleName)
       .Required("Music", &SystemKilling::Music)
       .Add("Lessons", &SystemKilling::Lessons)
-      .Add("ResetFloatAdd", &SystemKilling::ResetFloatAdd);
+      .Add("ResetFloatAdd", &SystemKilling::ResetFloatAdd)
+      .Add("ReasonText", &SystemKilling::ReasonText)
+      .Add("TipText", &SystemKilling::TipText)
+      .Add("TipMaxHits", &SystemKilling::TipMaxHits);
   f.Check([](SystemKilling& s, std::vector<std::string>& p) {
     NeedOn<Image>(s.BadlyPointGO, "BadlyPointGO", p);
     NeedOn<Image>(s.BadlyFonGO, "BadlyFonGO", p);
@@ -126,6 +129,7 @@ void SystemKilling::FixedUpdate() {
       resetText->color.a = resetText->color.a + 0.1f;
     } else if (score->color.a < 0.7f) {
       score->color.a = score->color.a + 0.02f;
+      FadeReason(score->color.a / 0.7f);
       Image* back = ImageOf(FonScorGO);
       back->color.a = back->color.a + 0.02f;
       AudioSource* music = AudioOf(Music);
@@ -152,10 +156,21 @@ void SystemKilling::GameOverActions() {
   Prefs& prefs = world().prefs();
   prefs.SetInt("LastLevels", 0);
   TextOf(TextScorGO)->text = std::to_string(ScoreNaw);
+  // A newcomer who cleared the way yet ran dry is told why, and what would have helped.
+  if (ReasonText) {
+    ReasonText->text = "Out of reserve at " + std::to_string(ScoreNaw) + " m";
+    ReasonText->gameObject().SetActive(true);
+  }
+  if (TipText) TipText->gameObject().SetActive(countedHits_ <= TipMaxHits);
   if (ScoreNaw > prefs.GetInt(AssembleName, 0)) prefs.SetInt(AssembleName, ScoreNaw);
   gameObject().SetLayer(2);
   // The manager may be missing (a scene started on its own): the request is then skipped.
   if (AdsManagerHandler::adsManager) AdsManagerHandler::adsManager->showAd(2);
+}
+
+void SystemKilling::FadeReason(float alpha) {
+  if (ReasonText) ReasonText->color.a = alpha;
+  if (TipText) TipText->color.a = alpha;
 }
 
 void SystemKilling::RenderState() {

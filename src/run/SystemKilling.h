@@ -56,6 +56,9 @@ class SystemKilling : public Component {
   Ref<GameObject> Music;          // level music (AudioSource), faded down at game over
   Ref<GameObject> Lessons;        // tutorial overlay, may be empty
   float ResetFloatAdd = 0.f;      // recentring offset, written by the recentring trigger
+  Ref<Text> ReasonText;           // game-over screen: "Out of reserve at N m"; may be empty
+  Ref<Text> TipText;              // game-over screen: the refill tip after a run with few hits; may be empty
+  int TipMaxHits = 1;             // obstacle hits at or below which a game over shows the tip
 
   // A counted obstacle hit: -40 reserve, -1 from the star budget.
   void BadlySet();
@@ -86,6 +89,8 @@ class SystemKilling : public Component {
 
  private:
   void GameOverActions();
+  // The reason and the tip follow the score's fade.
+  void FadeReason(float alpha);
   int countedHits_ = 0;
 };
 

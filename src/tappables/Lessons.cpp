@@ -1,5 +1,7 @@
 #include "tappables/Lessons.h"
 
+#include <algorithm>
+
 namespace sr {
 
 void Lessons::Describe(Fields<Lessons>& f) {
@@ -12,6 +14,8 @@ void Lessons::Describe(Fields<Lessons>& f) {
       .Add("TimeTapBox", &Lessons::TimeTapBox)
       .Add("TapBox", &Lessons::TapBox)
       .Add("SendCall", &Lessons::SendCall)
+      .Add("WaitForEachLesson", &Lessons::WaitForEachLesson)
+      .Add("Gives", &Lessons::Gives)
       .Operation("OnTouchDown", &Lessons::OnTouchDown)
       .Check([](Lessons& c, std::vector<std::string>& p) {
         if (c.TapBox) {
@@ -47,11 +51,27 @@ void Lessons::LowerLine() {
 void Lessons::CopyTo(const Ref<GameObject>& hint) {
   Image* line = Line();
   Text* text = Hint(hint);
-  if (line && text) text->color = line->color;
+  if (!line || !text) return;
+  text->color = line->color;
+  if (Image* plate = hint->GetComponent<Image>()) {
+    float base = &hint == &TextPGO ? platePAlpha_ : &hint == &TextTGO ? plateTAlpha_ : plateGAlpha_;
+    plate->color.a = base * std::clamp(text->color.a, 0.f, 1.f);
+  }
 }
 
 void Lessons::Start() {
-  if (!TapBox) StartRoutine("iStart", iStart());
+  if (TapBox) return;
+  auto plateAlpha = [](const Ref<GameObject>& hint, float& out) {
+    if (Image* plate = hint ? hint->GetComponent<Image>() : nullptr) {
+      out = plate->color.a;
+      // Hidden until its text fades in.
+      plate->color.a = 0.f;
+    }
+  };
+  plateAlpha(TextPGO, platePAlpha_);
+  plateAlpha(TextTGO, plateTAlpha_);
+  plateAlpha(TextGGO, plateGAlpha_);
+  StartRoutine("iStart", iStart());
 }
 
 Routine Lessons::iStart() {
@@ -59,6 +79,10 @@ Routine Lessons::iStart() {
   if (LinePGO) LinePGO->SetActive(true);
   if (TextPGO) TextPGO->SetActive(true);
   Process = 1;
+  // A newcomer gets the second lesson only once the first is done (its hint gone), however
+  // long that takes: the hints never stack or race each other.
+  if (WaitForEachLesson)
+    while (TextPGO && TextPGO->activeSelf()) co_await NextFrame{};
   co_await WaitSeconds{float(TimeTapBox)};
   if (TextTGO) TextTGO->SetActive(true);
   Process = 3;
@@ -90,6 +114,8 @@ void Lessons::OnTap() { OnTouchDown(); }
 void Lessons::OnTouchDown() {
   if (!TapBox || !SendCall) return;
   if (auto* controller = SendCall->GetComponent<Lessons>()) controller->MessageBox += 1;
+  // What the box teaches happens on the first tap: its pickup refills the reserve once.
+  if (Gives && !Gives->activeSelf()) Gives->SetActive(true);
 }
 
 void Lessons::Update() {

@@ -27,6 +27,8 @@ class Lessons : public Component {
   int TimeTapBox = 10;      // seconds from the first hint's appearance to the second's
   bool TapBox = false;      // this is a tap box, not the controller
   Ref<GameObject> SendCall; // tap box only: the object with the controller
+  bool WaitForEachLesson = false;  // controller: TimeTapBox counts from the first hint's end, not its start
+  Ref<GameObject> Gives;    // tap box only: activated by its first tap (a reserve pickup); may be empty
 
   // What a tap does; a scene may bind it to a touch event.
   void OnTouchDown();
@@ -49,6 +51,10 @@ class Lessons : public Component {
   void RaiseLine();
   void LowerLine();
   void CopyTo(const Ref<GameObject>& hint);
+
+  // The alpha each hint's own plate (an Image on the hint, if any) has in the scene: it fades
+  // with its text, so a hint waiting to come in is not an empty bar.
+  float platePAlpha_ = 1.f, plateTAlpha_ = 1.f, plateGAlpha_ = 1.f;
 };
 
 }  // namespace sr

@@ -182,6 +182,56 @@ TEST(AdsInterstitial, AMinimumIntervalHoldsBackTheNextInterstitial) {
   EXPECT_EQ(a["Admob"].shows.size(), 2u);
 }
 
+// A course's pause requests at 10 s, 50 s and 120 s of the scripted clock, each AdMob ad
+// closed and refilled before the next: the pacing decides which of them show.
+TEST(AdsInterstitial, PacingHoldsRequestsBackWithoutMovingTheRotation) {
+  struct Case {
+    const char* name;
+    float interval;
+    const char* scene;
+    int progress;  // "AssembleL" in the store
+    bool unpaced;  // the ad test panel's request
+    std::vector<size_t> showsAfterEach;
+  };
+  const Case cases[] = {
+      {"no pacing: every request", 0.f, "course_01", 0, false, {1, 2, 3}},
+      {"90 s apart: the first and the last", 90.f, "course_01", 1, false, {1, 1, 2}},
+      {"the tutorial: none", 90.f, "course_tutorial", 1, false, {0, 0, 0}},
+      {"no course finished yet: none", 90.f, "course_01", 0, false, {0, 0, 0}},
+      {"the ad test panel: every press", 90.f, "course_tutorial", 0, true, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AdsWorld a;
+    a.w.scenes().SetLoader([](World&, const std::string&, std::string&) { return true; });
+    std::string error;
+    ASSERT_TRUE(a.w.scenes().LoadSceneNow(c.scene, error)) << error;
+    a.w.prefs().SetInt("AssembleL", c.progress);
+    a.Make({Entry(P::Admob, P::Admob, P::Admob), Entry(P::Admob, P::Admob, P::Admob)}, true,
+           [&](AdsManagerHandler& m) {
+             m.minInterstitialInterval = c.interval;
+             if (c.interval > 0.f) {
+               m.noInterstitialScenes = {"course_tutorial"};
+               m.interstitialFromProgress = 1;
+             }
+           });
+    const float at[] = {10.f, 50.f, 120.f};
+    for (size_t i = 0; i < 3; ++i) {
+      FillAdmob(a);
+      a.w.Advance(at[i] - float(a.w.time().unscaledTime));
+      int before = AdsManagerHandler::loadAdNumber_MM;
+      size_t shown = a["Admob"].shows.size();
+      if (c.unpaced) a.ads->showAdUnpaced(0);
+      else a.ads->showAd(0);
+      EXPECT_EQ(a["Admob"].shows.size(), c.showsAfterEach[i]) << "request at " << at[i] << " s";
+      bool showed = a["Admob"].shows.size() > shown;
+      EXPECT_EQ(AdsManagerHandler::loadAdNumber_MM, showed ? 1 - before : before)
+          << "a held-back request moves no counter";
+      if (showed) CloseLast(a, "Admob");
+    }
+  }
+}
+
 TEST(AdsInterstitial, NoGameHookRunsWhileAnAdIsUp) {
   struct Counter : Component {
     int updates = 0, steps = 0;

@@ -173,13 +173,16 @@ TEST(AdsRewarded, NoVideoAnywhereOpensTheDialog) {
   }
 }
 
-TEST(AdsRewarded, OfflineGivesNoVideoNoDialogAndDropsAFinishedResult) {
+TEST(AdsRewarded, OfflineGivesNoVideoButSaysWhyAndDropsAFinishedResult) {
   AdsWorld a;
   a.Make({Entry(P::Admob, P::Admob, P::Admob)});
   Rewards& r = Subscriber(a);
   a.app->online = false;
   a.ads->showRewardedVideoAd();
-  EXPECT_FALSE(a.w.dialogs().open());
+  ASSERT_TRUE(a.w.dialogs().open());
+  EXPECT_EQ(a.w.dialogs().top()->message, "No connection: try again when online");
+  EXPECT_TRUE(a["Vistro"].shows.empty());
+  ASSERT_TRUE(a.w.dialogs().Press(a.w, "Ok"));
   a.app->online = true;
   a["Vistro"].Fill("rewardedVideo");
   a.Frame();

@@ -47,7 +47,7 @@ class AdsRun : public ::testing::Test {
 
   // A new launch: the previous world (and its manager) goes first, class-wide state with it,
   // as when the process ends.
-  void Launch(Options opt, bool consentGiven = false) {
+  void Launch(Options opt, bool consentGiven = false, int progress = 0) {
     world.reset();
     AdsManagerHandler::ResetClassState();
     opt.headless = true;
@@ -57,6 +57,8 @@ class AdsRun : public ::testing::Test {
     world = MakeGameWorld(opt, error);
     ASSERT_TRUE(world) << error;
     if (consentGiven) world->prefs().SetInt("consetGDPR", 1);
+    // Progress 1 or more: the player has finished a course (the tutorial's finish gives 1).
+    if (progress > 0) world->prefs().SetInt("AssembleL", progress);
     ASSERT_TRUE(PrepareRun(*world, opt, error)) << error;
   }
   // Frames of 1/60 s until `seconds` of unscaled time have passed since the launch, or the
@@ -184,7 +186,7 @@ TEST_F(AdsRun, FourInterstitialPressesRotateOverTheThreeEntries) {
   EXPECT_FALSE(AdsManagerHandler::adsManager->adOnScreen());
 }
 
-TEST_F(AdsRun, WithoutAdmobFillTheFirstEntryShowsNothing) {
+TEST_F(AdsRun, WithoutAdmobTheFirstEntryFallsToChartboostCachedAtStart) {
   Options opt;
   opt.answer = "Ok";
   opt.adsFile = AdsFile("admob_no_fill.json");
@@ -194,8 +196,46 @@ TEST_F(AdsRun, WithoutAdmobFillTheFirstEntryShowsNothing) {
   EXPECT_EQ(Lines("Show Ads = ").size(), 2u);
   EXPECT_EQ(Lines("Show Ads = Facebook Interstitial not loaded").size(), 1u);
   EXPECT_EQ(Lines("Show Ads = Admob Interstitial not loaded").size(), 1u);
-  EXPECT_TRUE(Lines("SDK AD Stuff").empty());
-  EXPECT_FALSE(AdsManagerHandler::adsManager->adOnScreen());
+  EXPECT_EQ(Lines("SDK AD Stuff : 3rd Priority - Fail Ad on Element 0 was sucessfull").size(), 1u);
+  EXPECT_EQ(Lines("ad screen: Chartboost interstitial at Default").size(), 1u);
+}
+
+TEST_F(AdsRun, WhenAdmobsShowFailsThePressLogsItAndTheNextNetworkShows) {
+  Options opt;
+  opt.answer = "Ok";
+  opt.adsFile = AdsFile("admob_show_fails.json");
+  // The second press reaches entry 1, whose first level is AdMob.
+  opt.presses = {"btn_interstitial@5", "btn_interstitial@20"};
+  Launch(opt);
+  RunUntil(30);
+  auto stuff = Lines("SDK AD Stuff : ");
+  ASSERT_EQ(stuff.size(), 2u);
+  EXPECT_NE(stuff[1].find("2nd Priority - Fail Ad on Element 1 was sucessfull"), std::string::npos) << stuff[1];
+  EXPECT_EQ(Lines("Show Ads = Admob Interstitial not loaded").size(), 2u);
+  EXPECT_EQ(Lines("ad screen: AdColony interstitial").size(), 1u) << "entry 1's second level showed";
+  EXPECT_TRUE(Lines("ad screen: Admob").empty());
+}
+
+TEST_F(AdsRun, WithOnlyChartboostFillingRewardedPaysOnceAndCrossPromotionAlternates) {
+  Options opt;
+  opt.answer = "Ok";
+  opt.adsFile = AdsFile("only_chartboost.json");
+  opt.presses = {"btn_rewarded@5"};
+  Launch(opt);
+  RunUntil(30);
+  EXPECT_EQ(Label("RewardLabel"), "Rewarded = 50");
+  EXPECT_EQ(Lines("Orlix Ads SDK Logs: Chartboost Rewarded ad shown").size(), 1u);
+
+  // Each press after the ad before it closed by itself (6 s interstitials, 15 s videos).
+  opt.presses = {"btn_crosspromo@5", "btn_crosspromo@15", "btn_crosspromo@35", "btn_crosspromo@45"};
+  Launch(opt);
+  log.Clear();
+  RunUntil(65);
+  auto shows = Lines("ad screen: ");
+  ASSERT_EQ(shows.size(), 4u);
+  const char* const kinds[] = {"interstitial at Main Menu", "rewarded video at Main Menu",
+                               "interstitial at Main Menu", "rewarded video at Main Menu"};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NE(shows[i].find(kinds[i]), std::string::npos) << shows[i];
 }
 
 TEST_F(AdsRun, OfflineSetsUpNoNetworkAndLogsNoAdLine) {
@@ -213,24 +253,32 @@ TEST_F(AdsRun, OfflineSetsUpNoNetworkAndLogsNoAdLine) {
   EXPECT_FALSE(Lines("--press btn_rewarded").empty()) << "the presses did happen";
 }
 
-TEST_F(AdsRun, RewardedVideoPaysFiftyOnceWhenWatchedAndNothingOtherwise) {
+TEST_F(AdsRun, RewardedVideoPaysFiftyOnceWhenWatchedAndOtherwiseSaysWhy) {
   struct Case {
     const char* name;
     const char* adsFile;
     std::vector<std::string> presses;
+    bool offline;
     const char* label;
     const char* dialog;  // the dialog left on top, or ""
+    const char* message;
+    const char* toast;   // the notice shown, or ""
   };
   const Case cases[] = {
-      {"watched to the end", "fill_all.json", {"btn_rewarded@5"}, "Rewarded = 50", ""},
-      {"skipped with the back key", "fill_all.json", {"btn_rewarded@5", "back@12"}, "Rewarded = 0", ""},
-      {"no fill anywhere", "no_fill.json", {"btn_rewarded@5"}, "Rewarded = 0", "Ad not available"},
+      {"watched to the end", "fill_all.json", {"btn_rewarded@5"}, false, "Rewarded = 50", "", "", ""},
+      {"skipped with the back key", "fill_all.json", {"btn_rewarded@5", "back@12"}, false, "Rewarded = 0", "", "",
+       "Watch to the end to earn the reward"},
+      {"no fill anywhere", "no_fill.json", {"btn_rewarded@5"}, false, "Rewarded = 0", "Ad not available",
+       "Sorry rewarded ad not available, please try again later.", ""},
+      {"offline", "fill_all.json", {"btn_rewarded@5"}, true, "Rewarded = 0", "No connection",
+       "No connection: try again when online", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Options opt;
     opt.adsFile = AdsFile(c.adsFile);
     opt.presses = c.presses;
+    opt.offline = c.offline;
     Launch(opt);
     log.Clear();
     RunUntil(40);
@@ -238,12 +286,28 @@ TEST_F(AdsRun, RewardedVideoPaysFiftyOnceWhenWatchedAndNothingOtherwise) {
     if (*c.dialog) {
       ASSERT_TRUE(world->dialogs().open());
       EXPECT_EQ(world->dialogs().top()->title, c.dialog);
-      EXPECT_EQ(world->dialogs().top()->message, "Sorry rewarded ad not available, please try again later.");
+      EXPECT_EQ(world->dialogs().top()->message, c.message);
     } else {
       EXPECT_TRUE(Lines("dialog: Ad not available").empty());
     }
+    if (*c.toast) {
+      EXPECT_EQ(Lines(std::string("toast: ") + c.toast).size(), 1u);
+    } else {
+      EXPECT_TRUE(Lines("toast: ").empty());
+    }
     EXPECT_FALSE(AdsManagerHandler::adsManager->adOnScreen());
   }
+}
+
+TEST_F(AdsRun, EveryLinkPressSaysItOpened) {
+  Options opt;
+  opt.answer = "Terms and Conditions";
+  opt.presses = {"btn_more@2", "btn_privacy@5"};
+  Launch(opt);
+  RunUntil(12);
+  // The terms, more apps and privacy: each opened and told.
+  EXPECT_EQ(Lines("toast: Opened in your browser").size(), 3u);
+  EXPECT_TRUE(Lines("toast: Could not open the link").empty());
 }
 
 // Counts the frame and step hooks that run while an ad covers the game. A frame that shows
@@ -270,7 +334,7 @@ TEST_F(AdsRun, ThePauseButtonOpensAnInterstitialThatClosesByItselfAndTheRunIsUnc
   opt.adsFile = AdsFile("fill_all.json");
   opt.presses = {"hud_pause@2", "pause_continue@10"};
   opt.offline = true;
-  Launch(opt, true);
+  Launch(opt, true, 1);
   world->CreateObject("under the ad").AddComponent<UnderTheAd>();  // the same objects in both runs
   RunUntil(60);
   const std::string withoutAds = RunReportJson(*world);
@@ -282,7 +346,7 @@ TEST_F(AdsRun, ThePauseButtonOpensAnInterstitialThatClosesByItselfAndTheRunIsUnc
   fs::remove_all(dir_);
   fs::create_directories(dir_);
   opt.offline = false;
-  Launch(opt, true);
+  Launch(opt, true, 1);
   auto& counter = world->CreateObject("under the ad").AddComponent<UnderTheAd>();
   double shownAt = -1, closedAt = -1;
   int unmuted = 0;
@@ -294,7 +358,8 @@ TEST_F(AdsRun, ThePauseButtonOpensAnInterstitialThatClosesByItselfAndTheRunIsUnc
     if (!up && shownAt >= 0 && closedAt < 0) closedAt = world->time().unscaledTime;
     if (up && !AudioSystem::suspended()) ++unmuted;
     counter.coveredAtFrameStart = up;
-    if (timeScaleAfterContinue < 0.f && world->time().unscaledTime > 10.5) timeScaleAfterContinue = world->time().timeScale;
+    // The continue counts 3 s before the course moves.
+    if (timeScaleAfterContinue < 0.f && world->time().unscaledTime > 13.5) timeScaleAfterContinue = world->time().timeScale;
   });
   auto lines = Lines("SDK AD Stuff : ");
   ASSERT_FALSE(lines.empty());
@@ -308,6 +373,45 @@ TEST_F(AdsRun, ThePauseButtonOpensAnInterstitialThatClosesByItselfAndTheRunIsUnc
   EXPECT_FALSE(Lines("--press pause_continue").empty());
   EXPECT_EQ(timeScaleAfterContinue, 1.f) << "continue worked";
   EXPECT_EQ(RunReportJson(*world), withoutAds);
+}
+
+TEST_F(AdsRun, ACourseShowsAtMostOneInterstitialPer90SecondsAndTheTutorialNone) {
+  // Long pauses keep the untouched course alive until the last one; each continue comes
+  // after the ad before it has closed by itself, and its 3 s count ends before the next pause.
+  Options opt;
+  opt.scene = "course_01";
+  opt.answer = "Ok";
+  opt.adsFile = AdsFile("fill_all.json");
+  opt.presses = {"hud_pause@3",  "pause_continue@16", "hud_pause@20", "pause_continue@36",
+                 "hud_pause@40", "pause_continue@96", "hud_pause@100"};
+  Launch(opt, true, 1);
+  log.Clear();
+  RunUntil(105);
+  EXPECT_EQ(Lines("--press hud_pause at").size(), 4u) << "all four pauses were pressed";
+  auto lines = Lines("SDK AD Stuff : ");
+  EXPECT_EQ(lines.size(), 2u) << "the pauses at 3 s and 100 s";
+  EXPECT_EQ(Lines("shows nothing: the last interstitial was less than minInterstitialInterval ago").size(), 2u);
+
+  // The tutorial: neither its pauses nor its game over (nobody playing) show one.
+  opt.scene = "course_tutorial";
+  Launch(opt, true, 3);
+  log.Clear();
+  RunUntil(105);
+  EXPECT_TRUE(Lines("SDK AD Stuff").empty());
+  EXPECT_FALSE(Lines("shows nothing: no interstitial in course_tutorial").empty());
+}
+
+TEST_F(AdsRun, NoInterstitialBeforeTheFirstFinishedCourse) {
+  Options opt;
+  opt.scene = "course_01";
+  opt.answer = "Ok";
+  opt.adsFile = AdsFile("fill_all.json");
+  opt.presses = {"hud_pause@3"};
+  Launch(opt, true);
+  RunUntil(8);
+  EXPECT_TRUE(Lines("SDK AD Stuff").empty());
+  EXPECT_EQ(Lines("shows nothing: no course finished yet").size(), 1u);
+  EXPECT_EQ(AdsManagerHandler::loadAdNumber_MM, 0);
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST(TutorialCourse, AutopilotRunsThroughEveryHint) {
     if (overlay->activeSelf()) states.insert(controller->process());
   }
   EXPECT_EQ(RunOutcome(*world), "finished");
-  EXPECT_EQ(controller->Message, 2);
+  // Three tutorial panes: the third is a second chance for a player who missed one.
+  EXPECT_EQ(controller->Message, 3);
   EXPECT_GE(controller->MessageBox, 1);
   EXPECT_FALSE(overlay->activeSelf()) << "the tutorial ends itself";
   for (int s : {1, 2, 3, 6, 7, 8}) EXPECT_TRUE(states.count(s)) << "state " << s << " never ran";

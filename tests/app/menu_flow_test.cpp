@@ -86,8 +86,10 @@ TEST(BackKeyFlow, EscapePausesTheCourseAndEscapeAgainContinues) {
   EXPECT_EQ(world->time().timeScale, 0.f);
   world->PressBack();
   RunFrames(*world, 1.f);
+  EXPECT_FALSE(table->activeSelf()) << "the table goes at once";
+  EXPECT_EQ(world->time().timeScale, 0.f) << "the course waits for the count";
+  RunFrames(*world, 2.5f);
   EXPECT_EQ(world->time().timeScale, 1.f);
-  EXPECT_FALSE(table->activeSelf());
 }
 
 TEST(BackKeyFlow, LosingTheWindowsFocusOpensThePauseTable) {
@@ -132,7 +134,7 @@ TEST_P(CourseWayBack, PauseThenThePauseTablesMenuButtonEndsInTheMenu) {
   ASSERT_TRUE(world);
   BackKey* key = nullptr;
   for (auto& o : world->objects())
-    if (auto* k = o->GetComponent<BackKey>()) key = k;
+    if (auto* k = o->GetComponent<BackKey>(); k && !k->EndButton) key = k;  // not an end screen's
   ASSERT_NE(key, nullptr);
   EXPECT_TRUE(key->PauseButton) << "the course gives its back key the pause button";
   RunFrames(*world, 1.f);

@@ -63,9 +63,11 @@ TEST(RunReport, HasEveryFieldOfTheLine) {
 // where this run ends, so distance, hits, reserve and steps stayed as they were. It moved
 // alone again when rooms 2-20 became instances of shared room pieces: the state hash follows
 // the objects' creation order, and an instance makes its room's objects one after another.
+// And again when the pause piece got its continue count, the end screens their back keys
+// and the game-over screen its reason and tip, and the HUD its plates.
 TEST(RunReport, UntouchedCourseGivesTheGoldenLine) {
   const std::string kGolden =
-      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.1081308,"steps":489,"hash":"21a4f8a488b94c2b"})";
+      R"({"scene":"course_01","outcome":"game_over","distance":50,"stars":null,"hits":2,"reserve":-1.1081308,"steps":489,"hash":"751caee81f5ee41a"})";
   auto world = Course();
   ASSERT_TRUE(world);
   std::string line = Play(*world, 60.f);
@@ -180,7 +182,10 @@ TEST(Replay, TapsWhileFrozenAreHandedOverAtTheNextFrame) {
         frozenAt = world->time().fixedStepCount;
         world->TapScreen(continueButton);
       }
-      if (i == 100) {
+      if (i == 90 + 60 * 3 - 1) {
+        EXPECT_EQ(world->time().fixedStepCount, frozenAt) << "still counting down to continue";
+      }
+      if (i == 90 + 60 * 3 + 10) {
         EXPECT_GT(world->time().fixedStepCount, frozenAt) << "running again";
       }
       if (i % 9 == 0 && world->time().timeScale > 0.f) TapWhatIsAhead(*world, false);

@@ -454,13 +454,14 @@ def rig(c, max_distance):
          "PauseGO": "@hud/hud_pause", "TapResetGO": "@gameover_ui/go_reset", "TextResetGO": "@gameover_ui/go_reset_text",
          "FonScorGO": "@gameover_ui/go_score_back", "TextScorGO": "@gameover_ui/go_score",
          "Sound_GameOver": "sounds/game_over.wav", "NoCollision": "@gameover_ui/go_blocker",
-         "AssembleName": name + "_best", "Music": "@music", "Lessons": None},
+         "AssembleName": name + "_best", "Music": "@music", "Lessons": None,
+         "ReasonText": "@gameover_ui/go_reason", "TipText": "@gameover_ui/go_tip"},
         {"type": "CamAnim", "speed": c["speed"], "DoubleSpeed": c["speed"], "Go": False,
          "AnimSpeed": {"keys": c["_keys"]}},
         {"type": "Badly", "RedFonGO": "@hud/hud_red", "SoundBadly": "sounds/hit.wav"},
         {"type": "Stars", "Med": "@finish_ui/fin_medal", "Stars0": "pictures/medal_0.png",
          "Stars1": "pictures/medal_1.png", "Stars2": "pictures/medal_2.png", "Stars3": "pictures/medal_3.png",
-         "Hits": c.get("hits", 5), "ReitStars": name + "_stars"}])
+         "Hits": c.get("hits", 5), "ReitStars": name + "_stars", "SoundStar": "sounds/click_toggle.wav"}])
 
 
 def pause_game(name, **extra):
@@ -533,7 +534,11 @@ def ads_manager():
         "adsPriorities": [{"firstPriority": "Facebook", "secondPriority": "Admob", "thirdPriority": "Chartboost"},
                           {"firstPriority": "Admob", "secondPriority": "AdColony", "thirdPriority": "Vistro"},
                           {"firstPriority": "Vistro", "secondPriority": "Admob", "thirdPriority": "AdColony"}],
-        "enableTestingMode": False}])
+        "enableTestingMode": False,
+        # A newcomer is not met by ads: none in the tutorial, none before a first finished
+        # course (the tutorial's finish sets the progress to 1), and then one per 90 s at most.
+        "minInterstitialInterval": 90.0, "noInterstitialScenes": ["course_tutorial"],
+        "interstitialFromProgress": 1}])
 
 
 def start_panel(name):
@@ -572,7 +577,8 @@ def finish_room(c, k, max_distance):
         {"type": "Finish", "CamObject": "@rig", "EndFon": "@gameover_ui/go_back", "PauseButton": "@hud/hud_pause",
          "Fon1": "@hud/hud_bar", "Fon2": "@hud/hud_percent_group", "ReserveDist": max_distance + 12.0,
          "Table": "@finish_ui/fin_table_image", "TableAll": "@finish_ui/fin_table", "Salut": "@%s_salut" % rid,
-         "Music": "@music", "NewAssembleL": c["_level"] + 1, "AssembleName": c["name"] + "_best"}]),
+         "Music": "@music", "NewAssembleL": c["_level"] + 1, "AssembleName": c["name"] + "_best",
+         "SoundFinish": "sounds/jingle_win.wav"}]),
         obj(rid + "_finish_line", "FinishLine", rid, [0, 0.02, -3.0], [c["shape"]["width"] - 0.4, 0.03, 0.8],
             [box([1, 1, 1], [1, 1, 1, 0.6])]),
         obj(rid + "_end_wall", "EndWall", rid, [0, h / 2, 14.5], [c["shape"]["width"], h, 0.3],

@@ -5,6 +5,7 @@
 
 #include "platform/core/asset.h"
 #include "platform/core/world.h"
+#include "platform/services/log.h"
 
 namespace sr::adnet {
 
@@ -27,6 +28,10 @@ uint64_t AdScreen::Open(AdShow show) {
   elapsedMicros_ = 0;
   ticket_ = IssueTicket();
   world_.Pause("ad");
+  // What actually reached the screen, for a run's log: the networks' own lines only say
+  // what they were asked.
+  Log::Info("ad screen: " + show_.network + (show_.format == AdFormat::Rewarded ? " rewarded video" : " interstitial") +
+            " at " + show_.slot);
   return ticket_;
 }
 

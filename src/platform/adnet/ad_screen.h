@@ -38,7 +38,7 @@ class AdScreen : public Overlay {
 
   // Puts the ad up and returns its ticket, or 0 when an ad is already up.
   uint64_t Open(AdShow show);
-  // A ticket for a show that failed before it reached the screen, unique among the shows.
+  // The next show's ticket, unique among the shows.
   uint64_t IssueTicket() { return nextTicket_++; }
   bool up() const { return ticket_ != 0; }
   uint64_t ticket() const { return ticket_; }

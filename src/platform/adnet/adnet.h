@@ -62,7 +62,7 @@ class AdNetwork {
   // interstitial and rewarded caches at a location); elsewhere the format is not looked at.
   virtual SlotState State(const std::string& slot, AdFormat /*format*/) const { return State(slot); }
   // Puts the slot's ready ad on screen. Returns the show's ticket, or 0 when nothing went on
-  // screen (not ready, not initialised, the ad screen already up).
+  // screen (not ready, not initialised, the ad screen already up, the show failed).
   virtual uint64_t Show(const std::string& slot) = 0;
   virtual uint64_t Show(const std::string& slot, AdFormat /*format*/) { return Show(slot); }
   // Advances the network's own clock by unscaled seconds and appends the events now due.

@@ -31,4 +31,15 @@ ChartboostNetwork::ChartboostNetwork(NetworkSettings settings, uint64_t seed, st
   SetSlotPerFormat();
 }
 
+void ChartboostNetwork::OnInitialised() {
+  std::vector<std::string> locations = options().slots;
+  if (locations.empty()) locations = {"Default", "Main Menu"};
+  for (const auto& location : locations)
+    for (AdFormat format : {AdFormat::Interstitial, AdFormat::Rewarded}) {
+      SlotState st = State(location, format);
+      // A second Initialise leaves caches that are loading, ready or on screen alone.
+      if (st == SlotState::Idle || st == SlotState::Failed || st == SlotState::Expired) Load(location, format);
+    }
+}
+
 }  // namespace sr::adnet

@@ -200,16 +200,11 @@ uint64_t LocalNetwork::Show(const std::string& slot, AdFormat format) {
   const AdFormat shownFormat = s.format;
 
   if (settings_.showFailRate > 0.f && random_.Value() < settings_.showFailRate) {
-    // The ad is used up without reaching the screen: no impression, a failed close.
-    uint64_t ticket = screen_->IssueTicket();
-    AdEvent closed = Event(AdEvent::Type::Closed, s);
-    closed.ticket = ticket;
-    closed.reason = CloseReason::Failed;
-    closed.load = 0;
-    queued_.push_back(std::move(closed));
+    // The ad is used up without reaching the screen. Nothing is on screen, so there is no
+    // ticket: a caller that got one would count a success and stop looking for another ad.
     s.state = SlotState::Idle;
-    if (settings_.refill) ScheduleRefill(s, 0);
-    return ticket;
+    if (settings_.refill && initialised_) ScheduleRefill(s, 0);
+    return 0;
   }
 
   AdShow show;

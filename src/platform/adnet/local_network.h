@@ -141,6 +141,11 @@ class ChartboostNetwork : public LocalNetwork {
  public:
   ChartboostNetwork(NetworkSettings settings, uint64_t seed, std::shared_ptr<AdScreen> screen, Reachability online);
   static NetworkSettings Defaults();
+
+ protected:
+  // Caches both kinds at every location it is told of (else "Default" and "Main Menu"):
+  // the game only caches again after a show, so without this nothing could ever be shown.
+  void OnInitialised() override;
 };
 
 // A seed of its own for each network, from the game's seed and the network's name.

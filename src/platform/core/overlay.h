@@ -38,7 +38,8 @@ struct OverlayDraw {
 };
 
 // Input order, highest first. The dialog sits above the ad screen, which sits above the game.
-enum OverlayLayer : int { kLayerRateBox = 100, kLayerAdScreen = 200, kLayerDialog = 300 };
+// A toast is drawn above everything and takes nothing.
+enum OverlayLayer : int { kLayerRateBox = 100, kLayerAdScreen = 200, kLayerDialog = 300, kLayerToast = 400 };
 
 class Overlay {
  public:

@@ -11,6 +11,7 @@
 #include "platform/services/dialog.h"
 #include "platform/services/log.h"
 #include "platform/services/ratebox.h"
+#include "platform/services/toast.h"
 
 namespace sr {
 
@@ -42,6 +43,14 @@ void World::SetDialogs(std::shared_ptr<Dialogs> d) {
   if (dialogs_) RemoveOverlay(dialogs_.get());
   dialogs_ = std::move(d);
   if (dialogs_) AddOverlay(dialogs_.get());
+}
+
+Toasts& World::toasts() {
+  if (!toasts_) {
+    toasts_ = std::make_shared<Toasts>();
+    AddOverlay(toasts_.get());
+  }
+  return *toasts_;
 }
 
 Analytics& World::analytics() {

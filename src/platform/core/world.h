@@ -52,6 +52,7 @@ namespace sr {
 
 class World;
 class Dialogs;
+class Toasts;
 class RateBox;
 class Analytics;
 namespace adnet {
@@ -247,6 +248,8 @@ class World {
   // An in-game dialog overlay of this world unless another was set.
   Dialogs& dialogs();
   void SetDialogs(std::shared_ptr<Dialogs> d);
+  // The short notices at the foot of the screen (platform/services/toast.h).
+  Toasts& toasts();
   // In-memory recorder unless another was set.
   Analytics& analytics();
   void SetAnalytics(std::shared_ptr<Analytics> a);
@@ -362,6 +365,7 @@ class World {
   std::shared_ptr<Prefs> prefs_;
   std::shared_ptr<AppServices> app_;
   std::shared_ptr<Dialogs> dialogs_;
+  std::shared_ptr<Toasts> toasts_;
   std::shared_ptr<Analytics> analytics_;
   std::shared_ptr<RateBox> rateBox_;
   std::shared_ptr<adnet::AdNetworks> adNetworks_;

@@ -3,6 +3,7 @@
 
 #include "platform/core/world.h"
 #include "platform/services/log.h"
+#include "platform/services/toast.h"
 
 namespace sr {
 
@@ -59,7 +60,7 @@ bool RateBox::Press(World& world, const std::string& label) {
     std::string url = StorePage();
     // Hidden first: opening the browser may take the window's focus and pause the world.
     Hide(world);
-    if (!url.empty()) world.app().OpenURL(url);
+    if (!url.empty()) OpenLink(world, url);
     return true;
   }
   if (label == kLater) {

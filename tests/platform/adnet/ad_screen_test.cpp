@@ -206,18 +206,15 @@ TEST_F(AdScreenTest, ItDrawsOurOwnPictureAndCopesWithoutOne) {
   EXPECT_TRUE(DrawsText("Admob"));
 }
 
-TEST_F(AdScreenTest, AFailedShowClosesWithoutAnImpression) {
+TEST_F(AdScreenTest, AFailedShowGivesNoTicketAndUsesTheAdUp) {
   auto s = Plain();
   s.showFailRate = 1.f;
   Net("Admob").SetSettings(s);
-  uint64_t t = ShowInterstitial();
-  ASSERT_NE(t, 0u);
+  EXPECT_EQ(ShowInterstitial(), 0u) << "nothing reached the screen";
   EXPECT_FALSE(ads.screen->up());
   EXPECT_FALSE(world.paused());
   Run(0.1f);
-  EXPECT_EQ(Types(), std::vector<T>{T::Closed});
-  EXPECT_EQ(log[0].event.reason, CloseReason::Failed);
-  EXPECT_EQ(log[0].event.ticket, t);
+  EXPECT_TRUE(Types().empty()) << "no impression, and no close of a show that never began";
   EXPECT_EQ(Net("Admob").State("unit"), SlotState::Idle);
 }
 
