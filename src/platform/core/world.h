@@ -344,7 +344,7 @@ class World {
   void FlushDestroyed();
   void DeliverEnable(GameObject& obj, bool on);
   template <class F>
-  void ForEachLive(F&& f);
+  void ForEachLive(F&& f, bool startFirst = true);
   // Waiting to be destroyed (its object, a parent of it, or itself queued): it gets no more
   // fixed steps. Whether a frame ends, and the queue is flushed, between the step that
   // destroyed it and the next one depends on the frame rate.
