@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/core/field_codec.h"
+#include "platform/core/backend/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/services/analytics.h"
 #include "platform/services/dialog.h"
