@@ -7,7 +7,7 @@
 #include "ads/AdsManagerHandler.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

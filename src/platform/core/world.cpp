@@ -8,9 +8,9 @@
 #include "platform/core/backend/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/services/analytics.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
-#include "platform/services/ratebox.h"
+#include "platform/core/ratebox.h"
 
 namespace sr {
 

@@ -1,5 +1,5 @@
 // The rate box overlay: a "rate the game" panel that opens the store page on request.
-#include "platform/services/ratebox.h"
+#include "platform/core/ratebox.h"
 
 #include "platform/core/world.h"
 #include "platform/services/log.h"
