@@ -24,7 +24,7 @@
 #include "platform/boot.h"
 #include "platform/adnet/ad_screen.h"
 #include "platform/render/window.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/audio/audio.h"
 #include "platform/boot.h"
 #include "platform/core/world.h"

@@ -10,10 +10,10 @@
 #include "platform/core/single_instance.h"
 #include "platform/core/world.h"
 #include "platform/services/analytics.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
-#include "platform/services/ratebox.h"
-#include "platform/services/toast.h"
+#include "platform/core/ratebox.h"
+#include "platform/core/toast.h"
 
 namespace sr {
 

@@ -6,7 +6,7 @@
 
 #include "ads/AdsManagerHandler.h"
 #include "platform/core/world.h"
-#include "platform/services/toast.h"
+#include "platform/core/toast.h"
 
 namespace sr {
 

@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "platform/core/world.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_system.h"

@@ -21,7 +21,7 @@
 #include "platform/render/render.h"
 #include "platform/scenefile/scenefile.h"
 #include "platform/services/analytics.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
 #include "run/register.h"

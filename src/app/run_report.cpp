@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "platform/core/world.h"
 #include "run/Finish.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 #include "run/Stars.h"
 #include "run/SystemKilling.h"
 

@@ -8,7 +8,7 @@
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"
 #include "run/PauseGame.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

@@ -5,7 +5,7 @@
 #include "menu/BasisWay.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

@@ -4,7 +4,7 @@
 #include "platform/core/world.h"
 #include "platform/scenefile/scenefile.h"
 #include "platform/services/log.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

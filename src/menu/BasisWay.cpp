@@ -2,7 +2,7 @@
 #include "menu/BasisWay.h"
 
 #include "platform/core/object.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

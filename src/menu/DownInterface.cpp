@@ -6,7 +6,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

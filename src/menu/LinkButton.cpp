@@ -3,7 +3,7 @@
 
 #include "platform/core/world.h"
 #include "platform/services/app.h"
-#include "platform/services/toast.h"
+#include "platform/core/toast.h"
 
 namespace sr {
 

@@ -3,7 +3,7 @@
 #include "menu/RunBest.h"
 
 #include "platform/core/world.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

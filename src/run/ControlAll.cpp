@@ -2,7 +2,7 @@
 #include "run/ControlAll.h"
 
 #include "platform/core/world.h"
-#include "platform/services/toast.h"
+#include "platform/core/toast.h"
 
 namespace sr {
 

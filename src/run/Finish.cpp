@@ -6,7 +6,7 @@
 #include "run/CamAnim.h"
 #include "run/Stars.h"
 #include "run/SystemKilling.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

@@ -1,7 +1,7 @@
 // Opening fade: per rendered frame, music up and cover away, then the object switches off.
 #include "run/OpenWorld.h"
 
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

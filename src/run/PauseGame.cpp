@@ -8,7 +8,7 @@
 
 #include "ads/AdsManagerHandler.h"
 #include "platform/core/world.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

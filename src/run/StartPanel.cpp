@@ -2,7 +2,7 @@
 #include "run/StartPanel.h"
 
 #include "platform/core/world.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

@@ -9,7 +9,7 @@
 #include "run/Badly.h"
 #include "run/CamAnim.h"
 #include "run/Stars.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

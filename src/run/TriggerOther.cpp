@@ -2,7 +2,7 @@
 #include "run/TriggerOther.h"
 
 #include "run/CamAnim.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

@@ -1,7 +1,7 @@
 #include "tappables/AnimSettings.h"
 
 #include "tappables/Needs.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

@@ -2,7 +2,7 @@
 
 #include "platform/physics/rigidbody.h"
 #include "tappables/Needs.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

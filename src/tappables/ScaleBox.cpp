@@ -3,7 +3,7 @@
 #include "platform/anim/animation.h"
 #include "platform/physics/rigidbody.h"
 #include "tappables/Needs.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

@@ -3,7 +3,7 @@
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
-#include "run/scene_bits.h"
+#include "common/scene_bits.h"
 
 namespace sr {
 

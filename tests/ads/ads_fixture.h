@@ -10,9 +10,9 @@
 
 #include "ads/AdsManagerHandler.h"
 #include "platform/adnet/adnet.h"
-#include "platform/adnet/scripted_network.h"
+#include "fakes/scripted_network.h"
 #include "platform/core/world.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
 
 namespace sr::test {

@@ -8,7 +8,7 @@
 #include "platform/adnet/install.h"
 #include "platform/adnet/local_network.h"
 #include "platform/core/world.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
 
 namespace sr {

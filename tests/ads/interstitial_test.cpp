@@ -2,6 +2,8 @@
 // cross-promotion, and the faults mended on the way (crashes, false successes, ads on ads).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ads/AdsManagerHandler.h"
 #include "ads/ads_fixture.h"
 
@@ -168,18 +170,35 @@ TEST(AdsInterstitial, RequestsThatShowNothingAndMoveNoCounter) {
   }
 }
 
-TEST(AdsInterstitial, AMinimumIntervalHoldsBackTheNextInterstitial) {
+// Probed at its limit, counted from the first show: a millisecond short of it holds the next
+// one back, and the limit itself lets it through.
+TEST(AdsInterstitial, AMinimumIntervalHoldsBackTheNextInterstitialUntilItHasPassed) {
   AdsWorld a;
   a.Make({Entry(P::Admob, P::Admob, P::Admob)}, true, [](AdsManagerHandler& m) { m.minInterstitialInterval = 30.f; });
   FillAdmob(a);
   a.ads->showAd(0);
+  ASSERT_EQ(a["Admob"].shows.size(), 1u);
+  const double shownAt = a.w.time().unscaledTime;
   CloseLast(a, "Admob");
   FillAdmob(a);
   a.ads->showAd(0);
-  EXPECT_EQ(a["Admob"].shows.size(), 1u);
-  a.w.Advance(31.f);
+  EXPECT_EQ(a["Admob"].shows.size(), 1u) << "at once";
+
+  // Up to a frame short of the limit in whole frames, then to 1 ms short of it.
+  auto frameTo = [&a](double at) {
+    float dt = float(at - a.w.time().unscaledTime);
+    while (a.w.time().unscaledTime + double(dt) < at) dt = std::nextafter(dt, 1e9f);
+    a.w.Frame(dt);
+  };
+  while (a.w.time().unscaledTime + 1.0 / 60.0 < shownAt + 29.999) a.Frame();
+  frameTo(shownAt + 29.999);
   a.ads->showAd(0);
-  EXPECT_EQ(a["Admob"].shows.size(), 2u);
+  EXPECT_EQ(a["Admob"].shows.size(), 1u) << "1 ms before the limit";
+
+  frameTo(shownAt + 30.0);
+  ASSERT_LT(a.w.time().unscaledTime - shownAt, 30.0001);
+  a.ads->showAd(0);
+  EXPECT_EQ(a["Admob"].shows.size(), 2u) << "at the limit";
 }
 
 // A course's pause requests at 10 s, 50 s and 120 s of the scripted clock, each AdMob ad

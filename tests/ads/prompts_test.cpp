@@ -6,7 +6,7 @@
 #include "ads/DemoScript.h"
 #include "ads/ads_fixture.h"
 #include "platform/services/analytics.h"
-#include "platform/services/ratebox.h"
+#include "platform/core/ratebox.h"
 #include "platform/ui/ui.h"
 
 namespace sr::test {

@@ -4,7 +4,7 @@
 
 #include "ads/AdsManagerHandler.h"
 #include "ads/ads_fixture.h"
-#include "platform/services/ratebox.h"
+#include "platform/core/ratebox.h"
 
 namespace sr::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/boot.h"
 #include "platform/scenefile/scenefile.h"
 #include "platform/core/world.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/ui/ui.h"

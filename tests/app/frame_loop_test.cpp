@@ -3,7 +3,7 @@
 
 #include "app/frame_loop.h"
 #include "platform/core/world.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
 
 namespace sr {

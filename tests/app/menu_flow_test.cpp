@@ -10,7 +10,7 @@
 #include "menu/BackKey.h"
 #include "menu/NextLevel.h"
 #include "platform/core/world.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/ui/ui.h"
 
 namespace sr {

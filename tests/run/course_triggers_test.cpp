@@ -297,10 +297,17 @@ INSTANTIATE_TEST_SUITE_P(
                       GravityCase{true, true, true, true, Vec3(1.f, -4.f, 0.5f), true}),
     [](const auto& i) { return "case" + std::to_string(i.index); });
 
+// The flag is set inside the batch, so Awake reads it and reaches for a physics backend that
+// is not there: a missing null check crashes here.
 TEST(ControlAll, NoPhysicsIsNoCrash) {
   World w;
-  w.CreateObject("gravity").AddComponent<ControlAll>().GravityTrue = true;
-  SUCCEED();
+  w.BeginBatch();
+  auto& c = w.CreateObject("gravity").AddComponent<ControlAll>();
+  c.GravityTrue = true;
+  w.EndBatch();
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(w.physics(), nullptr);
+  EXPECT_TRUE(c.isActiveAndEnabled());
 }
 
 TEST(ControlAll, RateUsOpensAnHttpsStorePage) {

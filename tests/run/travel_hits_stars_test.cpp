@@ -88,7 +88,7 @@ TEST_P(Roll, TurnsWholeStepsUntilTheAngleIsReached) {
     ++steps;
   }
   EXPECT_EQ(steps, GetParam().rotations + 1) << "idle one step after the last rotation";
-  float expected = GetParam().rotations * GetParam().rate;
+  float expected = float(GetParam().rotations) * GetParam().rate;
   EXPECT_NEAR(RollDegrees(*r.rig), expected > 180.f ? expected - 360.f : expected, 1e-3f);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, Roll,

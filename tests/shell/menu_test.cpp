@@ -2,7 +2,7 @@
 // interstitial on coming back from gameplay.
 #include <gtest/gtest.h>
 
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "shell_fixture.h"
 
 namespace sr::test {

@@ -30,7 +30,6 @@ TEST(Fracture, PiecesTileThePaneWithConvexShards) {
       // Hull: the face twice, at both sides of the thickness, around the piece's centroid.
       ASSERT_EQ(p.hull.size() % 2, 0u);
       std::vector<Vec2> face;
-      Vec3 mean(0.f);
       for (size_t i = 0; i < p.hull.size(); i += 2) {
         EXPECT_NEAR(p.hull[i].z, -size.z / 2, 1e-6f);
         EXPECT_NEAR(p.hull[i + 1].z, size.z / 2, 1e-6f);

@@ -40,7 +40,7 @@ class LessonsTest : public TapWorld {
 TEST_F(LessonsTest, NormalPassRunsEveryStateAndSwitchesItselfOff) {
   // 3 s of nothing, then the first hint.
   int f = FramesUntil([&] { return Process() == 1; });
-  EXPECT_NEAR(f / 60.f, 3.f, 2.f / 60.f);
+  EXPECT_NEAR(float(f) / 60.f, 3.f, 2.f / 60.f);
   EXPECT_TRUE(line->activeSelf());
   EXPECT_TRUE(first->activeSelf());
   // Timers resume on the physics step, before that frame's fade: one raise already.
@@ -59,7 +59,7 @@ TEST_F(LessonsTest, NormalPassRunsEveryStateAndSwitchesItselfOff) {
 
   // Two seconds later the first hint fades out over 20 frames and is switched off.
   f = FramesUntil([&] { return Process() == 2; });
-  EXPECT_NEAR(f / 60.f, 2.f, 2.f / 60.f);
+  EXPECT_NEAR(float(f) / 60.f, 2.f, 2.f / 60.f);
   f = FramesUntil([&] { return !first->activeSelf(); });
   EXPECT_EQ(f, 20);
   EXPECT_EQ(Process(), 0);
@@ -85,14 +85,14 @@ TEST_F(LessonsTest, NormalPassRunsEveryStateAndSwitchesItselfOff) {
   EXPECT_TRUE(third->activeSelf());
 
   f = FramesUntil([&] { return Process() == 7; });
-  EXPECT_NEAR(f / 60.f, 5.f, 2.f / 60.f);
+  EXPECT_NEAR(float(f) / 60.f, 5.f, 2.f / 60.f);
   f = FramesUntil([&] { return Process() != 7; });
   EXPECT_EQ(f, 22) << "from 0.05 below the line's bound: one more frame";
   EXPECT_GE(TextAlpha(third), 1.f);
 
   // One second at full colour, then the fade-out and the end.
   f = FramesUntil([&] { return Process() == 8; });
-  EXPECT_NEAR(f / 60.f, 1.f, 2.f / 60.f);
+  EXPECT_NEAR(float(f) / 60.f, 1.f, 2.f / 60.f);
   EXPECT_GE(TextAlpha(third), 1.f);
   f = FramesUntil([&] { return !controllerObj->activeSelf(); });
   EXPECT_GT(f, 20);
@@ -108,7 +108,7 @@ TEST_F(LessonsTest, WithoutShattersTheSecondHalfStartsOnItsTimer) {
   EXPECT_EQ(Process(), 1) << "the full line holds while fewer than two panes are shattered";
   EXPECT_NEAR(LineAlpha(), 1.f, 1e-5f);
   f = FramesUntil([&] { return second->activeSelf(); });
-  EXPECT_NEAR((f + 60) / 60.f, 10.f, 2.f / 60.f);
+  EXPECT_NEAR(float(f + 60) / 60.f, 10.f, 2.f / 60.f);
   // The line is already full: 3 passes to 4 in the next frame without touching the hint.
   Frame();
   EXPECT_EQ(Process(), 4);

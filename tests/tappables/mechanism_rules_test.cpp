@@ -79,7 +79,7 @@ TEST_P(AtFrameRate, FlareFadesPerFrameAfterItsWait) {
   flare.brightness = 1.5f;
   o.AddComponent<FireFlareControl>();
   int f = FramesUntil([&] { return flare.brightness < 1.5f; }, 200);
-  EXPECT_NEAR(f / GetParam().fps, 0.1f, 1.5f / GetParam().fps + 0.02f);
+  EXPECT_NEAR(float(f) / GetParam().fps, 0.1f, 1.5f / GetParam().fps + 0.02f);
   EXPECT_NEAR(flare.brightness, 0.76f, 1e-5f);
   world.time().timeScale = 0.f;
   FrameAtRate();
@@ -97,13 +97,13 @@ TEST_P(AtFrameRate, TutorialWaitsInSecondsAndFadesInFrames) {
   Tutorial t(world, 4);
   t.c->Message = 2;
   int f = FramesUntil([&] { return t.c->process() == 1; });
-  EXPECT_NEAR(f / GetParam().fps, 3.f, 1.5f / GetParam().fps + 0.02f);
+  EXPECT_NEAR(float(f) / GetParam().fps, 3.f, 1.5f / GetParam().fps + 0.02f);
   // The first raise comes with the timer's frame: 20 raises, then the frame that finds it full.
   f = FramesUntil([&] { return t.c->process() != 1; });
   EXPECT_EQ(f, 20);
   EXPECT_EQ(t.TextAlpha(t.first), t.LineAlpha());
   f = FramesUntil([&] { return t.c->process() == 2; });
-  EXPECT_NEAR(f / GetParam().fps, 2.f, 1.5f / GetParam().fps + 0.02f);
+  EXPECT_NEAR(float(f) / GetParam().fps, 2.f, 1.5f / GetParam().fps + 0.02f);
   f = FramesUntil([&] { return !t.first->activeSelf(); });
   EXPECT_EQ(f, 20);
 }

@@ -140,11 +140,11 @@ struct Canvas {
     for (size_t i = 0; i < px.size(); ++i) {
       const Rgba& c = px[i];
       float a = c.a;
-      auto ch = [&](float v) { return (unsigned char)std::lround(std::clamp(a > 0 ? v / a : 0.f, 0.f, 1.f) * 255.f); };
+      auto ch = [&](float v) { return static_cast<unsigned char>(std::lround(std::clamp(a > 0 ? v / a : 0.f, 0.f, 1.f) * 255.f)); };
       out[i * 4 + 0] = ch(c.r);
       out[i * 4 + 1] = ch(c.g);
       out[i * 4 + 2] = ch(c.b);
-      out[i * 4 + 3] = (unsigned char)std::lround(std::clamp(a, 0.f, 1.f) * 255.f);
+      out[i * 4 + 3] = static_cast<unsigned char>(std::lround(std::clamp(a, 0.f, 1.f) * 255.f));
     }
     return stbi_write_png(path.c_str(), w, h, 4, out.data(), w * 4) != 0;
   }

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/adnet/local_network.h"
-#include "platform/core/json_text.h"
+#include "platform/core/backend/json_text.h"
 #include "platform/core/quote.h"
 
 namespace sr::adnet {

@@ -16,8 +16,8 @@
 // rotation (euler degrees) and scale; 4 for color; 2 for anchoredPosition and size
 // (width, height); 1 for alpha and fill. Times ascend within a track.
 #include "platform/anim/animation.h"
-#include "platform/core/field_codec.h"
-#include "platform/core/json_text.h"
+#include "platform/core/backend/field_codec.h"
+#include "platform/core/backend/json_text.h"
 #include "platform/core/quote.h"
 
 #include <algorithm>

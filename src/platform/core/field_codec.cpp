@@ -1,6 +1,6 @@
 // One codec per field type: how a scene value is read and checked, and how a template copy
 // carries it over.
-#include "platform/core/field_codec.h"
+#include "platform/core/backend/field_codec.h"
 
 #include <cmath>
 #include <limits>

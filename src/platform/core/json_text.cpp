@@ -1,6 +1,6 @@
 // The checked JSON reader: nlohmann's DOM builder behind a SAX front that counts nesting and
 // keeps the byte at which the parser gave up.
-#include "platform/core/json_text.h"
+#include "platform/core/backend/json_text.h"
 
 #include <filesystem>
 #include <fstream>

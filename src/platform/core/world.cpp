@@ -5,13 +5,13 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/core/field_codec.h"
+#include "platform/core/backend/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/services/analytics.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
-#include "platform/services/ratebox.h"
-#include "platform/services/toast.h"
+#include "platform/core/ratebox.h"
+#include "platform/core/toast.h"
 
 namespace sr {
 
@@ -513,7 +513,7 @@ void World::ResumeRoutines(bool timers) {
 // ---------------------------------------------------------------- frame
 
 template <class F>
-void World::ForEachLive(F&& f) {
+void World::ForEachLive(F&& f, bool startFirst) {
   // Objects created during the walk are visited too (their Start runs first); index loops keep
   // that safe while the vectors grow.
   for (size_t i = 0; i < objects_.size(); ++i) {
@@ -523,6 +523,13 @@ void World::ForEachLive(F&& f) {
       Component* c = o->components_[j].get();
       if (!c->enabled_ || c->destroyed_ || !c->awoken_) continue;
       if (!o->activeInHierarchy_) break;
+      if (startFirst && !c->started_) {
+        // Made earlier in this walk (a step or an Update spawned it): the frame's Start pass
+        // is behind us, and no hook of the loop may reach a component before its Start.
+        c->started_ = true;
+        c->Start();
+        if (!c->enabled_ || c->destroyed_ || !o->activeInHierarchy_) continue;
+      }
       f(*c);
     }
   }
@@ -635,6 +642,17 @@ void World::FixedStepInternal() {
 void World::Step() { FixedStepInternal(); }
 
 void World::Frame(float realSeconds) {
+  if (inFrame_) {
+    // A hook, a ticker or an overlay asked for a frame inside this one: running it would walk
+    // the lists being walked and call the hooks of the caller again.
+    Log::Error("World::Frame was called from inside a frame (a hook, a ticker or an overlay); ignored");
+    return;
+  }
+  // A hook that throws leaves the world able to run its next frame.
+  struct LeaveFrame {
+    bool& inFrame;
+    ~LeaveFrame() { inFrame = false; }
+  } leave{inFrame_};
   if (realSeconds < 0.f) realSeconds = 0.f;
   time_.unscaledDeltaTime = realSeconds;
   time_.deltaTime = realSeconds * time_.timeScale;
@@ -678,12 +696,13 @@ void World::Frame(float realSeconds) {
   } else {
     time_.deltaTime = 0.f;
   }
+  // Checked at each stage: an Update or a routine may open a dialog or show an ad.
   if (!paused()) {
     StartPass();
     ForEachLive([](Component& c) { c.Update(); });
-    ResumeRoutines(false);
-    ForEachLive([](Component& c) { c.LateUpdate(); });
   }
+  if (!paused()) ResumeRoutines(false);
+  if (!paused()) ForEachLive([](Component& c) { c.LateUpdate(); });
   FinishFrame();
 }
 
@@ -715,7 +734,7 @@ void World::Advance(float seconds) {
 }
 
 void World::Quit() {
-  ForEachLive([](Component& c) { c.OnApplicationQuit(); });
+  ForEachLive([](Component& c) { c.OnApplicationQuit(); }, false);
   if (app_) app_->Quit();
 }
 

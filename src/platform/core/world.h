@@ -1,11 +1,12 @@
 // The World: every live object, the clock, the frame, and the services components reach.
 //
-// Lifecycle contract (tested in tests/platform/core):
+// Lifecycle contract (tested in tests/platform/core; DEVELOPING.md lists each line's tests):
 //  - Creation: AddComponent / scene load / Instantiate run Awake at once when the object is
 //    active in the hierarchy (otherwise at its first activation), then OnEnable if the component
 //    is enabled. Scene loads and Instantiate run Awake for all new components first, then
 //    OnEnable, in file order.
-//  - Start runs once per component, just before its first FixedUpdate or Update.
+//  - Start runs once per component, just before its first FixedUpdate, Update or LateUpdate,
+//    also when another component made it earlier in the same walk.
 //  - One frame (Frame):
 //      0. Start for components that have not had it yet
 //      1. input: taps are picked (UI first, then the world) and delivered as OnTap
@@ -31,6 +32,8 @@
 //  - A hook runs only while its component is enabled and its object active in the hierarchy.
 //  - Deactivating an object calls OnDisable and ends the routines of its components.
 //  - OnApplicationQuit runs for every component on Quit().
+//  - Frame is not re-entrant: a Frame or Advance asked for inside a frame is refused with a
+//    logged error.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -248,7 +251,7 @@ class World {
   // An in-game dialog overlay of this world unless another was set.
   Dialogs& dialogs();
   void SetDialogs(std::shared_ptr<Dialogs> d);
-  // The short notices at the foot of the screen (platform/services/toast.h).
+  // The short notices at the foot of the screen (platform/core/toast.h).
   Toasts& toasts();
   // In-memory recorder unless another was set.
   Analytics& analytics();
@@ -347,7 +350,7 @@ class World {
   void FlushDestroyed();
   void DeliverEnable(GameObject& obj, bool on);
   template <class F>
-  void ForEachLive(F&& f);
+  void ForEachLive(F&& f, bool startFirst = true);
   // Waiting to be destroyed (its object, a parent of it, or itself queued): it gets no more
   // fixed steps. Whether a frame ends, and the queue is flushed, between the step that
   // destroyed it and the next one depends on the frame rate.

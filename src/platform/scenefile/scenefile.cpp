@@ -15,8 +15,8 @@
 #include <set>
 #include <sstream>
 
-#include "platform/core/field_codec.h"
-#include "platform/core/json_text.h"
+#include "platform/core/backend/field_codec.h"
+#include "platform/core/backend/json_text.h"
 #include "platform/core/quote.h"
 #include "platform/core/registry.h"
 #include "platform/services/log.h"

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/adnet/scripted_network.h"
+#include "fakes/scripted_network.h"
 
 namespace sr::adnet {
 namespace {

@@ -46,7 +46,7 @@ TEST(Blocks, PiecesMadeAfterOthersWereDeletedReuseTheirMemory) {
   int reused = 0;
   for (int i = 0; i < 20; ++i) {
     GameObject& o = world.CreateObject("Shard");
-    reused += first.count(&o) + first.count(&o.AddComponent<Piece>());
+    reused += int(first.count(&o) + first.count(&o.AddComponent<Piece>()));
   }
   EXPECT_EQ(reused, 40);
 }

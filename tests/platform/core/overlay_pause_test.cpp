@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/world.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 
 namespace sr {
 namespace {

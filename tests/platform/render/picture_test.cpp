@@ -188,7 +188,7 @@ TEST_P(UiFill, HalfFillCoversHalfTheRect) {
   EXPECT_FALSE(red(c.outside));
   int covered = 0;
   for (int y = 30; y < 90; ++y)
-    for (int x = 40; x < 120; ++x) covered += red(Vec2((x - 40 + 0.5f) / 80.f, (y - 30 + 0.5f) / 60.f));
+    for (int x = 40; x < 120; ++x) covered += red(Vec2((float(x - 40) + 0.5f) / 80.f, (float(y - 30) + 0.5f) / 60.f));
   EXPECT_NEAR(covered / 4800.0, 0.5, 0.03);
   EXPECT_FALSE(red(Vec2(-0.2f, 0.5f))) << "nothing outside the rect";
 

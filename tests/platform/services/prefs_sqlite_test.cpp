@@ -102,7 +102,7 @@ TEST_F(PrefsStore, KeepsEveryReturnedSetAcrossKillNine) {
     for (int i = 0;; ++i) {
       std::string k = std::to_string(i);
       p->SetInt("i" + k, i);
-      p->SetFloat("f" + k, i + 0.5f);
+      p->SetFloat("f" + k, float(i) + 0.5f);
       p->SetString("s" + k, "v" + k);
       if (write(fds[1], &i, sizeof i) != sizeof i) _exit(1);
     }
@@ -121,7 +121,7 @@ TEST_F(PrefsStore, KeepsEveryReturnedSetAcrossKillNine) {
   for (int i = 0; i <= last; ++i) {
     std::string k = std::to_string(i);
     ASSERT_EQ(p->GetInt("i" + k, -1), i) << k;
-    ASSERT_EQ(p->GetFloat("f" + k, -1.f), i + 0.5f) << k;
+    ASSERT_EQ(p->GetFloat("f" + k, -1.f), float(i) + 0.5f) << k;
     ASSERT_EQ(p->GetString("s" + k), "v" + k) << k;
   }
 }

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "platform/core/world.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
 #include "temp_store.h"
 #include "platform/services/prefs.h"

@@ -1,6 +1,6 @@
 // The player's notice that progress cannot be saved right now, and the retries behind it.
 #include "platform/core/world.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 

@@ -1,6 +1,8 @@
 // Reading, copying and checking of every field type, one codec per type, shared by the scene
-// loader and the template copy. Only the platform sees this header.
+// loader and the template copy. It speaks the JSON library's types, so it sits behind the guard.
 #pragma once
+#include "platform/backend_only.h"
+
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>

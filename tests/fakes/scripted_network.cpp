@@ -1,5 +1,5 @@
 // The scripted test network.
-#include "platform/adnet/scripted_network.h"
+#include "fakes/scripted_network.h"
 
 #include <stdexcept>
 

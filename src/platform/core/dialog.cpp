@@ -1,6 +1,6 @@
 // The in-game dialog overlay: layout, input, and the order in which a closing dialog hands
 // control back (close first, then the button's action or the dismiss listener).
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 
 #include <algorithm>
 #include <exception>

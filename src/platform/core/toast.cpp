@@ -1,5 +1,5 @@
 // The toast overlay and the link opener that uses it.
-#include "platform/services/toast.h"
+#include "platform/core/toast.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ int ToastSize(Vec2 screen) { return std::max(14, int(std::min(screen.x, screen.y
 
 const std::string& Toasts::Wrapped(Vec2 screen, int size) const {
   if (wrapStale_ || wrappedFor_ != screen) {
-    wrapped_ = WrapText(text_, size, screen.x * 0.9f - size * 2.f);
+    wrapped_ = WrapText(text_, size, screen.x * 0.9f - float(size) * 2.f);
     wrappedFor_ = screen;
     wrapStale_ = false;
   }
@@ -35,6 +35,7 @@ const std::string& Toasts::Wrapped(Vec2 screen, int size) const {
 
 Vec4 Toasts::PlateRect(Vec2 screen) const {
   int size = ToastSize(screen);
+  float px = float(size);
   const std::string& lines = Wrapped(screen, size);
   float widest = 0.f;
   size_t start = 0;
@@ -44,10 +45,10 @@ Vec4 Toasts::PlateRect(Vec2 screen) const {
     widest = std::max(widest, TextWidth(lines.substr(start, end - start), size));
     start = end + 1;
   }
-  float w = std::min(screen.x * 0.9f, widest + size * 2.f);
-  float h = size * (0.8f + 1.25f * float(std::max(1, LineCount(lines))));
+  float w = std::min(screen.x * 0.9f, widest + px * 2.f);
+  float h = px * (0.8f + 1.25f * float(std::max(1, LineCount(lines))));
   // Low on the screen, clear of the HUD's bar at the top and of the tables in the middle.
-  float y = std::min(screen.y * 0.82f - h * 0.5f, screen.y - h - size * 0.5f);
+  float y = std::min(screen.y * 0.82f - h * 0.5f, screen.y - h - px * 0.5f);
   return Vec4((screen.x - w) * 0.5f, std::max(0.f, y), w, h);
 }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/core/world.h"
-#include "platform/services/dialog.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
-#include "platform/services/ratebox.h"
+#include "platform/core/ratebox.h"
 
 namespace sr {
 namespace {

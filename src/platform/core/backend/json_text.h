@@ -1,6 +1,8 @@
 // Reading JSON that comes from outside (scene files, build lists, settings): a size limit
 // before the read, a nesting limit, and every failure of the parser as one refusal line.
 #pragma once
+#include "platform/backend_only.h"
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>

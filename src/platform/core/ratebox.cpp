@@ -1,9 +1,9 @@
 // The rate box overlay: a "rate the game" panel that opens the store page on request.
-#include "platform/services/ratebox.h"
+#include "platform/core/ratebox.h"
 
 #include "platform/core/world.h"
 #include "platform/services/log.h"
-#include "platform/services/toast.h"
+#include "platform/core/toast.h"
 
 namespace sr {
 

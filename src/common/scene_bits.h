@@ -1,5 +1,6 @@
-// Small helpers shared by the run's and the menu's components: the image, text, audio or
-// animation player of a referenced scene object, and load-time checks that it is there.
+// Small helpers shared by the game's components (the run, the tappables, the menu): the image,
+// text, audio or animation player of a referenced scene object, and load-time checks that it
+// is there.
 #pragma once
 #include <string>
 #include <vector>

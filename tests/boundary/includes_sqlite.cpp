@@ -1,0 +1,2 @@
+// Built as if it were a game component: it must not compile.
+#include <sqlite3.h>
