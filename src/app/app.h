@@ -28,7 +28,17 @@ struct Options {
   std::vector<std::string> presses;  // --press NAME@S
   std::string answer;           // --answer LABEL|dismiss
   std::string adsFile;          // --ads FILE: settings of the local ad networks
+  // --size WxH: the screen in points (a window's size, a browser's viewport); 0: the run's
+  // own default. The drawable is that times --pixel-ratio.
+  int width = 0, height = 0;
+  float pixelRatio = 1.f;
 };
+
+// The drawable pixels of a headless or screenshot run: --size times --pixel-ratio, 1280x720
+// without --size.
+void DrawableSize(const Options& opt, int& width, int& height);
+// "WxH" with whole sides from 1 to 16384; false leaves the numbers alone.
+bool ParseSize(const std::string& text, int& width, int& height);
 
 // The game's version, as --version prints it.
 const char* GameVersion();

@@ -130,7 +130,9 @@ int RunWindow(const Options& opt) {
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;
   std::unique_ptr<World> world;
-  if (!OpenGame(opt, Window::Options{}, AudioBackend::Device, audio, window, renderer, world, error)) {
+  Window::Options wo;
+  if (opt.width > 0) wo.width = opt.width, wo.height = opt.height;
+  if (!OpenGame(opt, wo, AudioBackend::Device, audio, window, renderer, world, error)) {
     std::fprintf(stderr, "shardrun: %s\n", error.c_str());
     return 1;
   }
@@ -144,11 +146,12 @@ int RunWindow(const Options& opt) {
 }
 
 int RunScreenshot(const Options& opt) {
-  constexpr int kWidth = 1280, kHeight = 720;
+  int width = 0, height = 0;
+  DrawableSize(opt, width, height);
   std::string error;
   Window::Options wo;
-  wo.width = kWidth;
-  wo.height = kHeight;
+  wo.width = width;
+  wo.height = height;
   wo.hidden = true;
   wo.resizable = false;
   wo.vsync = false;
@@ -160,7 +163,7 @@ int RunScreenshot(const Options& opt) {
     std::fprintf(stderr, "shardrun: %s\n", error.c_str());
     return 1;
   }
-  world->input().screenSize = Vec2(float(kWidth), float(kHeight));
+  world->input().screenSize = Vec2(float(width), float(height));
   // Whole frames of the simulated clock up to --seconds, counted as World::Advance counts them.
   int64_t frameUs = std::llround(1e6 / double(opt.fps));
   int64_t totalUs = std::llround(double(opt.seconds.value_or(0.f)) * 1e6);
@@ -168,16 +171,16 @@ int RunScreenshot(const Options& opt) {
   for (int64_t t = 0; t + frameUs / 2 < totalUs; t += frameUs) ++frames;
   FixedClock clock(opt.fps, frames);
   RunFrames(*world, clock, LoopStop{});
-  renderer->Render(*world, kWidth, kHeight);
+  renderer->Render(*world, width, height);
   std::vector<uint8_t> rgba;
-  if (!renderer->ReadPixels(kWidth, kHeight, rgba)) {
+  if (!renderer->ReadPixels(width, height, rgba)) {
     std::fprintf(stderr, "shardrun: screenshot %s: cannot read the picture back\n", opt.screenshot.c_str());
     return 1;
   }
   // The picture is compressed on a second thread while the renderer and the window close (the
   // software GL driver takes a while to let go): neither waits for the other.
   bool saved = false;
-  auto save = [&] { saved = SavePng(opt.screenshot, kWidth, kHeight, rgba, error); };
+  auto save = [&] { saved = SavePng(opt.screenshot, width, height, rgba, error); };
   std::thread writer;
   try {
     writer = std::thread(save);
