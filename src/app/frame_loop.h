@@ -52,8 +52,9 @@ struct ScriptedPress {
 bool ParsePress(const std::string& text, ScriptedPress& out, std::string& error);
 
 // --press and --answer: presses happen at the start of the first frame whose unscaled time
-// has reached them, as a tap on the button's centre would (so what covers the button takes
-// it); every dialog is answered by pressing `answer` ("dismiss" dismisses) as soon as it is
+// has reached them, as a tap on the button's centre; a press no player could make (the centre
+// off screen, or under a dialog, the ad screen or another element that takes taps) is refused
+// with a warning saying why; every dialog is answered by pressing `answer` ("dismiss" dismisses) as soon as it is
 // up. An empty answer leaves dialogs open (they are logged, never block the run).
 void InstallScriptedInput(World& world, std::vector<ScriptedPress> presses, std::string answer);
 

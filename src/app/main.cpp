@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
       });
   app.add_option("--log", opt.logFile, "Write every log line, all levels, to this file");
   app.add_option("--press", opt.presses,
-                 "NAME@S: press the button on the object with that id or name at S unscaled seconds; "
+                 "NAME@S: press the button on the object with that id or name at S unscaled seconds, "
+                 "as a tap on its centre (refused, with a warning, when that is off screen or covered); "
                  "back@S presses the back key; repeatable");
   app.add_option("--answer", opt.answer,
                  "Answer every dialog that opens by pressing the button with this label, or 'dismiss'");

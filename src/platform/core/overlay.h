@@ -51,6 +51,9 @@ class Overlay {
   // A tap at a normalised point (0..1, y down). True when taken: it then reaches nothing
   // behind. A visible full-screen overlay takes every tap, on a button or not.
   virtual bool HandleTap(World& /*world*/, Vec2 /*normalizedPoint*/, Vec2 /*screenPixels*/) { return visible(); }
+  // Whether HandleTap would take a tap now, asked without tapping (scripted presses check
+  // what a player's tap would reach).
+  virtual bool TakesTaps() const { return visible(); }
   // The back key pressed this frame. True when taken.
   virtual bool HandleBack(World& /*world*/) { return false; }
   // Appends what to draw for a screen of this many pixels.
