@@ -83,8 +83,8 @@ bool CentreOf(World& world, GameObject& obj, Vec2& point) {
   return true;
 }
 
-// Why a player could not press the button by tapping `point` (its centre), or empty: the centre
-// is off screen, an overlay or a pause holds every tap, or another element on top takes it.
+}  // namespace
+
 std::string WhyNotReachable(World& world, GameObject& button, Vec2 point) {
   if (!(point.x >= 0.f && point.x <= 1.f && point.y >= 0.f && point.y <= 1.f)) {
     Vec2 screen = world.input().screenSize;
@@ -115,6 +115,14 @@ std::string WhyNotReachable(World& world, GameObject& button, Vec2 point) {
   if (!hit) return "it takes no taps at its centre";
   return "it is covered by \"" + (takes ? takes : hit)->name() + "\"";
 }
+
+std::string WhyNotPressable(World& world, GameObject& button) {
+  Vec2 point;
+  if (!CentreOf(world, button, point)) return "it has no rect on a canvas";
+  return WhyNotReachable(world, button, point);
+}
+
+namespace {
 
 struct Script {
   std::vector<ScriptedPress> presses;
