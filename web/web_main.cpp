@@ -47,6 +47,9 @@ void Frame(void*) {
       case WindowEvent::Type::Tap:
         if (!g.suspended) g.world->TapScreen(e.point);
         break;
+      case WindowEvent::Type::Swipe:
+        if (!g.suspended) g.world->SwipeScreen(e.travel);
+        break;
       case WindowEvent::Type::Back:
         if (!g.suspended) {
           g.world->PressBack();

@@ -76,6 +76,9 @@ class WindowClock : public FrameClock {
           case WindowEvent::Type::Tap:
             if (!suspended_) world.TapScreen(e.point);
             break;
+          case WindowEvent::Type::Swipe:
+            if (!suspended_) world.SwipeScreen(e.travel);
+            break;
           case WindowEvent::Type::Back:
             if (!suspended_) {
               world.PressBack();

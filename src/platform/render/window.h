@@ -18,10 +18,12 @@ struct WindowEvent {
     Resized,      // size is the new drawable size in pixels
     Suspend,      // minimised or focus lost: stop stepping and mute
     Resume,       // shown again with focus
+    Swipe,        // a horizontal drag let go: point where it began, travel to where it ended
   };
   Type type = Type::Quit;
   Vec2 point{0.f};
   Vec2 size{0.f};
+  Vec2 travel{0.f};  // Swipe: normalised (x right, y down)
 };
 
 struct WindowOptions {
@@ -62,6 +64,11 @@ class Window {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Whether a press let go `travel` (normalised) away from where it began, in a window of this
+// many points, was a swipe: far enough sideways (6 % of the width) and mostly sideways.
+// Anything else was a tap, delivered at the press.
+bool IsSwipe(Vec2 travel, Vec2 windowPoints);
 
 // Writes tightly packed RGBA rows, top row first. False with error on failure.
 bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,

@@ -7,6 +7,8 @@
 #endif
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -24,7 +26,22 @@ struct Window::Impl {
   bool fullscreen = false;
   bool suspended = false;
   std::deque<WindowEvent> pending;
+  // The press a drag may grow out of: the left mouse button or the first finger down.
+  bool pressing = false;
+  bool byFinger = false;
+  SDL_FingerID finger = 0;
+  Vec2 pressedAt{0.f};
 };
+
+namespace {
+constexpr float kSwipeShare = 0.06f;    // of the window's width
+constexpr float kSwipeSideways = 1.5f;  // horizontal travel at least this times the vertical
+}  // namespace
+
+bool IsSwipe(Vec2 travel, Vec2 windowPoints) {
+  const float dx = std::abs(travel.x) * windowPoints.x, dy = std::abs(travel.y) * windowPoints.y;
+  return std::abs(travel.x) >= kSwipeShare && dx >= kSwipeSideways * dy;
+}
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 
@@ -102,6 +119,25 @@ bool Window::Poll(WindowEvent& out) {
       we.size = drawableSize();
       impl_->pending.push_back(we);
     };
+    auto mousePoint = [&](int x, int y) {
+      int ww = 1, wh = 1;
+      SDL_GetWindowSize(impl_->window, &ww, &wh);
+      return Vec2(float(x) / float(std::max(1, ww)), float(y) / float(std::max(1, wh)));
+    };
+    // The press ends: far enough sideways, it was a swipe.
+    auto letGo = [&](Vec2 at) {
+      impl_->pressing = false;
+      Vec2 travel = at - impl_->pressedAt;
+      int ww = 1, wh = 1;
+      SDL_GetWindowSize(impl_->window, &ww, &wh);
+      if (!IsSwipe(travel, Vec2(float(ww), float(wh)))) return;
+      WindowEvent we;
+      we.type = WindowEvent::Type::Swipe;
+      we.point = impl_->pressedAt;
+      we.travel = travel;
+      we.size = drawableSize();
+      impl_->pending.push_back(we);
+    };
     auto suspend = [&](bool on) {
       if (impl_->suspended == on) return;
       impl_->suspended = on;
@@ -113,14 +149,24 @@ bool Window::Poll(WindowEvent& out) {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
-          int ww = 1, wh = 1;
-          SDL_GetWindowSize(impl_->window, &ww, &wh);
-          push(WindowEvent::Type::Tap, Vec2(float(e.button.x) / float(std::max(1, ww)),
-                                            float(e.button.y) / float(std::max(1, wh))));
+          Vec2 p = mousePoint(e.button.x, e.button.y);
+          push(WindowEvent::Type::Tap, p);
+          if (!impl_->pressing) impl_->pressing = true, impl_->byFinger = false, impl_->pressedAt = p;
         }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && impl_->pressing && !impl_->byFinger)
+          letGo(mousePoint(e.button.x, e.button.y));
         break;
       case SDL_FINGERDOWN:
         push(WindowEvent::Type::Tap, Vec2(e.tfinger.x, e.tfinger.y));
+        if (!impl_->pressing)
+          impl_->pressing = true, impl_->byFinger = true, impl_->finger = e.tfinger.fingerId,
+          impl_->pressedAt = Vec2(e.tfinger.x, e.tfinger.y);
+        break;
+      case SDL_FINGERUP:
+        if (impl_->pressing && impl_->byFinger && e.tfinger.fingerId == impl_->finger)
+          letGo(Vec2(e.tfinger.x, e.tfinger.y));
         break;
       case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) push(WindowEvent::Type::BackUp);
