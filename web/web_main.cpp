@@ -71,6 +71,8 @@ void Frame(void*) {
         AudioSystem::Suspend(false);
         g.last = emscripten_get_now();
         break;
+      case WindowEvent::Type::Exposed:
+        break;  // every animation frame draws anyway
       case WindowEvent::Type::Quit:
         break;  // a tab is closed by the browser, never by the game
     }

@@ -32,6 +32,7 @@ struct Options {
   // own default. The drawable is that times --pixel-ratio.
   int width = 0, height = 0;
   float pixelRatio = 1.f;
+  float maxFps = 0.f;  // --max-fps: a window run's frame cap; 0: vsync, else the display's rate
 };
 
 // The drawable pixels of a headless or screenshot run: --size times --pixel-ratio, 1280x720

@@ -109,6 +109,15 @@ int main(int argc, char** argv) {
           return "\"" + text + "\" is not a pixel ratio from 0.5 to 4";
         return {};
       });
+  app.add_option("--max-fps", opt.maxFps,
+                 "Frames per second a window run draws at most, from 1 to 1000 (default: the display's rate)")
+      ->check([](const std::string& text) -> std::string {
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(v >= 1.0 && v <= 1000.0))
+          return "\"" + text + "\" is not a frame rate from 1 to 1000";
+        return {};
+      });
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
 

@@ -14,12 +14,15 @@
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/services/log.h"
 
 namespace sr {
 
 namespace {
 // A long stall (a drag of the window, a breakpoint) must not turn into a burst of steps.
 constexpr float kMaxFrameSeconds = 0.1f;
+// Frames per second without vsync when the display does not say its rate.
+constexpr double kDefaultCap = 60.0;
 
 // Sound for the window's lifetime; falls back to silence (one log line) without a device.
 struct AudioScope {
@@ -61,23 +64,36 @@ bool OpenGame(const Options& opt, Window::Options wo, AudioBackend sound, std::u
 }  // namespace
 
 // The wall clock and the window's events. Minimised or unfocused the world is paused
-// ("window") and no frame runs; on return the clock restarts, so the time away is not game time.
+// ("window"): one frame of no time runs then, so the course knows to put its pause table up on
+// return, and again whenever the window is exposed, so that it is drawn; otherwise none. On
+// return the clock restarts, so the time away is not game time. Without vsync a limiter holds
+// the frame rate to the cap.
 class WindowClock : public FrameClock {
  public:
-  WindowClock(Window& window, Renderer& renderer) : window_(window), renderer_(renderer), last_(Clock::now()) {}
+  WindowClock(Window& window, Renderer& renderer, double cap)
+      : window_(window), renderer_(renderer), last_(Clock::now()), started_(last_) {
+    if (cap > 0.0) period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
+    next_ = last_;
+  }
+
+  int64_t frames() const { return frames_; }
+  double seconds() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
 
   bool Begin(World& world, float& seconds) override {
     for (;;) {
       WindowEvent e;
       while (window_.Poll(e)) {
         switch (e.type) {
+          case WindowEvent::Type::Exposed:
+            if (suspended_) repaint_ = true;
+            break;
+          case WindowEvent::Type::Swipe:
+            if (!suspended_) world.SwipeScreen(e.travel);
+            break;
           case WindowEvent::Type::Quit:
             return false;
           case WindowEvent::Type::Tap:
             if (!suspended_) world.TapScreen(e.point);
-            break;
-          case WindowEvent::Type::Swipe:
-            if (!suspended_) world.SwipeScreen(e.travel);
             break;
           case WindowEvent::Type::Back:
             if (!suspended_) {
@@ -92,17 +108,23 @@ class WindowClock : public FrameClock {
             world.input().screenSize = e.size;
             break;
           case WindowEvent::Type::Suspend:
-            if (!suspended_) world.Pause("window");
+            if (!suspended_) world.Pause("window"), repaint_ = true;
             suspended_ = true;
             break;
           case WindowEvent::Type::Resume:
             if (suspended_) world.Resume("window");
             suspended_ = false;
             last_ = Clock::now();
+            next_ = last_;
             break;
         }
       }
       if (!suspended_) break;
+      if (repaint_) {
+        repaint_ = false;
+        seconds = 0.f;
+        return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     auto now = Clock::now();
@@ -116,14 +138,25 @@ class WindowClock : public FrameClock {
     Vec2 size = window_.drawableSize();
     renderer_.Render(world, int(size.x), int(size.y));
     window_.Swap();
+    ++frames_;
+    if (period_ == Clock::duration::zero()) return;
+    // Frames are due on a fixed beat; one that ran late starts the beat again rather than let
+    // the next ones hurry to catch up.
+    next_ += period_;
+    auto now = Clock::now();
+    if (next_ < now - period_) next_ = now;
+    else std::this_thread::sleep_until(next_);
   }
 
  private:
   using Clock = std::chrono::steady_clock;
   Window& window_;
   Renderer& renderer_;
-  Clock::time_point last_;
+  Clock::time_point last_, started_, next_;
+  Clock::duration period_{0};  // zero: no limiter (vsync paces the swaps)
+  int64_t frames_ = 0;
   bool suspended_ = false;
+  bool repaint_ = false;  // suspended: a frame of no time is due (entering, or exposed)
 };
 
 int RunWindow(const Options& opt) {
@@ -135,15 +168,27 @@ int RunWindow(const Options& opt) {
   std::unique_ptr<World> world;
   Window::Options wo;
   if (opt.width > 0) wo.width = opt.width, wo.height = opt.height;
+  else wo.fitScreen = true;
+  wo.appId = SR_APP_ID;
+  // A limit of our own asks for no vsync, which would round it to the display's rate.
+  wo.vsync = opt.maxFps <= 0.f;
   if (!OpenGame(opt, wo, AudioBackend::Device, audio, window, renderer, world, error)) {
     std::fprintf(stderr, "shardrun: %s\n", error.c_str());
     return 1;
   }
   world->input().screenSize = window->drawableSize();
-  WindowClock clock(*window, *renderer);
+  double cap = opt.maxFps;
+  if (cap <= 0.0 && !window->vsync()) cap = window->refreshRate() > 0 ? window->refreshRate() : kDefaultCap;
+  Log::Info(cap > 0.0 ? "window: frames held to " + std::to_string(int(std::lround(cap))) + " per second"
+                      : std::string("window: frames paced by vsync"));
+  WindowClock clock(*window, *renderer, cap);
   LoopStop stop;
   if (opt.seconds) stop.afterSeconds = double(*opt.seconds);
   RunFrames(*world, clock, stop);
+  char line[96];
+  std::snprintf(line, sizeof line, "window: %lld frames in %.1f s", static_cast<long long>(clock.frames()),
+                clock.seconds());
+  Log::Info(line);
   world->Quit();
   return 0;
 }

@@ -19,6 +19,7 @@ struct WindowEvent {
     Suspend,      // minimised or focus lost: stop stepping and mute
     Resume,       // shown again with focus
     Swipe,        // a horizontal drag let go: point where it began, travel to where it ended
+    Exposed,      // part of the window must be drawn again (another window moved off it)
   };
   Type type = Type::Quit;
   Vec2 point{0.f};
@@ -28,7 +29,15 @@ struct WindowEvent {
 
 struct WindowOptions {
   std::string title = "shardrun";
-  int width = 1280, height = 720;  // pixels
+  int width = 1280, height = 720;  // points (pixels where the desktop does not scale)
+  // The first window of a game: 16:9 and at most about 80 % of the screen's usable area (what
+  // task bars leave), width x height only when the screen cannot be asked.
+  bool fitScreen = false;
+  // The desktop's name for the game (X11 window class, Wayland app id), as the launcher entry's
+  // StartupWMClass says; empty: SDL's own.
+  std::string appId;
+  // No display to open on: a window that would be shown fails at once with a message rather
+  // than open on SDL's offscreen driver. Hidden windows (screenshots, tests) always open.
   bool hidden = false;             // screenshots and tests: never shown
   bool resizable = true;
   bool vsync = true;
@@ -55,6 +64,10 @@ class Window {
   void SetFullscreen(bool on);
   bool fullscreen() const;
   Vec2 drawableSize() const;  // pixels
+  // Whether a swap waits for the display (vsync took), and the display's refresh rate in Hz
+  // (0 when it does not say).
+  bool vsync() const;
+  int refreshRate() const;
   // "4.5 (Core Profile) Mesa ..." of the context.
   std::string glVersion() const;
 

@@ -25,6 +25,7 @@ struct Window::Impl {
   SDL_GLContext context = nullptr;
   bool fullscreen = false;
   bool suspended = false;
+  bool vsync = false;
   std::deque<WindowEvent> pending;
   // The press a drag may grow out of: the left mouse button or the first finger down.
   bool pressing = false;
@@ -54,14 +55,26 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
   // With no display at all, SDL would try X11 and fail; its offscreen driver renders through
   // EGL without one.
 #ifndef __EMSCRIPTEN__
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+    // A game nobody can see would run forever: say so and stop instead.
+    if (!opt.hidden) {
+      error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+              "shardrun --headless plays without one";
+      return nullptr;
+    }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  }
+  // The task bar matches the window to its launcher entry by this name.
+  if (!opt.appId.empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", opt.appId.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", opt.appId.c_str(), 0);
+  }
 #endif
   if (!LoadSdl(error)) return nullptr;
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot start video: ") + SDL_GetError();
+    error = std::string("cannot start video: ") + SDL_GetError() + (opt.hidden ? "" : "; shardrun --headless plays without a display");
     return nullptr;
   }
   // The GL driver stays loaded for the life of the process (one extra reference, taken once):
@@ -85,8 +98,15 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= opt.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (opt.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  int width = opt.width, height = opt.height;
+  SDL_Rect usable;
+  if (opt.fitScreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    // The title bar and the frame come on top of this, hence the margin.
+    width = std::min(usable.w * 4 / 5, usable.h * 4 / 5 * 16 / 9);
+    height = width * 9 / 16;
+  }
   w->impl_->window = SDL_CreateWindow(opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      opt.width, opt.height, flags);
+                                      std::max(1, width), std::max(1, height), flags);
   if (!w->impl_->window) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
@@ -106,6 +126,7 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
   SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
   if (SDL_GL_SetSwapInterval(opt.vsync ? 1 : 0) != 0 && opt.vsync)
     Log::Debug(std::string("no vsync: ") + SDL_GetError());
+  w->impl_->vsync = opt.vsync && SDL_GL_GetSwapInterval() != 0;
   return w;
 }
 
@@ -188,6 +209,9 @@ bool Window::Poll(WindowEvent& out) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             push(WindowEvent::Type::Resized);
             break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            push(WindowEvent::Type::Exposed);
+            break;
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
           case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -213,6 +237,15 @@ bool Window::Poll(WindowEvent& out) {
 }
 
 void Window::Swap() { SDL_GL_SwapWindow(impl_->window); }
+
+bool Window::vsync() const { return impl_->vsync; }
+
+int Window::refreshRate() const {
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(impl_->window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return std::max(0, mode.refresh_rate);
+}
 
 void Window::Clear(Color c) {
   glClearColor(c.r, c.g, c.b, c.a);
