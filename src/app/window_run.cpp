@@ -3,8 +3,11 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <system_error>
 #include <thread>
+
+#include <stb/stb_image.h>
 
 #include "app/app.h"
 #include "app/frame_loop.h"
@@ -29,6 +32,31 @@ struct AudioScope {
   explicit AudioScope(AudioBackend b) { AudioSystem::Init(b); }
   ~AudioScope() { AudioSystem::Shutdown(); }
 };
+
+// The desktop icon the launcher shows, installed beside the game or painted in the build tree;
+// a window without one is only the poorer for it.
+void LoadIcon(Window::Options& wo) {
+  namespace fs = std::filesystem;
+  const std::string name = std::string("icons/hicolor/64x64/apps/") + SR_APP_ID + ".png";
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  std::vector<fs::path> candidates;
+  if (!ec) candidates.push_back(exe.parent_path().parent_path() / "share" / name);
+  candidates.push_back(fs::path(SR_BUILD_ICONS) / name.substr(std::string("icons/").size()));
+  for (const fs::path& p : candidates) {
+    int w = 0, h = 0, channels = 0;
+    if (!fs::exists(p, ec)) continue;
+    stbi_uc* data = stbi_load(p.string().c_str(), &w, &h, &channels, 4);
+    if (!data) continue;
+    if (w == h && w > 0) {
+      wo.iconRgba.assign(data, data + size_t(w) * size_t(h) * 4);
+      wo.iconSide = w;
+    }
+    stbi_image_free(data);
+    if (wo.iconSide > 0) return;
+  }
+  Log::Debug("window: no icon found");
+}
 
 // The sound output starts and the start world loads on a second thread while the window,
 // its context and the renderer are made. Until the join only the loader touches the
@@ -170,6 +198,7 @@ int RunWindow(const Options& opt) {
   if (opt.width > 0) wo.width = opt.width, wo.height = opt.height;
   else wo.fitScreen = true;
   wo.appId = SR_APP_ID;
+  LoadIcon(wo);
   // A limit of our own asks for no vsync, which would round it to the display's rate.
   wo.vsync = opt.maxFps <= 0.f;
   if (!OpenGame(opt, wo, AudioBackend::Device, audio, window, renderer, world, error)) {

@@ -36,6 +36,10 @@ struct WindowOptions {
   // The desktop's name for the game (X11 window class, Wayland app id), as the launcher entry's
   // StartupWMClass says; empty: SDL's own.
   std::string appId;
+  // The game's icon for the task bar and the title bar: RGBA rows, top first, iconSide pixels
+  // square; empty: none.
+  std::vector<uint8_t> iconRgba;
+  int iconSide = 0;
   // No display to open on: a window that would be shown fails at once with a message rather
   // than open on SDL's offscreen driver. Hidden windows (screenshots, tests) always open.
   bool hidden = false;             // screenshots and tests: never shown

@@ -111,6 +111,16 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
+  const int side = opt.iconSide;
+  if (side > 0 && opt.iconRgba.size() >= size_t(side) * size_t(side) * 4) {
+    // SDL copies the pixels: the surface only lends them for the call.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(opt.iconRgba.data()), side, side, 32,
+                                                           side * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (icon) {
+      SDL_SetWindowIcon(w->impl_->window, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
   w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
   if (!w->impl_->context) {
     // A GLES 3.0 context serves where desktop GL 3.3 is missing (phones, some drivers).
