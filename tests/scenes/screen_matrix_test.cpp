@@ -37,10 +37,27 @@ struct Moment {
   bool autopilot;
   std::vector<std::string> presses;
   std::vector<std::string> buttons;  // scene ids the moment offers
+  // Invisible tap areas (the page dots'): on screen, reached and apart, drawn by their parent.
+  std::vector<std::string> hotAreas = {};
+  // Texts a player must be able to read: wholly on screen and under no button.
+  std::vector<std::string> labels = {};
 };
 
+std::vector<std::string> Dots() {
+  std::vector<std::string> ids;
+  for (int k = 0; k < 13; ++k) ids.push_back("slot" + std::to_string(k) + "_tap");
+  return ids;
+}
+
 const Moment kMoments[] = {
-    {"MenuFirstPage", "menu", 1.f, false, {}, {"arrow_left", "arrow_right", "level0", "link", "gear"}},
+    {"MenuFirstPage",
+     "menu",
+     1.f,
+     false,
+     {},
+     {"arrow_left", "arrow_right", "level0", "link", "gear"},
+     Dots(),
+     {"title", "subtitle", "total_caption", "total", "page0_title"}},
     {"SettingsBarOpen",
      "menu",
      2.f,
@@ -115,12 +132,30 @@ TEST_P(ScreenMatrix, EveryButtonOnOfferIsOnScreenUncoveredApartAndDrawn) {
   FixedClock clock(60.f, int64_t(m.seconds * 60.f));
   RunFrames(*world, clock, LoopStop{});
 
-  std::vector<GameObject*> buttons;
-  for (const std::string& id : m.buttons) {
+  // Buttons first, then the hot areas: both are tapped; only the buttons are checked as drawn.
+  std::vector<std::string> tapped = m.buttons;
+  tapped.insert(tapped.end(), m.hotAreas.begin(), m.hotAreas.end());
+  std::vector<GameObject*> buttons, labels;
+  for (const std::string& id : tapped) {
     GameObject* b = ById(*world, id);
     ASSERT_TRUE(b) << m.name << ": no active \"" << id << "\"";
     buttons.push_back(b);
   }
+  for (const std::string& id : m.labels) {
+    GameObject* l = ById(*world, id);
+    ASSERT_TRUE(l) << m.name << ": no active \"" << id << "\"";
+    labels.push_back(l);
+  }
+  auto rectOf = [](GameObject& o, Vec2 screen) {
+    Canvas* canvas = UiSystem::CanvasOf(o);
+    return o.GetComponent<RectTransform>()->ScreenRect(UiSystem::CanvasSize(*canvas, screen)) *
+           UiSystem::Scale(*canvas, screen);
+  };
+  auto overlap = [](const Vec4& a, const Vec4& c) {
+    float ox = std::min(a.x + a.z, c.x + c.z) - std::max(a.x, c.x);
+    float oy = std::min(a.y + a.w, c.y + c.w) - std::max(a.y, c.y);
+    return ox > 1.f && oy > 1.f;
+  };
   std::vector<uint8_t> shown, hidden;
   for (const Screen& s : kScreens) {
     const int w = s.drawableW(), h = s.drawableH();
@@ -128,38 +163,41 @@ TEST_P(ScreenMatrix, EveryButtonOnOfferIsOnScreenUncoveredApartAndDrawn) {
                            "@" + std::to_string(s.ratio).substr(0, 3);
     world->input().screenSize = Vec2(float(w), float(h));
     std::vector<Vec4> rects;  // drawable pixels
+    const Vec2 screen{float(w), float(h)};
+    auto onScreen = [&](const Vec4& r) {
+      return r.x >= -1.f && r.y >= -1.f && r.x + r.z <= float(w) + 1.f && r.y + r.w <= float(h) + 1.f;
+    };
     for (size_t i = 0; i < buttons.size(); ++i) {
       GameObject& b = *buttons[i];
-      const std::string& id = m.buttons[i];
-      Canvas* canvas = UiSystem::CanvasOf(b);
-      ASSERT_TRUE(canvas) << at << ": " << id;
-      const Vec2 screen{float(w), float(h)};
-      Vec4 r = b.GetComponent<RectTransform>()->ScreenRect(UiSystem::CanvasSize(*canvas, screen)) *
-               UiSystem::Scale(*canvas, screen);
+      const std::string& id = tapped[i];
+      ASSERT_TRUE(UiSystem::CanvasOf(b)) << at << ": " << id;
+      Vec4 r = rectOf(b, screen);
       rects.push_back(r);
-      EXPECT_TRUE(r.x >= -1.f && r.y >= -1.f && r.x + r.z <= float(w) + 1.f && r.y + r.w <= float(h) + 1.f)
-          << at << ": \"" << id << "\" reaches past the screen: " << r.x << "," << r.y << " " << r.z << "x" << r.w;
+      EXPECT_TRUE(onScreen(r)) << at << ": \"" << id << "\" reaches past the screen: " << r.x << "," << r.y << " "
+                               << r.z << "x" << r.w;
       EXPECT_EQ(WhyNotPressable(*world, b), "") << at << ": \"" << id << "\"";
     }
     for (size_t i = 0; i < rects.size(); ++i)
-      for (size_t j = i + 1; j < rects.size(); ++j) {
-        const Vec4 &a = rects[i], &c = rects[j];
-        float ox = std::min(a.x + a.z, c.x + c.z) - std::max(a.x, c.x);
-        float oy = std::min(a.y + a.w, c.y + c.w) - std::max(a.y, c.y);
-        EXPECT_FALSE(ox > 1.f && oy > 1.f) << at << ": \"" << m.buttons[i] << "\" overlaps \"" << m.buttons[j] << "\"";
-      }
+      for (size_t j = i + 1; j < rects.size(); ++j)
+        EXPECT_FALSE(overlap(rects[i], rects[j])) << at << ": \"" << tapped[i] << "\" overlaps \"" << tapped[j] << "\"";
+    for (size_t k = 0; k < labels.size(); ++k) {
+      Vec4 r = rectOf(*labels[k], screen);
+      EXPECT_TRUE(onScreen(r)) << at << ": the text \"" << m.labels[k] << "\" reaches past the screen";
+      for (size_t i = 0; i < rects.size(); ++i)
+        EXPECT_FALSE(overlap(r, rects[i])) << at << ": \"" << tapped[i] << "\" covers the text \"" << m.labels[k] << "\"";
+    }
 
     renderer_->Render(*world, w, h);
     ASSERT_TRUE(renderer_->ReadPixels(w, h, shown)) << at;
     std::vector<Color*> colours;
-    for (GameObject* b : buttons) Graphics(*b, colours);
+    for (size_t i = 0; i < m.buttons.size(); ++i) Graphics(*buttons[i], colours);
     std::vector<float> alphas;
     for (Color* c : colours) alphas.push_back(c->a), c->a = 0.f;
     renderer_->Render(*world, w, h);
     ASSERT_TRUE(renderer_->ReadPixels(w, h, hidden)) << at;
     for (size_t k = 0; k < colours.size(); ++k) colours[k]->a = alphas[k];
 
-    for (size_t i = 0; i < rects.size(); ++i) {
+    for (size_t i = 0; i < m.buttons.size(); ++i) {
       const Vec4& r = rects[i];
       const int x0 = std::clamp(int(r.x), 0, w), x1 = std::clamp(int(r.x + r.z), 0, w);
       const int y0 = std::clamp(int(r.y), 0, h), y1 = std::clamp(int(r.y + r.w), 0, h);
