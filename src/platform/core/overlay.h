@@ -83,8 +83,9 @@ std::string WrapText(const std::string& text, int pixelSize, float widthPixels);
 int LineCount(const std::string& text);
 
 // A centred modal panel in pixels: title, a wrapped body and a row of buttons side by side.
-// Sizes follow the screen's height, the width is capped so that wide screens keep short
-// lines, and a long body shrinks its type until the panel fits the screen.
+// Sizes follow the screen's height (on a screen narrower than 4:3, three quarters of its
+// width), the width is capped so that wide screens keep short lines, and a long body shrinks
+// its type until the panel fits the screen.
 struct PanelLayout {
   Vec4 panel{0.f};
   Vec4 titleRect{0.f}, messageRect{0.f};
