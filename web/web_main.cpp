@@ -47,6 +47,9 @@ void Frame(void*) {
       case WindowEvent::Type::Tap:
         if (!g.suspended) g.world->TapScreen(e.point);
         break;
+      case WindowEvent::Type::Swipe:
+        if (!g.suspended) g.world->SwipeScreen(e.travel);
+        break;
       case WindowEvent::Type::Back:
         if (!g.suspended) {
           g.world->PressBack();
@@ -68,6 +71,8 @@ void Frame(void*) {
         AudioSystem::Suspend(false);
         g.last = emscripten_get_now();
         break;
+      case WindowEvent::Type::Exposed:
+        break;  // every animation frame draws anyway
       case WindowEvent::Type::Quit:
         break;  // a tab is closed by the browser, never by the game
     }

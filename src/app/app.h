@@ -29,7 +29,18 @@ struct Options {
   std::string answer;           // --answer LABEL|dismiss
   std::string adsFile;          // --ads FILE: settings of the local ad networks
   bool watch = false;           // --watch: a window reloads the scene when its files are saved
+  // --size WxH: the screen in points (a window's size, a browser's viewport); 0: the run's
+  // own default. The drawable is that times --pixel-ratio.
+  int width = 0, height = 0;
+  float pixelRatio = 1.f;
+  float maxFps = 0.f;  // --max-fps: a window run's frame cap; 0: vsync, else the display's rate
 };
+
+// The drawable pixels of a headless or screenshot run: --size times --pixel-ratio, 1280x720
+// without --size.
+void DrawableSize(const Options& opt, int& width, int& height);
+// "WxH" with whole sides from 1 to 16384; false leaves the numbers alone.
+bool ParseSize(const std::string& text, int& width, int& height);
 
 // The game's version, as --version prints it.
 const char* GameVersion();

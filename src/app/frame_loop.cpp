@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/app.h"
@@ -84,6 +85,47 @@ bool CentreOf(World& world, GameObject& obj, Vec2& point) {
   return true;
 }
 
+}  // namespace
+
+std::string WhyNotReachable(World& world, GameObject& button, Vec2 point) {
+  if (!(point.x >= 0.f && point.x <= 1.f && point.y >= 0.f && point.y <= 1.f)) {
+    Vec2 screen = world.input().screenSize;
+    char where[96];
+    std::snprintf(where, sizeof where, "its centre (%.0f, %.0f) is off the %.0fx%.0f screen", double(point.x * screen.x),
+                  double(point.y * screen.y), double(screen.x), double(screen.y));
+    return where;
+  }
+  const Overlay* top = nullptr;
+  for (const Overlay* o : world.overlays())
+    if (o->visible() && o->TakesTaps() && (!top || o->layer() > top->layer())) top = o;
+  if (top) {
+    const int layer = top->layer();
+    return std::string("it is covered by the ") +
+           (layer >= kLayerDialog ? "dialog" : layer >= kLayerAdScreen ? "ad screen" : "rate box");
+  }
+  if (world.paused()) return "the game is paused and hears no taps";
+  GameObject* hit = UiOf(world).HitTest(point);
+  // The tap goes to the nearest button at or above the element hit, as the UI hands it on.
+  GameObject* takes = nullptr;
+  for (GameObject* o = hit; o && !takes;) {
+    if (auto* b = o->GetComponent<Button>(); b && b->enabled()) takes = o;
+    if (o->GetComponent<Canvas>()) break;
+    Transform* parent = o->transform().parent();
+    o = parent ? &parent->gameObject() : nullptr;
+  }
+  if (takes == &button) return {};
+  if (!hit) return "it takes no taps at its centre";
+  return "it is covered by \"" + (takes ? takes : hit)->name() + "\"";
+}
+
+std::string WhyNotPressable(World& world, GameObject& button) {
+  Vec2 point;
+  if (!CentreOf(world, button, point)) return "it has no rect on a canvas";
+  return WhyNotReachable(world, button, point);
+}
+
+namespace {
+
 struct Script {
   std::vector<ScriptedPress> presses;
   std::vector<bool> done;
@@ -105,6 +147,10 @@ void Tick(World& world, Script& s) {
     Vec2 point;
     if (!obj || !CentreOf(world, *obj, point)) {
       Log::Warn("--press " + target + ": no active button with that id or name at " + std::to_string(now) + " s");
+      continue;
+    }
+    if (std::string why = WhyNotReachable(world, *obj, point); !why.empty()) {
+      Log::Warn("--press " + target + ": not pressed at " + std::to_string(now) + " s: " + why);
       continue;
     }
     world.TapScreen(point);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/math.h"
+
 namespace sr {
 
 class World;
@@ -52,10 +54,19 @@ struct ScriptedPress {
 bool ParsePress(const std::string& text, ScriptedPress& out, std::string& error);
 
 // --press and --answer: presses happen at the start of the first frame whose unscaled time
-// has reached them, as a tap on the button's centre would (so what covers the button takes
-// it); every dialog is answered by pressing `answer` (its label in any case; "dismiss"
-// dismisses) as soon as it is up, and one without such a button is dismissed with a
-// warning. An empty answer leaves dialogs open (they are logged, never block the run).
+// has reached them, as a tap on the button's centre; a press no player could make (the centre
+// off screen, or under a dialog, the ad screen or another element that takes taps) is refused
+// with a warning saying why; every dialog is answered by pressing `answer` (its label in any
+// case; "dismiss" dismisses) as soon as it is up, and one without such a button is dismissed
+// with a warning. An empty answer leaves dialogs open (they are logged, never block the run).
 void InstallScriptedInput(World& world, std::vector<ScriptedPress> presses, std::string answer);
+
+class GameObject;
+// Why a player's tap at `point` (normalised) would not press `button`, or empty when it would:
+// the point is off screen, a dialog, the ad screen, the rate box or a pause holds every tap,
+// or another element on top takes it.
+std::string WhyNotReachable(World& world, GameObject& button, Vec2 point);
+// The same for a tap on the button's centre, through its canvas's scaling.
+std::string WhyNotPressable(World& world, GameObject& button);
 
 }  // namespace sr

@@ -2,6 +2,9 @@
 // UI and the scene loader, with the start scene loaded.
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 
 #include "ads/register.h"
@@ -114,11 +117,36 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
     for (const auto& name : world->scenes().buildList()) error += " " + name;
     return nullptr;
   }
+  // The start scene lays itself out for the screen it opens on.
+  int w = 0, h = 0;
+  DrawableSize(opt, w, h);
+  world->input().screenSize = Vec2(float(w), float(h));
   if (!world->scenes().LoadSceneNow(start, error)) return nullptr;
   return world;
 }
 
 const char* GameVersion() { return "0.1.0"; }
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+  auto x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto whole = [](const char* first, const char* last, int& out) {
+    auto [end, ec] = std::from_chars(first, last, out);
+    return first != last && ec == std::errc() && end == last && out >= 1 && out <= 16384;
+  };
+  int w = 0, h = 0;
+  if (!whole(text.data(), text.data() + x, w) || !whole(text.data() + x + 1, text.data() + text.size(), h))
+    return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+void DrawableSize(const Options& opt, int& width, int& height) {
+  const int w = opt.width > 0 ? opt.width : 1280, h = opt.height > 0 ? opt.height : 720;
+  width = std::max(1, int(std::lround(double(w) * double(opt.pixelRatio))));
+  height = std::max(1, int(std::lround(double(h) * double(opt.pixelRatio))));
+}
 
 bool PrepareRun(World& world, const Options& opt, std::string& error) {
   if (opt.autopilot) InstallAutopilot(world);

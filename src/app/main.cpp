@@ -41,6 +41,18 @@ struct SeedValidator : public CLI::Validator {
     };
   }
 };
+
+// "WxH", each side a whole number from 1 to 16384.
+struct SizeValidator : public CLI::Validator {
+  SizeValidator() {
+    name_ = "WxH";
+    func_ = [](std::string& text) -> std::string {
+      int w = 0, h = 0;
+      if (!sr::ParseSize(text, w, h)) return "\"" + text + "\" is not a size WxH (whole numbers from 1 to 16384)";
+      return {};
+    };
+  }
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,12 +91,35 @@ int main(int argc, char** argv) {
       });
   app.add_option("--log", opt.logFile, "Write every log line, all levels, to this file");
   app.add_option("--press", opt.presses,
-                 "NAME@S: press the button on the object with that id or name at S unscaled seconds; "
+                 "NAME@S: press the button on the object with that id or name at S unscaled seconds, "
+                 "as a tap on its centre (refused, with a warning, when that is off screen or covered); "
                  "back@S presses the back key; repeatable");
   app.add_option("--answer", opt.answer,
                  "Answer every dialog that opens by pressing the button with this label, or 'dismiss'");
   app.add_option("--ads", opt.adsFile, "Settings of the local ad networks (default: assets/ads/networks.json)")
       ->check(CLI::ExistingFile);
+  std::string size;
+  app.add_option("--size", size,
+                 "WxH: the screen in points of headless and screenshot runs (default 1280x720), or the first "
+                 "window's size; the drawable is that times --pixel-ratio")
+      ->check(SizeValidator());
+  app.add_option("--pixel-ratio", opt.pixelRatio, "Drawable pixels per point, from 0.5 to 4 (default 1)")
+      ->check([](const std::string& text) -> std::string {
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(v >= 0.5 && v <= 4.0))
+          return "\"" + text + "\" is not a pixel ratio from 0.5 to 4";
+        return {};
+      });
+  app.add_option("--max-fps", opt.maxFps,
+                 "Frames per second a window run draws at most, from 1 to 1000 (default: the display's rate)")
+      ->check([](const std::string& text) -> std::string {
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(v >= 1.0 && v <= 1000.0))
+          return "\"" + text + "\" is not a frame rate from 1 to 1000";
+        return {};
+      });
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
 
@@ -103,6 +138,16 @@ int main(int argc, char** argv) {
     return rc == 0 ? 0 : 2;
   }
   if (secondsOpt->count() > 0) opt.seconds = seconds;
+  if (!size.empty()) sr::ParseSize(size, opt.width, opt.height);
+  {
+    int w = 0, h = 0;
+    sr::DrawableSize(opt, w, h);
+    if (w > 16384 || h > 16384) {
+      std::fprintf(stderr, "shardrun: --size %dx%d at --pixel-ratio %g makes a drawable of %dx%d, past 16384 pixels\n",
+                   opt.width, opt.height, double(opt.pixelRatio), w, h);
+      return 2;
+    }
+  }
   if (version) {
     std::printf("shardrun %s\n", sr::GameVersion());
     return 0;

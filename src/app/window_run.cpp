@@ -3,8 +3,11 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <system_error>
 #include <thread>
+
+#include <stb/stb_image.h>
 
 #include "app/app.h"
 #include "app/frame_loop.h"
@@ -15,18 +18,46 @@
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/services/log.h"
 
 namespace sr {
 
 namespace {
 // A long stall (a drag of the window, a breakpoint) must not turn into a burst of steps.
 constexpr float kMaxFrameSeconds = 0.1f;
+// Frames per second without vsync when the display does not say its rate.
+constexpr double kDefaultCap = 60.0;
 
 // Sound for the window's lifetime; falls back to silence (one log line) without a device.
 struct AudioScope {
   explicit AudioScope(AudioBackend b) { AudioSystem::Init(b); }
   ~AudioScope() { AudioSystem::Shutdown(); }
 };
+
+// The desktop icon the launcher shows, installed beside the game or painted in the build tree;
+// a window without one is only the poorer for it.
+void LoadIcon(Window::Options& wo) {
+  namespace fs = std::filesystem;
+  const std::string name = std::string("icons/hicolor/64x64/apps/") + SR_APP_ID + ".png";
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  std::vector<fs::path> candidates;
+  if (!ec) candidates.push_back(exe.parent_path().parent_path() / "share" / name);
+  candidates.push_back(fs::path(SR_BUILD_ICONS) / name.substr(std::string("icons/").size()));
+  for (const fs::path& p : candidates) {
+    int w = 0, h = 0, channels = 0;
+    if (!fs::exists(p, ec)) continue;
+    stbi_uc* data = stbi_load(p.string().c_str(), &w, &h, &channels, 4);
+    if (!data) continue;
+    if (w == h && w > 0) {
+      wo.iconRgba.assign(data, data + size_t(w) * size_t(h) * 4);
+      wo.iconSide = w;
+    }
+    stbi_image_free(data);
+    if (wo.iconSide > 0) return;
+  }
+  Log::Debug("window: no icon found");
+}
 
 // The sound output starts and the start world loads on a second thread while the window,
 // its context and the renderer are made. Until the join only the loader touches the
@@ -62,17 +93,32 @@ bool OpenGame(const Options& opt, Window::Options wo, AudioBackend sound, std::u
 }  // namespace
 
 // The wall clock and the window's events. Minimised or unfocused the world is paused
-// ("window") and no frame runs; on return the clock restarts, so the time away is not game time.
+// ("window"): one frame of no time runs then, so the course knows to put its pause table up on
+// return, and again whenever the window is exposed, so that it is drawn; otherwise none. On
+// return the clock restarts, so the time away is not game time. Without vsync a limiter holds
+// the frame rate to the cap.
 class WindowClock : public FrameClock {
  public:
-  WindowClock(Window& window, Renderer& renderer, SceneWatcher* watcher)
-      : window_(window), renderer_(renderer), watcher_(watcher), last_(Clock::now()) {}
+  WindowClock(Window& window, Renderer& renderer, SceneWatcher* watcher, double cap)
+      : window_(window), renderer_(renderer), watcher_(watcher), last_(Clock::now()), started_(last_) {
+    if (cap > 0.0) period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
+    next_ = last_;
+  }
+
+  int64_t frames() const { return frames_; }
+  double seconds() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
 
   bool Begin(World& world, float& seconds) override {
     for (;;) {
       WindowEvent e;
       while (window_.Poll(e)) {
         switch (e.type) {
+          case WindowEvent::Type::Exposed:
+            if (suspended_) repaint_ = true;
+            break;
+          case WindowEvent::Type::Swipe:
+            if (!suspended_) world.SwipeScreen(e.travel);
+            break;
           case WindowEvent::Type::Quit:
             return false;
           case WindowEvent::Type::Tap:
@@ -91,13 +137,14 @@ class WindowClock : public FrameClock {
             world.input().screenSize = e.size;
             break;
           case WindowEvent::Type::Suspend:
-            if (!suspended_) world.Pause("window");
+            if (!suspended_) world.Pause("window"), repaint_ = true;
             suspended_ = true;
             break;
           case WindowEvent::Type::Resume:
             if (suspended_) world.Resume("window");
             suspended_ = false;
             last_ = Clock::now();
+            next_ = last_;
             break;
         }
       }
@@ -105,9 +152,14 @@ class WindowClock : public FrameClock {
       // editor has the focus when they save.
       if (watcher_ && watcher_->Poll()) {
         last_ = Clock::now();
-        if (suspended_) End(world);  // no frame runs in the background: show the new scene now
+        if (suspended_) repaint_ = true;  // in the background only a due frame draws: show the new scene now
       }
       if (!suspended_) break;
+      if (repaint_) {
+        repaint_ = false;
+        seconds = 0.f;
+        return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     auto now = Clock::now();
@@ -121,6 +173,14 @@ class WindowClock : public FrameClock {
     Vec2 size = window_.drawableSize();
     renderer_.Render(world, int(size.x), int(size.y));
     window_.Swap();
+    ++frames_;
+    if (period_ == Clock::duration::zero()) return;
+    // Frames are due on a fixed beat; one that ran late starts the beat again rather than let
+    // the next ones hurry to catch up.
+    next_ += period_;
+    auto now = Clock::now();
+    if (next_ < now - period_) next_ = now;
+    else std::this_thread::sleep_until(next_);
   }
 
  private:
@@ -128,8 +188,11 @@ class WindowClock : public FrameClock {
   Window& window_;
   Renderer& renderer_;
   SceneWatcher* watcher_;
-  Clock::time_point last_;
+  Clock::time_point last_, started_, next_;
+  Clock::duration period_{0};  // zero: no limiter (vsync paces the swaps)
+  int64_t frames_ = 0;
   bool suspended_ = false;
+  bool repaint_ = false;  // suspended: a frame of no time is due (entering, or exposed)
 };
 
 int RunWindow(const Options& opt) {
@@ -139,27 +202,43 @@ int RunWindow(const Options& opt) {
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;
   std::unique_ptr<World> world;
-  if (!OpenGame(opt, Window::Options{}, AudioBackend::Device, audio, window, renderer, world, error)) {
+  Window::Options wo;
+  if (opt.width > 0) wo.width = opt.width, wo.height = opt.height;
+  else wo.fitScreen = true;
+  wo.appId = SR_APP_ID;
+  LoadIcon(wo);
+  // A limit of our own asks for no vsync, which would round it to the display's rate.
+  wo.vsync = opt.maxFps <= 0.f;
+  if (!OpenGame(opt, wo, AudioBackend::Device, audio, window, renderer, world, error)) {
     std::fprintf(stderr, "shardrun: %s\n", error.c_str());
     return 1;
   }
   world->input().screenSize = window->drawableSize();
   std::unique_ptr<SceneWatcher> watcher;
   if (opt.watch) watcher = std::make_unique<SceneWatcher>(*world);
-  WindowClock clock(*window, *renderer, watcher.get());
+  double cap = opt.maxFps;
+  if (cap <= 0.0 && !window->vsync()) cap = window->refreshRate() > 0 ? window->refreshRate() : kDefaultCap;
+  Log::Info(cap > 0.0 ? "window: frames held to " + std::to_string(int(std::lround(cap))) + " per second"
+                      : std::string("window: frames paced by vsync"));
+  WindowClock clock(*window, *renderer, watcher.get(), cap);
   LoopStop stop;
   if (opt.seconds) stop.afterSeconds = double(*opt.seconds);
   RunFrames(*world, clock, stop);
+  char line[96];
+  std::snprintf(line, sizeof line, "window: %lld frames in %.1f s", static_cast<long long>(clock.frames()),
+                clock.seconds());
+  Log::Info(line);
   world->Quit();
   return 0;
 }
 
 int RunScreenshot(const Options& opt) {
-  constexpr int kWidth = 1280, kHeight = 720;
+  int width = 0, height = 0;
+  DrawableSize(opt, width, height);
   std::string error;
   Window::Options wo;
-  wo.width = kWidth;
-  wo.height = kHeight;
+  wo.width = width;
+  wo.height = height;
   wo.hidden = true;
   wo.resizable = false;
   wo.vsync = false;
@@ -171,7 +250,7 @@ int RunScreenshot(const Options& opt) {
     std::fprintf(stderr, "shardrun: %s\n", error.c_str());
     return 1;
   }
-  world->input().screenSize = Vec2(float(kWidth), float(kHeight));
+  world->input().screenSize = Vec2(float(width), float(height));
   // Whole frames of the simulated clock up to --seconds, counted as World::Advance counts them.
   int64_t frameUs = std::llround(1e6 / double(opt.fps));
   int64_t totalUs = std::llround(double(opt.seconds.value_or(0.f)) * 1e6);
@@ -179,16 +258,16 @@ int RunScreenshot(const Options& opt) {
   for (int64_t t = 0; t + frameUs / 2 < totalUs; t += frameUs) ++frames;
   FixedClock clock(opt.fps, frames);
   RunFrames(*world, clock, LoopStop{});
-  renderer->Render(*world, kWidth, kHeight);
+  renderer->Render(*world, width, height);
   std::vector<uint8_t> rgba;
-  if (!renderer->ReadPixels(kWidth, kHeight, rgba)) {
+  if (!renderer->ReadPixels(width, height, rgba)) {
     std::fprintf(stderr, "shardrun: screenshot %s: cannot read the picture back\n", opt.screenshot.c_str());
     return 1;
   }
   // The picture is compressed on a second thread while the renderer and the window close (the
   // software GL driver takes a while to let go): neither waits for the other.
   bool saved = false;
-  auto save = [&] { saved = SavePng(opt.screenshot, kWidth, kHeight, rgba, error); };
+  auto save = [&] { saved = SavePng(opt.screenshot, width, height, rgba, error); };
   std::thread writer;
   try {
     writer = std::thread(save);

@@ -33,7 +33,8 @@ void Base::Describe(Fields<Base>& f) {
       .Add("ThisMedReset", &Base::ThisMedReset)
       .Add("PontWay", &Base::PontWay)
       .Add("WayObject", &Base::WayObject)
-      .Operation("Tap", &Base::Tap);
+      .Operation("Tap", &Base::Tap)
+      .Operation("GoTo", &Base::GoTo);
   f.Check([](Base& b, std::vector<std::string>& p) {
     bool arrow = b.TapUp || b.TapDown;
     // The role is the scene's word, never the object's name: renaming an object must not turn
@@ -132,6 +133,39 @@ void Base::Tap() {
     way->GoInNew = float(AssembleInt);
     way->Process = 1;
   }
+}
+
+void Base::GoTo(int page) {
+  if (page < 0 || size_t(page) >= Rooms.size()) {
+    Log::Warn("menu: no page " + std::to_string(page) + " of " + std::to_string(Rooms.size()));
+    return;
+  }
+  goTo_ = page;
+}
+
+void Base::Update() {
+  if (TapUp || TapDown) {
+    // A drag across the screen turns the page as the arrow on its far side would: dragging
+    // the page to the left brings the next one in. The window decides what counts as a drag.
+    for (Vec2 travel : world().input().swipes)
+      if ((TapUp && travel.x < 0.f) || (TapDown && travel.x > 0.f)) Tap();
+    return;
+  }
+  if (goTo_ < 0 || moving_) return;
+  const int n = int(Rooms.size());
+  if (goTo_ == AssembleInt || n == 0) {
+    goTo_ = -1;
+    return;
+  }
+  const int forward = ((goTo_ - AssembleInt) % n + n) % n;
+  const bool up = forward <= n - forward;
+  // The arrows keep their own gates (the indicator's fade, a step under way): a step they
+  // refuse now is asked for again next frame.
+  for (Base* arrow : world().FindComponents<Base>())
+    if (arrow->Controller() == this && (up ? arrow->TapUp : arrow->TapDown) && arrow->isActiveAndEnabled()) {
+      arrow->Tap();
+      break;
+    }
 }
 
 Routine Base::UpBlockF() { return Step(true); }

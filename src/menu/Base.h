@@ -46,11 +46,15 @@ class Base : public Component {
   void AssembleFD();
   // A page step of some arrow is under way (controller only).
   bool moving() const { return moving_; }
+  // Controller: turns the ring, one arrow step at a time the shorter way round, until `page`
+  // is shown; bound to the page dots as "GoTo".
+  void GoTo(int page);
 
  protected:
   void Start() override;
   void OnTap() override { Tap(); }
   void FixedUpdate() override;
+  void Update() override;
   void OnDisable() override;
 
  private:
@@ -63,6 +67,7 @@ class Base : public Component {
   void SetMedPicture(int stars);
   bool moving_ = false;         // controller: an arrow's step has been accepted and not ended
   bool ownsMove_ = false;       // arrow: the step under way is this arrow's
+  int goTo_ = -1;               // controller: the page a dot asked for, until it is shown
   std::set<std::string> warned_;  // keys already reported as out of range
 };
 

@@ -1,6 +1,9 @@
 // Level list painting, one image per frame, and the level buttons' fade into a level.
 #include "menu/BaseOpen.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/world.h"
 #include "platform/scenefile/scenefile.h"
 #include "platform/services/log.h"
@@ -22,7 +25,8 @@ void BaseOpen::Describe(Fields<BaseOpen>& f) {
       .Add("Fon2GO", &BaseOpen::Fon2GO)
       .Add("Loading", &BaseOpen::Loading)
       .Asset("Sound", &BaseOpen::Sound, "sound")
-      .Asset("SoundLocked", &BaseOpen::SoundLocked, "sound")
+      .Asset("LockedSound", &BaseOpen::LockedSound, "sound")
+      .Add("LockedLine", &BaseOpen::LockedLine)
       .Operation("Tap", &BaseOpen::Tap);
   f.Check([](BaseOpen& b, std::vector<std::string>& p) {
     if (b.ThisBase) {
@@ -56,7 +60,31 @@ void BaseOpen::Start() {
   SyclesOpen = true;
 }
 
+namespace {
+constexpr float kShakeSeconds = 0.35f;
+constexpr float kShakeUnits = 14.f;  // canvas units at the start, dying away
+constexpr float kShakeHz = 9.f;
+}  // namespace
+
+// A tap on a level not yet open answers so the player knows it was heard and what to do.
+void BaseOpen::Refuse() {
+  if (shakeLeft_ <= 0.f) shakeFrom_ = transform().localPosition().x;
+  shakeLeft_ = kShakeSeconds;
+  PlayOnce(gameObject(), LockedSound);
+  const std::string line = "Finish level " + std::to_string(LevelsList - 1) + " to open it";
+  if (LockedLine) LockedLine->text = line;
+  Log::Info("menu: level " + std::to_string(LevelsList) + " is locked: " + line);
+}
+
 void BaseOpen::Update() {
+  if (shakeLeft_ > 0.f) {
+    shakeLeft_ = std::max(0.f, shakeLeft_ - world().time().unscaledDeltaTime);
+    const float left = shakeLeft_ / kShakeSeconds;
+    Vec3 p = transform().localPosition();
+    const float elapsed = kShakeSeconds - shakeLeft_;
+    p.x = shakeFrom_ + kShakeUnits * left * std::sin(elapsed * 2.f * 3.14159265f * kShakeHz);
+    transform().SetLocalPosition(p);
+  }
   if (!SyclesOpen) return;
   if (size_t(SyclesNaw) < Levels.size()) {
     size_t i = size_t(SyclesNaw);
@@ -71,8 +99,7 @@ void BaseOpen::Tap() {
   if (ThisBase) return;
   AssembleL = prefs().GetInt("AssembleL", 0);
   if (AssembleL < LevelsList) {
-    // A locked level answers the tap, so the player knows it was heard.
-    PlayOnce(gameObject(), SoundLocked);
+    Refuse();
     return;
   }
   if (!TimeDown && !loadAsked_)

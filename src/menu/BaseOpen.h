@@ -34,13 +34,17 @@ class BaseOpen : public Component {
  public:
   Ref<GameObject> Loading;                           // loading sign, shown when a level opens
   std::shared_ptr<AudioClip> Sound;                  // played once when a level opens
-  std::shared_ptr<AudioClip> SoundLocked;            // played when a locked level is tapped; may be empty
+  // A tap on a locked level: the button shakes, this sound plays and the line says which
+  // level opens it (both may be left empty).
+  std::shared_ptr<AudioClip> LockedSound;
+  Ref<Text> LockedLine;
 
   // The level button's tap; bound to UI presses as "Tap".
   void Tap();
   int assembleL() const { return AssembleL; }
   bool timeDown() const { return TimeDown; }
   bool painting() const { return SyclesOpen; }
+  bool shaking() const { return shakeLeft_ > 0.f; }
 
  protected:
   void Start() override;
@@ -52,6 +56,9 @@ class BaseOpen : public Component {
   void LiftCover();
   bool loadAsked_ = false;   // the scene load was asked for; still here a step later: refused
   float musicVolume_ = 1.f;  // music volume when the level began to open
+  void Refuse();
+  float shakeLeft_ = 0.f;    // seconds of the locked shake still to run
+  float shakeFrom_ = 0.f;    // the button's own local x, given back when the shake ends
 };
 
 }  // namespace sr

@@ -302,7 +302,7 @@ TEST_F(AdsRun, RewardedVideoPaysFiftyOnceWhenWatchedAndOtherwiseSaysWhy) {
 TEST_F(AdsRun, EveryLinkPressSaysItOpened) {
   Options opt;
   opt.answer = "Terms and Conditions";
-  opt.presses = {"btn_more@2", "btn_privacy@5"};
+  opt.presses = {"btn_more@5", "btn_privacy@8"};
   Launch(opt);
   RunUntil(12);
   // The terms, more apps and privacy: each opened and told.

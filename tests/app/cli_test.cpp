@@ -104,12 +104,28 @@ TEST_F(Cli, WrongFlagsGetAMessageAndExitTwo) {
       {"--press", "pause"}, {"--press", "pause@soon"}, {"--press", "pause@-1"}, {"--headless", "--seconds", "1", "--log", "/dev/null/log.txt"},
       {"--ads", "/no/such/ads.json"},
       // Wrapped or truncated silently before: a negative seed, one past 2^64, a NaN frame rate.
-      {"--seed", "-1"}, {"--seed", "18446744073709551616"}, {"--seed", "1.5"}, {"--fps", "nan"}};
+      {"--seed", "-1"}, {"--seed", "18446744073709551616"}, {"--seed", "1.5"}, {"--fps", "nan"},
+      {"--size", "1280"}, {"--size", "0x720"}, {"--size", "1280x"}, {"--size", "-4x4"}, {"--size", "12.5x9"},
+      {"--pixel-ratio", "0"}, {"--pixel-ratio", "nan"}, {"--pixel-ratio", "9"},
+      {"--size", "8000x8000", "--pixel-ratio", "4"}, {"--max-fps", "0"}, {"--max-fps", "nan"}, {"--max-fps", "fast"}};
   for (auto& args : cases) {
     Result r = Shardrun(args);
     EXPECT_EQ(r.code, 2) << args[0];
     EXPECT_FALSE(r.err.empty()) << args[0] << ": CLI11 says what is wrong";
   }
+}
+
+// Started with nowhere to show a window, the game says so in one line (pointing at the run
+// that needs none) and stops, instead of playing unseen.
+TEST_F(Cli, AWindowRunWithNoDisplayExitsOneWithOneLine) {
+  Result r = Shardrun({"--asset-dir", Fixtures(), "--data-dir", data_.string(), "--seconds", "5"},
+                      "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(r.code, 1) << r.err;
+  auto lines = Lines(r.err);
+  ASSERT_EQ(lines.size(), 1u) << r.err;
+  EXPECT_NE(lines[0].find("no display"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
+  EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
 TEST_F(Cli, VersionPrintsTheVersion) {
@@ -224,6 +240,18 @@ TEST_F(Cli, AScreenshotIsWrittenWholeAndAnUnwritablePathExitsOne) {
   EXPECT_EQ(be32(16), 1280u);
   EXPECT_EQ(be32(20), 720u);
   EXPECT_EQ(bytes.substr(bytes.size() - 8, 4), "IEND") << "the file ends with its last chunk";
+
+  // --size is in points; the picture has the drawable's pixels.
+  r = Shardrun({"--screenshot", shot.string(), "--seconds", "0.1", "--scene", "demo", "--offline", "--data-dir",
+                data_.string(), "--size", "200x120", "--pixel-ratio", "1.5"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  f.open(shot, std::ios::binary);
+  bytes.assign((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  f.close();
+  fs::remove(shot);
+  ASSERT_GT(bytes.size(), 33u);
+  EXPECT_EQ(be32(16), 300u);
+  EXPECT_EQ(be32(20), 180u);
 
   const std::string bad = "/nonexistent-folder/shot.png";
   r = Shardrun({"--screenshot", bad, "--seconds", "0.1", "--scene", "demo", "--offline", "--data-dir",

@@ -224,7 +224,7 @@ TEST(FirstPlayer, TheFinishEachStarAndALockedLevelAreHeard) {
          GameObject* locked = w->Find("Level1");
          EXPECT_NE(locked, nullptr);
          if (!locked) return 0.f;
-         if (!withSound) locked->GetComponent<BaseOpen>()->SoundLocked.reset();
+         if (!withSound) locked->GetComponent<BaseOpen>()->LockedSound.reset();
          locked->GetComponent<Button>()->Press();
          return Loudness(*w, 30);
        }},

@@ -1,6 +1,9 @@
 // The level list painter, the level buttons' fade into a level, and the record marker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "menu/BaseOpen.h"
 #include "menu/RecordUse.h"
 #include "menu_fixture.h"
@@ -79,14 +82,35 @@ TEST_F(Levels, PainterCreatesTheProgressKeyOnAFreshStore) {
   EXPECT_EQ(world.prefs().GetInt("AssembleL"), 0);
 }
 
-TEST_F(Levels, LockedLevelIgnoresTheTap) {
+// A locked level opens nothing, but the player sees the tap was heard: the button shakes about
+// its own place and comes back to it, and the line says which level to finish first.
+TEST_F(Levels, LockedLevelShakesSaysWhichLevelOpensItAndOpensNothing) {
   world.prefs().SetInt("AssembleL", 3);
   BaseOpen& b = Button(4, {"a", "b", "c", "d", "e"});
+  GameObject& lineObj = world.CreateObject("Line");
+  Text& line = lineObj.AddComponent<Text>();
+  b.LockedLine = &line;
+  b.transform().SetLocalPosition(Vec3(5.f, 0.f, 0.f));
   world.Tap(b.gameObject());
-  Frames(80);
+  float furthest = 0.f;
+  for (int i = 0; i < 10; ++i) {
+    Frames(1);
+    furthest = std::max(furthest, std::abs(b.transform().localPosition().x - 5.f));
+  }
+  EXPECT_GT(furthest, 3.f) << "it shakes";
+  EXPECT_EQ(line.text, "Finish level 3 to open it");
+  Frames(70);
+  EXPECT_FALSE(b.shaking());
+  EXPECT_FLOAT_EQ(b.transform().localPosition().x, 5.f) << "back where it was";
   EXPECT_FALSE(b.timeDown());
   EXPECT_FALSE(cover->activeSelf());
   EXPECT_TRUE(loads.empty());
+  // A second tap mid-shake starts it again from the button's own place, not from an offset.
+  world.Tap(b.gameObject());
+  Frames(3);
+  world.Tap(b.gameObject());
+  Frames(40);
+  EXPECT_FLOAT_EQ(b.transform().localPosition().x, 5.f);
 }
 
 TEST_F(Levels, OpenLevelFadesTheCoverInAndTheMusicDownThenLoadsItsScene) {

@@ -3,13 +3,15 @@
 
 #include "menu_fixture.h"
 #include "platform/audio/audio.h"
+#include "platform/core/dialog.h"
 #include "platform/services/log.h"
 
 namespace sr::test {
 namespace {
 
 // U forward arrow, D back arrow, B both arrows in the same frame, G a tap while the gate
-// image is at exactly 0.9 alpha. Every action is followed by enough frames to settle.
+// image is at exactly 0.9 alpha, L and R a drag to the left and to the right, a digit a tap
+// on that page's dot. Every action is followed by enough frames to settle.
 struct RingCase {
   const char* name;
   int pages;
@@ -35,7 +37,11 @@ TEST_P(PageRing, EndsOnPage) {
         world.Tap(up->gameObject());
         world.Tap(down->gameObject());
         break;
+      case 'L': world.SwipeScreen(Vec2(-0.3f, 0.02f)); break;
+      case 'R': world.SwipeScreen(Vec2(0.3f, -0.02f)); break;
+      default: controller->GoTo(*t - '0'); break;
     }
+    if (*t >= '0' && *t <= '9') Frames(40 * c.pages);  // a step per page on the way
     Settle();
     if (*t == 'G') {
       EXPECT_FLOAT_EQ(way->SpritesBase->color.a, 0.9f) << "no step was started";
@@ -57,9 +63,29 @@ const RingCase kRing[] = {
     {"BothArrowsInOneFrameMoveOnePage", 3, "B", 1},
     {"BothArrowsTwiceMoveTwoPages", 4, "BB", 2},
     {"GateAtExactlyPointNineRefuses", 3, "G", 0},
+    {"DragLeftTurnsForward", 3, "L", 1},
+    {"DragRightTurnsBack", 3, "R", 2},
+    {"TwoDragsTurnTwoPages", 4, "LL", 2},
+    {"DotAheadGoesForward", 6, "2", 2},
+    {"DotBehindGoesTheShortWayBack", 6, "5", 5},
+    {"DotOfTheShownPageStays", 3, "0", 0},
+    {"DotThenArrow", 5, "3U", 4},
 };
 INSTANTIATE_TEST_SUITE_P(Menu, PageRing, ::testing::ValuesIn(kRing),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A drag over a dialog belongs to the dialog: the page behind stays.
+TEST_F(MenuWorld, ADragUnderADialogTurnsNoPage) {
+  BuildRing({"Non", "Non", "Non"});
+  world.dialogs().Show(world, DialogContent{"Quit?", "", {{"Yes", {}}, {"No", {}}}, {}});
+  world.SwipeScreen(Vec2(-0.4f, 0.f));
+  Settle();
+  EXPECT_EQ(controller->AssembleInt, 0);
+  world.dialogs().Dismiss(world);
+  Frames(1);
+  Settle();
+  EXPECT_EQ(controller->AssembleInt, 0) << "nor after it closes";
+}
 
 TEST_F(MenuWorld, TwoTapsOnOneArrowInOneFrameStepOnce) {
   BuildRing({"Non", "Non", "Non"});

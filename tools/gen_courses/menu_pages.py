@@ -11,7 +11,7 @@ import re
 
 PIECE = "prefabs/level_page.json"
 # Objects this module writes, by id; any other object in the menu is left alone.
-OWNED = re.compile(r"^(page|level|slot)\d+(_(title|picture|stars|best|record))?$")
+OWNED = re.compile(r"^(page|level|slot)\d+(_(title|picture|stars|best|record|tap))?$")
 DOT_STEP = 34        # units between page dots, centred under the pages
 OFF_SCREEN = 2400    # where a page waits until the arrows slide it in
 
@@ -63,7 +63,7 @@ def level_button(n, levels):
     return {"id": "level%d" % n, "template": "level_button", "name": "Level%d" % n, "parent": "page%d" % n,
             "overrides": {"level": {"BaseOpen": {
                 "LevelsList": n, "LevelsListName": list(levels), "MusicPlay": "@music", "Fon2": "@cover",
-                "Fon2GO": "@cover", "Loading": "@loading"}}}}
+                "Fon2GO": "@cover", "Loading": "@loading", "LockedLine": "@page%d/best" % n}}}}
 
 
 def dot_x(n, count):
@@ -72,10 +72,18 @@ def dot_x(n, count):
 
 
 def dot(n, count):
-    return {"id": "slot%d" % n, "name": "Slot", "parent": "canvas", "components": [
+    """A page dot and, under it, its tap area (taller than the dot, so a finger finds it), which
+    turns the pages to its level."""
+    x = dot_x(n, count)
+    return [{"id": "slot%d" % n, "name": "Slot", "parent": "canvas", "components": [
         {"type": "RectTransform", "anchorMin": [0.5, 0, 0], "anchorMax": [0.5, 0, 0], "pivot": [0.5, 0.5, 0],
-         "anchoredPosition": [dot_x(n, count), 114, 0], "width": 22, "height": 22},
-        {"type": "Image", "color": [1, 1, 1, 0.45], "raycastTarget": False, "sprite": "pictures/dot.png"}]}
+         "anchoredPosition": [x, 114, 0], "width": 22, "height": 22,
+         "portrait": True, "portraitPosition": [x, 180, 0], "portraitScale": 1.3},
+        {"type": "Image", "color": [1, 1, 1, 0.45], "raycastTarget": False, "sprite": "pictures/dot.png"}]},
+            {"id": "slot%d_tap" % n, "name": "SlotTap", "parent": "slot%d" % n, "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 0.5, 0], "anchorMax": [0.5, 0.5, 0], "pivot": [0.5, 0.5, 0],
+         "anchoredPosition": [0, 0, 0], "width": 26, "height": 40},
+        {"type": "Button", "target": "@canvas", "component": "Base", "operation": "GoTo", "argument": n}]}]
 
 
 def build_menu(menu, levels, courses_dir):
@@ -98,7 +106,7 @@ def build_menu(menu, levels, courses_dir):
         if o["id"] == "pages":
             objects += pages
         elif o["id"] == "medal":
-            objects += [dot(n, count) for n in range(count)]
+            objects += [o for n in range(count) for o in dot(n, count)]
     rooms = ["@page%d" % n for n in range(count)]
     stars = [name + "_stars" for name in levels]
     for o in objects:

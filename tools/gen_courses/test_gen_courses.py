@@ -6,6 +6,7 @@ import copy
 import io
 import json
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -122,7 +123,7 @@ class MenuFromBuildList(unittest.TestCase):
                     # Fourteen dots stay centred: the middle falls between the seventh and eighth.
                     self.assertEqual(c["PointPosition"][0], -c["PointPosition"][-1])
                     self.assertEqual(len(c["PointPosition"]), 14)
-        self.assertEqual(sum(1 for o in m["objects"] if o["id"].startswith("slot")), 14)
+        self.assertEqual(sum(1 for o in m["objects"] if re.fullmatch(r"slot\d+", o["id"])), 14)
 
     def test_regenerating_is_stable_and_drops_a_removed_level(self):
         once = self.menu(self.LEVELS)

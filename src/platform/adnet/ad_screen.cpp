@@ -1,6 +1,7 @@
 // The ad screen shared by the local networks.
 #include "platform/adnet/ad_screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/asset.h"
@@ -101,7 +102,8 @@ bool AdScreen::HandleBack(World& /*world*/) {
 
 void AdScreen::Draw(OverlayDraw& out, Vec2 screen) const {
   if (!up()) return;
-  const float h = screen.y;
+  // Type follows the height, or on a phone held upright three quarters of the width.
+  const float h = std::min(screen.y, 0.75f * screen.x);
   const Color white(1.f), grey(0.55f, 0.55f, 0.6f, 1.f);
   out.Quad(Vec4(0, 0, screen.x, screen.y), Color(0.05f, 0.05f, 0.07f, 1.f));
   Vec4 pic = ScreenRect(PictureRect(), screen);

@@ -51,6 +51,7 @@ class Dialogs : public Overlay {
   int layer() const override { return kLayerDialog; }
   bool visible() const override { return open(); }
   bool HandleTap(World& world, Vec2 normalizedPoint, Vec2 screenPixels) override;
+  bool TakesTaps() const override { return open() && !nonBlocking_; }
   bool HandleBack(World& world) override;
   void Draw(OverlayDraw& out, Vec2 screenPixels) const override;
   // Pixel rects of the top dialog's buttons, in order (drawing, tapping and tests agree).

@@ -130,15 +130,20 @@ PanelLayout LayOutPanel(const std::string& title, const std::string& message, co
                         Vec2 screen, float messageScale) {
   PanelLayout L;
   float sx = screen.x, sy = screen.y;
-  float panelW = std::min(0.8f * sx, 1.1f * sy);
-  float pad = 0.04f * sy;
-  float gap = 0.025f * sy;
+  // Sizes follow the height of a 4:3 frame that fits the screen: on a landscape screen that is
+  // its height; on a phone held upright, three quarters of its width, so type sized for the
+  // whole tall screen does not crowd a narrow panel.
+  const float unit = std::min(sy, 0.75f * sx);
+  float panelW = std::min(0.86f * sx, 1.1f * unit);
+  float pad = 0.04f * unit;
+  float gap = 0.025f * unit;
   float innerW = panelW - 2.f * pad;
-  float buttonH = labels.empty() ? 0.f : 0.09f * sy;
+  // A finger is as large on a tall screen as on a wide one: buttons keep to the screen's height.
+  float buttonH = labels.empty() ? 0.f : std::max(0.09f * unit, 0.06f * sy);
   constexpr float kLineSpacing = 1.3f;
   constexpr int kSmallest = 8;
-  L.titleSize = std::max(kSmallest, int(0.05f * sy));
-  L.messageSize = std::max(kSmallest, int(0.034f * sy * messageScale));
+  L.titleSize = std::max(kSmallest, int(0.05f * unit));
+  L.messageSize = std::max(kSmallest, int(0.034f * unit * messageScale));
   float height = 0.f;
   for (;;) {
     L.title = WrapText(title, L.titleSize, innerW);
@@ -174,7 +179,7 @@ PanelLayout LayOutPanel(const std::string& title, const std::string& message, co
   for (const auto& label : labels) longest = std::max(longest, TextWidth(label, 1) / kGlyphWidth);
   // One size for every label, so that side-by-side buttons read alike.
   int fit = int(0.9f * bw / (kGlyphWidth * longest));
-  L.buttonSize = std::max(kSmallest, std::min(int(0.036f * sy), fit));
+  L.buttonSize = std::max(kSmallest, std::min(int(0.036f * unit), fit));
   for (size_t i = 0; i < n; ++i) L.buttons.push_back(Vec4(left + float(i) * (bw + between), by, bw, buttonH));
   return L;
 }

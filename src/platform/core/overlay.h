@@ -52,6 +52,9 @@ class Overlay {
   // A tap at a normalised point (0..1, y down). True when taken: it then reaches nothing
   // behind. A visible full-screen overlay takes every tap, on a button or not.
   virtual bool HandleTap(World& /*world*/, Vec2 /*normalizedPoint*/, Vec2 /*screenPixels*/) { return visible(); }
+  // Whether HandleTap would take a tap now, asked without tapping (scripted presses check
+  // what a player's tap would reach).
+  virtual bool TakesTaps() const { return visible(); }
   // The back key pressed this frame. True when taken.
   virtual bool HandleBack(World& /*world*/) { return false; }
   // Appends what to draw for a screen of this many pixels.
@@ -81,8 +84,9 @@ std::string WrapText(const std::string& text, int pixelSize, float widthPixels);
 int LineCount(const std::string& text);
 
 // A centred modal panel in pixels: title, a wrapped body and a row of buttons side by side.
-// Sizes follow the screen's height, the width is capped so that wide screens keep short
-// lines, and a long body shrinks its type until the panel fits the screen.
+// Sizes follow the screen's height (on a screen narrower than 4:3, three quarters of its
+// width), the width is capped so that wide screens keep short lines, and a long body shrinks
+// its type until the panel fits the screen.
 struct PanelLayout {
   Vec4 panel{0.f};
   Vec4 titleRect{0.f}, messageRect{0.f};

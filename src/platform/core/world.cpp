@@ -604,6 +604,11 @@ void World::ProcessInput() {
   input_.backPressed = backQueued_;
   input_.backHeld = backHeldKey_ || backQueued_;
   backQueued_ = false;
+  input_.swipes.swap(swipeQueue_);
+  swipeQueue_.clear();
+  // A drag over a modal overlay belongs to it, as a tap there would.
+  if (paused() || std::any_of(overlays_.begin(), overlays_.end(), [](Overlay* o) { return o->visible() && o->TakesTaps(); }))
+    input_.swipes.clear();
   // The back key goes to the topmost overlay that wants it; a taken key reaches nothing else.
   if (input_.backPressed) {
     std::vector<Overlay*> list = overlays_;  // as for taps: a handler may change the list

@@ -95,6 +95,9 @@ struct Input {
   std::vector<Vec2> taps;                   // normalised screen points (0..1, y down), this frame
   std::vector<GameObject*> directTaps;      // test helper and replays by object
   Vec2 screenSize{1280.f, 720.f};           // pixels
+  // Horizontal drags let go this frame, as travel from press to release (normalised screen
+  // units, x right); none while an overlay that takes taps is up or the world is paused.
+  std::vector<Vec2> swipes;
 };
 
 // Something that can take a tap at a screen point before the world does (UI canvases).
@@ -227,6 +230,8 @@ class World {
   void Tap(GameObject& obj) { input_.directTaps.push_back(&obj); }
   void TapScreen(Vec2 normalizedPoint) { input_.taps.push_back(normalizedPoint); }
   void PressBack() { backQueued_ = true; }
+  // A horizontal drag (touch or mouse) let go, seen by the next frame as input().swipes.
+  void SwipeScreen(Vec2 travel) { swipeQueue_.push_back(travel); }
   // The back key's held state (the window reports key down and up; PressBack alone holds it
   // for one frame).
   void SetBackHeld(bool held) { backHeldKey_ = held; }
@@ -389,6 +394,7 @@ class World {
   std::vector<Component*> batchAwake_;
   std::vector<Component*> pendingStart_;  // awoken, Start not yet run
   bool backQueued_ = false;
+  std::vector<Vec2> swipeQueue_;
   int resumeDepth_ = 0;
   bool inFrame_ = false;
 };

@@ -354,7 +354,7 @@ void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
         it.rect = r;
         it.color = tx->color;
         it.text = &tx->text;
-        it.pixelSize = std::max(1, int(std::lround(float(tx->fontSize) * scale)));
+        it.pixelSize = std::max(1, int(std::lround(float(tx->fontSize) * scale * e.textScale)));
         it.alignment = tx->alignment;
       }
     });

@@ -18,15 +18,30 @@ struct WindowEvent {
     Resized,      // size is the new drawable size in pixels
     Suspend,      // minimised or focus lost: stop stepping and mute
     Resume,       // shown again with focus
+    Swipe,        // a horizontal drag let go: point where it began, travel to where it ended
+    Exposed,      // part of the window must be drawn again (another window moved off it)
   };
   Type type = Type::Quit;
   Vec2 point{0.f};
   Vec2 size{0.f};
+  Vec2 travel{0.f};  // Swipe: normalised (x right, y down)
 };
 
 struct WindowOptions {
   std::string title = "shardrun";
-  int width = 1280, height = 720;  // pixels
+  int width = 1280, height = 720;  // points (pixels where the desktop does not scale)
+  // The first window of a game: 16:9 and at most about 80 % of the screen's usable area (what
+  // task bars leave), width x height only when the screen cannot be asked.
+  bool fitScreen = false;
+  // The desktop's name for the game (X11 window class, Wayland app id), as the launcher entry's
+  // StartupWMClass says; empty: SDL's own.
+  std::string appId;
+  // The game's icon for the task bar and the title bar: RGBA rows, top first, iconSide pixels
+  // square; empty: none.
+  std::vector<uint8_t> iconRgba;
+  int iconSide = 0;
+  // No display to open on: a window that would be shown fails at once with a message rather
+  // than open on SDL's offscreen driver. Hidden windows (screenshots, tests) always open.
   bool hidden = false;             // screenshots and tests: never shown
   bool resizable = true;
   bool vsync = true;
@@ -53,6 +68,10 @@ class Window {
   void SetFullscreen(bool on);
   bool fullscreen() const;
   Vec2 drawableSize() const;  // pixels
+  // Whether a swap waits for the display (vsync took), and the display's refresh rate in Hz
+  // (0 when it does not say).
+  bool vsync() const;
+  int refreshRate() const;
   // "4.5 (Core Profile) Mesa ..." of the context.
   std::string glVersion() const;
 
@@ -62,6 +81,11 @@ class Window {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Whether a press let go `travel` (normalised) away from where it began, in a window of this
+// many points, was a swipe: far enough sideways (6 % of the width) and mostly sideways.
+// Anything else was a tap, delivered at the press.
+bool IsSwipe(Vec2 travel, Vec2 windowPoints);
 
 // Writes tightly packed RGBA rows, top row first. False with error on failure.
 bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,

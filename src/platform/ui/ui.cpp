@@ -31,7 +31,13 @@ void RectTransform::Describe(Fields<RectTransform>& f) {
       .Add("pivot", &RectTransform::pivot)
       .Add("anchoredPosition", &RectTransform::anchoredPosition)
       .Add("width", &RectTransform::width)
-      .Add("height", &RectTransform::height);
+      .Add("height", &RectTransform::height)
+      .Add("portrait", &RectTransform::portrait)
+      .Add("portraitPosition", &RectTransform::portraitPosition)
+      .Add("portraitScale", &RectTransform::portraitScale)
+      .Check([](RectTransform& rt, std::vector<std::string>& p) {
+        if (!(rt.portraitScale > 0.f)) p.push_back("portraitScale: must be above 0");
+      });
 }
 
 void Image::Describe(Fields<Image>& f) {
@@ -111,23 +117,32 @@ struct Affine {
 struct Layout {
   Vec2 min, size;  // unscaled, y up
   Affine map;
+  bool portrait = false;  // the canvas is taller than wide
+  float textScale = 1.f;  // portrait scales on the way down: texts grow with their rects
 };
+
+Layout CanvasLayout(Vec2 canvasSize) { return Layout{Vec2(0.f), canvasSize, Affine{}, canvasSize.x < canvasSize.y, 1.f}; }
 
 // The rect placed inside its parent's layout.
 Layout Place(const Layout& parent, const RectTransform& rt) {
   const GameObject& obj = rt.gameObject();
+  const bool portrait = parent.portrait && rt.portrait;
   Vec2 aMin = parent.min + Vec2(rt.anchorMin) * parent.size;
   Vec2 aMax = parent.min + Vec2(rt.anchorMax) * parent.size;
   Vec2 size = (aMax - aMin) + Vec2(rt.width, rt.height);
   Vec2 pivot(rt.pivot);
   Vec3 local = obj.transform().localPosition();
-  Vec2 ref = aMin + (aMax - aMin) * pivot + Vec2(rt.anchoredPosition) + Vec2(local.x, local.y);
+  Vec2 placed(portrait ? rt.portraitPosition : rt.anchoredPosition);
+  Vec2 ref = aMin + (aMax - aMin) * pivot + placed + Vec2(local.x, local.y);
   Layout out;
   out.size = size;
   out.min = ref - pivot * size;
+  out.portrait = parent.portrait;
+  out.textScale = parent.textScale * (portrait ? rt.portraitScale : 1.f);
   // Own scale about the pivot point, inside the parent's mapping.
   Vec3 ls = obj.transform().localScale();
   Vec2 s(ls.x, ls.y);
+  if (portrait) s *= rt.portraitScale;
   out.map.scale = parent.map.scale * s;
   out.map.offset = parent.map.Apply(ref - s * ref);
   return out;
@@ -135,7 +150,7 @@ Layout Place(const Layout& parent, const RectTransform& rt) {
 
 Layout LayoutOf(const RectTransform& rt, Vec2 canvasSize) {
   const GameObject& obj = rt.gameObject();
-  Layout parent{Vec2(0.f), canvasSize, Affine{}};
+  Layout parent = CanvasLayout(canvasSize);
   if (obj.GetComponent<Canvas>()) return parent;
   if (Transform* p = obj.transform().parent())
     if (auto* prt = p->gameObject().GetComponent<RectTransform>()) parent = LayoutOf(*prt, canvasSize);
@@ -233,7 +248,7 @@ const std::vector<Canvas*>& UiSystem::Canvases() const {
 float UiSystem::Scale(const Canvas& c, Vec2 screen) {
   float rx = screen.x / std::max(1.f, c.referenceSize.x);
   float ry = screen.y / std::max(1.f, c.referenceSize.y);
-  return std::sqrt(std::max(1e-6f, rx * ry));
+  return std::max(1e-6f, std::min(rx, ry));
 }
 
 Vec2 UiSystem::CanvasSize(const Canvas& c, Vec2 screen) { return screen / Scale(c, screen); }
@@ -270,7 +285,7 @@ void WalkLaidOutChildren(GameObject& obj, const Layout& layout, const Layout& ca
       continue;
     }
     Layout own = Place(layout, *p.rt);
-    visit(UiSystem::Element{*child, *p.rt, p.image, p.text, RectOf(own, canvasSize)});
+    visit(UiSystem::Element{*child, *p.rt, p.image, p.text, RectOf(own, canvasSize), own.textScale});
     WalkLaidOutChildren(*child, own, canvas, canvasSize, visit);
   }
 }
@@ -297,9 +312,9 @@ void UiSystem::Walk(Canvas& c, FunctionRef<void(GameObject&, RectTransform&)> vi
 void UiSystem::WalkLaidOut(Canvas& c, Vec2 canvasSize, FunctionRef<void(const Element&)> visit) {
   GameObject& root = c.gameObject();
   // The canvas's own object spans the canvas, and so do its children's parent rects.
-  const Layout canvas{Vec2(0.f), canvasSize, Affine{}};
+  const Layout canvas = CanvasLayout(canvasSize);
   Parts p = PartsOf(root);
-  if (p.rt) visit(Element{root, *p.rt, p.image, p.text, RectOf(canvas, canvasSize)});
+  if (p.rt) visit(Element{root, *p.rt, p.image, p.text, RectOf(canvas, canvasSize), 1.f});
   WalkLaidOutChildren(root, canvas, canvas, canvasSize, visit);
 }
 

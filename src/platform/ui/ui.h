@@ -89,6 +89,12 @@ class RectTransform : public Component {
   Vec3 anchoredPosition{0.f};
   float width = 100.f;
   float height = 100.f;
+  // On a canvas taller than wide (a phone held upright) a rect may be arranged otherwise:
+  // with `portrait` set it sits at portraitPosition instead of anchoredPosition, scaled by
+  // portraitScale about its pivot (children included).
+  bool portrait = false;
+  Vec3 portraitPosition{0.f};
+  float portraitScale = 1.f;
 
   // Screen rect in canvas units: x, y (top-left, y down), w, h; for the screen size of the
   // world's input.

@@ -36,8 +36,9 @@ class UiSystem : public TapHandler {
   // grown; it is valid until the next call.
   const std::vector<Canvas*>& Canvases() const;
 
-  // A canvas keeps its reference size's proportions loosely: the scale is the geometric mean
-  // of the width and height ratios, so a wider window shows more canvas units across.
+  // The whole reference size stays in view at any aspect: a screen narrower than the reference
+  // matches its width (a phone in portrait shows more canvas units down), a wider one its
+  // height (an ultrawide shows more across). Rects anchored to edges and corners follow them.
   static float Scale(const Canvas& c, Vec2 screenPixels);
   static Vec2 CanvasSize(const Canvas& c, Vec2 screenPixels);  // in canvas units
   // The canvas an object is drawn by: itself or its nearest ancestor with a Canvas.
@@ -55,6 +56,7 @@ class UiSystem : public TapHandler {
     Image* image;
     Text* text;
     Vec4 rect;
+    float textScale;  // what the rect's portrait arrangement scales its text by
   };
   // Walk's elements in Walk's order, each rect placed from its parent's on the way down (not
   // again from the canvas up for every element) and the components found in one pass: a

@@ -339,6 +339,8 @@ TEST_P(DialogLayoutTest, ButtonsSitInsideThePanelWhereTheyAreDrawnAndTextFits) {
       if (it.kind == OverlayItem::Kind::Text) {
         EXPECT_TRUE(RectInside(it.rect, panel)) << it.text;
         EXPECT_GE(it.pixelSize, 8);
+        // Type sized to the panel, not to a tall screen: a line holds thirty-odd glyphs.
+        EXPECT_LE(float(it.pixelSize) * 20.f, panel.z) << it.text;
         size_t from = 0;
         for (;;) {  // every line as wrapped fits the width it is drawn in
           size_t to = it.text.find('\n', from);
@@ -356,7 +358,9 @@ TEST_P(DialogLayoutTest, ButtonsSitInsideThePanelWhereTheyAreDrawnAndTextFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DialogLayoutTest,
-                         ::testing::Values(ScreenCase{"W1280x720", {1280.f, 720.f}}, ScreenCase{"W800x600", {800.f, 600.f}}),
+                         ::testing::Values(ScreenCase{"W1280x720", {1280.f, 720.f}}, ScreenCase{"W800x600", {800.f, 600.f}},
+                                           ScreenCase{"PhoneUpright1170x2532", {1170.f, 2532.f}},
+                                           ScreenCase{"Ultrawide2560x1080", {2560.f, 1080.f}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct WrapCase {
@@ -416,7 +420,7 @@ TEST_F(RateBoxTest, RateNowOpensTheStorePageOfItsIdAndHides) {
 }
 
 TEST_F(RateBoxTest, DrawsTitleStarsAndBothButtonsInsideItsPanel) {
-  for (Vec2 screen : {Vec2(1280.f, 720.f), Vec2(800.f, 600.f)}) {
+  for (Vec2 screen : {Vec2(1280.f, 720.f), Vec2(800.f, 600.f), Vec2(1170.f, 2532.f), Vec2(2560.f, 1080.f)}) {
     box->Show(world);
     OverlayDraw draw;
     box->Draw(draw, screen);

@@ -1,10 +1,12 @@
 // The UI atlas without GL: text layout (lines, alignment, UTF-8), labels that change every
-// frame without new pixels, pictures placed once, and a full atlas that empties itself.
+// frame without new pixels, pictures placed once, an atlas that grows rather than drop
+// anything, and a full one that says so once and empties itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "platform/render/backend/ui_atlas.h"
+#include "platform/services/log.h"
 #include "platform/ui/ui.h"
 
 namespace sr {
@@ -87,10 +89,10 @@ TEST_F(UiAtlasTest, PicturesArePlacedOnceWithTheirOwnEdgeAround) {
   ASSERT_TRUE(atlas.PictureUv(pic, again));
   EXPECT_EQ(uv, again);
   EXPECT_LE(atlas.dirtyEnd(), atlas.dirtyFirst());
-  EXPECT_NEAR((uv.z - uv.x) * UiAtlas::kSize, 10.f, 1e-3f);
+  EXPECT_NEAR((uv.z - uv.x) * atlas.size(), 10.f, 1e-3f);
   // The texel just outside the picture repeats its edge, as a clamped texture would read.
-  int x = int(uv.x * UiAtlas::kSize) - 1, y = int(uv.y * UiAtlas::kSize) - 1;
-  EXPECT_EQ(atlas.pixels()[(size_t(y) * UiAtlas::kSize + size_t(x)) * 4], 200);
+  int x = int(uv.x * atlas.size()) - 1, y = int(uv.y * atlas.size()) - 1;
+  EXPECT_EQ(atlas.pixels()[(size_t(y) * atlas.size() + size_t(x)) * 4], 200);
 
   auto broken = std::make_shared<Picture>();
   broken->width = 4;
@@ -99,7 +101,40 @@ TEST_F(UiAtlasTest, PicturesArePlacedOnceWithTheirOwnEdgeAround) {
   EXPECT_EQ(uv, atlas.WhiteUv()) << "an unreadable picture draws flat";
 }
 
-TEST_F(UiAtlasTest, AFullAtlasSaysSoAndStartsAgainEmpty) {
+// The picture's pixel at (px, py) of its own, read through the coordinates it was given.
+uint8_t RedAt(const UiAtlas& atlas, Vec4 uv, int px, int py) {
+  int x = int(uv.x * float(atlas.size()) + 0.5f) + px, y = int(uv.y * float(atlas.size()) + 0.5f) + py;
+  return atlas.pixels()[(size_t(y) * size_t(atlas.size()) + size_t(x)) * 4];
+}
+
+TEST_F(UiAtlasTest, AnAtlasThatOverflowsGrowsAndKeepsWhatItHeld) {
+  Lay("Total distance");
+  std::vector<std::shared_ptr<Picture>> pics;
+  Vec4 uv;
+  // 40 pictures of 500x250 fill a 1024 atlas five times over.
+  for (int i = 0; i < 40; ++i) {
+    pics.push_back(Solid(500, 250, uint8_t(i + 1)));
+    ASSERT_TRUE(atlas.PictureUv(pics.back(), uv)) << "picture " << i << " was turned away";
+  }
+  EXPECT_FALSE(atlas.full());
+  EXPECT_GT(atlas.size(), UiAtlas::kStartSize);
+  EXPECT_TRUE(atlas.TakeGrown()) << "the renderer is told its coordinates are stale";
+  EXPECT_FALSE(atlas.TakeGrown()) << "and told once";
+  // Coordinates asked for again, after the growth, still find each picture's own pixels.
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(atlas.PictureUv(pics[size_t(i)], uv));
+    EXPECT_EQ(RedAt(atlas, uv, 0, 0), uint8_t(i + 1)) << "picture " << i;
+    EXPECT_EQ(RedAt(atlas, uv, 499, 249), uint8_t(i + 1)) << "picture " << i;
+    EXPECT_NEAR((uv.z - uv.x) * float(atlas.size()), 500.f, 1e-2f);
+  }
+  EXPECT_EQ(Lay("Total distance").size(), 13u) << "glyphs placed before the growth are kept";
+  EXPECT_GE(atlas.dirtyFirst(), 0);
+  EXPECT_EQ(atlas.dirtyEnd(), atlas.size()) << "the grown atlas goes up whole";
+}
+
+TEST_F(UiAtlasTest, AFullAtlasAtItsLargestSaysSoOnceAndStartsAgainEmpty) {
+  LogCapture log;
+  atlas.SetLargestSize(UiAtlas::kStartSize);
   std::vector<std::shared_ptr<Picture>> pics;
   Vec4 uv;
   bool fitted = true;
@@ -109,10 +144,17 @@ TEST_F(UiAtlasTest, AFullAtlasSaysSoAndStartsAgainEmpty) {
   }
   EXPECT_FALSE(fitted);
   EXPECT_TRUE(atlas.full());
+  EXPECT_EQ(atlas.size(), UiAtlas::kStartSize);
   atlas.Reset();
   EXPECT_FALSE(atlas.full());
   EXPECT_TRUE(atlas.PictureUv(pics.back(), uv)) << "the one that did not fit fits now";
   EXPECT_EQ(Lay("ok").size(), 2u) << "glyphs come back after the reset";
+  for (int i = 0; i < 20; ++i) atlas.PictureUv(Solid(500, 250, 1), uv);
+  EXPECT_TRUE(atlas.full());
+  EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
+                          [](const std::string& l) { return l.find("UI atlas: full") != std::string::npos; }),
+            1)
+      << "a full atlas is logged once";
 }
 
 }  // namespace

@@ -172,10 +172,54 @@ TEST_F(UiTest, LaidOutWalkMatchesWalkAndScreenRect) {
 TEST_F(UiTest, CanvasScalesWithTheWindow) {
   EXPECT_FLOAT_EQ(UiSystem::Scale(*canvas, Vec2(1280, 720)), 1.f);
   EXPECT_FLOAT_EQ(UiSystem::Scale(*canvas, Vec2(2560, 1440)), 2.f);
-  // A wider window shows more canvas units across and fewer down.
-  Vec2 wide = UiSystem::CanvasSize(*canvas, Vec2(2560, 720));
-  EXPECT_GT(wide.x, 1280.f);
-  EXPECT_LT(wide.y, 720.f);
+  // The reference size is always in view: a wider screen shows more canvas units across, a
+  // taller one more down, and neither shows fewer than the reference either way.
+  struct Case {
+    Vec2 screen, canvas;
+  } cases[] = {{{2560, 720}, {2560, 720}},      // 32:9
+               {{2560, 1080}, {1706.67f, 720}}, // 21:9
+               {{1170, 2532}, {1280, 2770.05f}},  // a phone in portrait
+               {{800, 600}, {1280, 960}}};
+  for (const Case& c : cases) {
+    Vec2 size = UiSystem::CanvasSize(*canvas, c.screen);
+    EXPECT_NEAR(size.x, c.canvas.x, 0.1f) << c.screen.x << "x" << c.screen.y;
+    EXPECT_NEAR(size.y, c.canvas.y, 0.1f) << c.screen.x << "x" << c.screen.y;
+  }
+}
+
+// A card with a portrait arrangement and a label inside it: on a tall canvas both move and
+// grow together (the tap follows what is drawn), on a wide one the arrangement is ignored.
+TEST_F(UiTest, APortraitArrangementAppliesOnlyToATallCanvasAndCarriesItsChildren) {
+  GameObject& card = Element("card", {0.5f, 0.5f, 0}, {0, 0, 0}, 200, 100);
+  auto& rt = *card.GetComponent<RectTransform>();
+  rt.portrait = true;
+  rt.portraitPosition = Vec3(0, 300, 0);
+  rt.portraitScale = 2.f;
+  GameObject& label = Element("label", {0.5f, 0.5f, 0}, {50, 0, 0}, 40, 20, &card);
+  label.AddComponent<Image>();
+
+  const Vec2 wide(1706.67f, 720.f), tall(1280.f, 2770.f);
+  Vec4 r = rt.ScreenRect(wide);
+  EXPECT_NEAR(r.z, 200.f, 1e-3f);
+  EXPECT_NEAR(r.y, 360.f - 50.f, 1e-3f);
+  r = rt.ScreenRect(tall);
+  EXPECT_NEAR(r.z, 400.f, 1e-3f);
+  EXPECT_NEAR(r.w, 200.f, 1e-3f);
+  EXPECT_NEAR(r.y + r.w * 0.5f, 1385.f - 300.f, 1e-3f) << "300 units above the centre";
+  Vec4 l = label.GetComponent<RectTransform>()->ScreenRect(tall);
+  EXPECT_NEAR(l.z, 80.f, 1e-3f) << "the child grows with it";
+  EXPECT_NEAR(l.x + l.z * 0.5f, 640.f + 100.f, 1e-3f) << "and keeps its place in it, scaled";
+
+  float textScale = 0.f;
+  UiSystem::WalkLaidOut(*canvas, tall, [&](const UiSystem::Element& e) {
+    if (&e.object == &label) textScale = e.textScale;
+  });
+  EXPECT_FLOAT_EQ(textScale, 2.f) << "texts inside are rasterised larger, not stretched";
+
+  // The tap lands where the label is drawn on a phone held upright.
+  world.input().screenSize = Vec2(1170.f, 2532.f);
+  Vec2 centre((l.x + l.z * 0.5f) / tall.x, (l.y + l.w * 0.5f) / tall.y);
+  EXPECT_EQ(UiOf(world).HitTest(centre), &label);
 }
 
 TEST_F(UiTest, ATapOverAButtonCallsItsOperationAndIsTaken) {

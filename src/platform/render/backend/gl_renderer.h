@@ -97,6 +97,7 @@ class GlRenderer : public Renderer {
   void EnsureEnvironment(Vec3 sky, Vec3 ground);
   // gl_ui_pass.cpp
   void PrepareUi(World& world, int w, int h);
+  void FillUiInstances();
   void DrawUi(int w, int h);
   void EnsureUiIndices(size_t quads);
   void DrawQuad(Program& p, Vec4 rect);
@@ -139,6 +140,7 @@ class GlRenderer : public Renderer {
   FrameUi uiList_;
   UiAtlas atlas_;
   GLuint atlasTex_ = 0;
+  int atlasTexSize_ = 0;  // the texture's side; the atlas may have grown past it
   GLuint uiVao_ = 0, quadTex_ = 0;
   int quadRows_ = 0;  // rows of the quad texture, 1024 texels (256 quads) each
   GLuint stretchQuad_ = 0;  // the stretch's one quad, written when the window's size changes

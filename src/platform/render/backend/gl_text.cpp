@@ -12,13 +12,23 @@ void GlRenderer::AddTextInstances(const UiItem& it) {
 
 // Only the rows that changed go up: a frame whose labels use glyphs already in the atlas
 // uploads nothing.
+// A grown atlas goes up whole into a texture of its new size.
 void GlRenderer::UploadAtlas() {
+  const int side = atlas_.size();
+  if (side != atlasTexSize_) {
+    glBindTexture(GL_TEXTURE_2D, atlasTex_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas_.pixels());
+    atlasTexSize_ = side;
+    atlas_.MarkUploaded();
+    return;
+  }
   if (atlas_.dirtyEnd() <= atlas_.dirtyFirst()) return;
   glBindTexture(GL_TEXTURE_2D, atlasTex_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   int y0 = atlas_.dirtyFirst(), rows = atlas_.dirtyEnd() - y0;
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, UiAtlas::kSize, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                  atlas_.pixels() + size_t(y0) * UiAtlas::kSize * 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, side, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                  atlas_.pixels() + size_t(y0) * size_t(side) * 4);
   atlas_.MarkUploaded();
 }
 

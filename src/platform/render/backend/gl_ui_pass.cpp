@@ -45,23 +45,17 @@ void GlRenderer::PrepareUi(World& world, int w, int h) {
   uiInstances_.clear();
   uiRunStart_.clear();
   if (uiList_.items.empty()) return;
-  for (const UiBatch& b : uiList_.batches) {
-    uiRunStart_.push_back(uint32_t(uiInstances_.size()));
-    for (uint32_t i = b.first; i < b.first + b.count; ++i) {
-      const UiItem& it = uiList_.items[i];
-      if (it.kind == UiItem::Kind::Text) {
-        AddTextInstances(it);
-        continue;
-      }
-      Vec4 uv(0.f, 0.f, 1.f, 1.f);
-      if (!b.texture) {
-        uv = atlas_.WhiteUv();
-        if (it.picture && *it.picture && !atlas_.PictureUv(*it.picture, uv)) continue;  // full: next frame
-      }
-      AddUiInstance(it.rect, uv, it.color, it.fillMethod, it.fill);
-    }
+  // Coordinates taken before the atlas grew are relative to its old size, so the frame is
+  // laid out again (from the cache); one that fills the largest atlas is laid out again in an
+  // emptied one, which then holds only what this frame draws.
+  bool emptied = false;
+  for (;;) {
+    FillUiInstances();
+    if (atlas_.TakeGrown()) continue;  // it stops growing at its largest
+    if (!atlas_.full() || emptied) break;
+    atlas_.Reset();
+    emptied = true;
   }
-  uiRunStart_.push_back(uint32_t(uiInstances_.size()));
   UploadAtlas();
 
   // Whole rows go up: pad the list to a row's 256 quads.
@@ -78,6 +72,29 @@ void GlRenderer::PrepareUi(World& world, int w, int h) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1024, rows, GL_RGBA, GL_FLOAT, uiInstances_.data());
   }
   EnsureUiIndices(uiInstances_.size());
+}
+
+// The frame's quads and glyphs, batch by batch, with their places in the atlas.
+void GlRenderer::FillUiInstances() {
+  uiInstances_.clear();
+  uiRunStart_.clear();
+  for (const UiBatch& b : uiList_.batches) {
+    uiRunStart_.push_back(uint32_t(uiInstances_.size()));
+    for (uint32_t i = b.first; i < b.first + b.count; ++i) {
+      const UiItem& it = uiList_.items[i];
+      if (it.kind == UiItem::Kind::Text) {
+        AddTextInstances(it);
+        continue;
+      }
+      Vec4 uv(0.f, 0.f, 1.f, 1.f);
+      if (!b.texture) {
+        uv = atlas_.WhiteUv();
+        if (it.picture && *it.picture && !atlas_.PictureUv(*it.picture, uv)) continue;  // full: laid out again
+      }
+      AddUiInstance(it.rect, uv, it.color, it.fillMethod, it.fill);
+    }
+  }
+  uiRunStart_.push_back(uint32_t(uiInstances_.size()));
 }
 
 // The indices only depend on the quad count: written again only when a list outgrows them.

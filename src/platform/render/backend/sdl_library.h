@@ -26,7 +26,9 @@ bool LoadSdlTtf(std::string& error);
   X(SDL_ConvertSurfaceFormat) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_FreeSurface) X(SDL_GL_CreateContext) \
   X(SDL_GL_DeleteContext) X(SDL_GL_GetDrawableSize) X(SDL_GL_LoadLibrary) X(SDL_GL_MakeCurrent)                    \
   X(SDL_GL_SetAttribute) X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow) X(SDL_GetError) X(SDL_GetWindowFlags)      \
-  X(SDL_GetWindowSize) X(SDL_InitSubSystem) X(SDL_PollEvent) X(SDL_SetHint) X(SDL_SetWindowFullscreen)
+  X(SDL_GetWindowSize) X(SDL_InitSubSystem) X(SDL_PollEvent) X(SDL_SetHint) X(SDL_SetWindowFullscreen)            \
+  X(SDL_GetDisplayUsableBounds) X(SDL_GetWindowDisplayIndex) X(SDL_GetCurrentDisplayMode) X(SDL_GL_GetSwapInterval) \
+  X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_SetWindowIcon)
 #define SR_TTF_CALLS(X)                                                                                            \
   X(TTF_CloseFont) X(TTF_FontHeight) X(TTF_FontLineSkip) X(TTF_GetFontKerningSizeGlyphs32) X(TTF_GlyphMetrics32)  \
   X(TTF_Init) X(TTF_OpenFont) X(TTF_Quit) X(TTF_RenderGlyph32_Blended) X(TTF_SetFontSize)
@@ -60,6 +62,12 @@ SdlCalls& Sdl();
 #define SDL_PollEvent(...) ::sr::Sdl().SDL_PollEvent(__VA_ARGS__)
 #define SDL_SetHint(...) ::sr::Sdl().SDL_SetHint(__VA_ARGS__)
 #define SDL_SetWindowFullscreen(...) ::sr::Sdl().SDL_SetWindowFullscreen(__VA_ARGS__)
+#define SDL_GetDisplayUsableBounds(...) ::sr::Sdl().SDL_GetDisplayUsableBounds(__VA_ARGS__)
+#define SDL_GetWindowDisplayIndex(...) ::sr::Sdl().SDL_GetWindowDisplayIndex(__VA_ARGS__)
+#define SDL_GetCurrentDisplayMode(...) ::sr::Sdl().SDL_GetCurrentDisplayMode(__VA_ARGS__)
+#define SDL_GL_GetSwapInterval(...) ::sr::Sdl().SDL_GL_GetSwapInterval(__VA_ARGS__)
+#define SDL_CreateRGBSurfaceWithFormatFrom(...) ::sr::Sdl().SDL_CreateRGBSurfaceWithFormatFrom(__VA_ARGS__)
+#define SDL_SetWindowIcon(...) ::sr::Sdl().SDL_SetWindowIcon(__VA_ARGS__)
 #define TTF_CloseFont(...) ::sr::Sdl().TTF_CloseFont(__VA_ARGS__)
 #define TTF_FontHeight(...) ::sr::Sdl().TTF_FontHeight(__VA_ARGS__)
 #define TTF_FontLineSkip(...) ::sr::Sdl().TTF_FontLineSkip(__VA_ARGS__)

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/services/log.h"
 #include "platform/ui/ui.h"
 
 namespace sr {
@@ -44,7 +45,7 @@ uint32_t NextCodepoint(const std::string& s, size_t& i) {
 }
 }  // namespace
 
-UiAtlas::UiAtlas() : pixels_(size_t(kSize) * kSize * 4, 0) { Reset(); }
+UiAtlas::UiAtlas() : pixels_(size_t(kStartSize) * kStartSize * 4, 0) { Reset(); }
 
 UiAtlas::~UiAtlas() {
   if (font_) TTF_CloseFont(font_);
@@ -76,14 +77,36 @@ bool UiAtlas::OpenFont(const std::string& path, std::string& error) {
 
 void UiAtlas::Reset() {
   std::fill(pixels_.begin(), pixels_.end(), uint8_t(0));
-  for (int y = 0; y < kWhite; ++y) std::memset(&pixels_[size_t(y) * kSize * 4], 255, size_t(kWhite) * 4);
+  for (int y = 0; y < kWhite; ++y) std::memset(&pixels_[size_t(y) * size_t(size_) * 4], 255, size_t(kWhite) * 4);
   shelfX_ = kWhite + 1;
   shelfY_ = 0;
   shelfH_ = kWhite;
   pictures_.clear();
   glyphs_.clear();
   full_ = false;
-  Dirty(0, kSize);
+  Dirty(0, size_);
+}
+
+void UiAtlas::SetLargestSize(int side) { largest_ = std::max(side, kStartSize); }
+
+// Doubles the side with the pixels kept where they are: the shelves go on, now wider.
+bool UiAtlas::Grow() {
+  if (size_ * 2 > largest_) return false;
+  const int side = size_ * 2;
+  std::vector<uint8_t> grown(size_t(side) * size_t(side) * 4, 0);
+  for (int y = 0; y < size_; ++y)
+    std::memcpy(&grown[size_t(y) * size_t(side) * 4], &pixels_[size_t(y) * size_t(size_) * 4], size_t(size_) * 4);
+  pixels_.swap(grown);
+  size_ = side;
+  grew_ = true;
+  dirtyFirst_ = 0, dirtyEnd_ = size_;
+  Log::Info("UI atlas: grown to " + std::to_string(size_) + "x" + std::to_string(size_) + " pixels");
+  return true;
+}
+
+Vec4 UiAtlas::UvOf(int x, int y, int w, int h) const {
+  const float inv = 1.f / float(size_);
+  return Vec4(float(x) * inv, float(y) * inv, float(x + w) * inv, float(y + h) * inv);
 }
 
 void UiAtlas::Dirty(int y0, int y1) {
@@ -92,20 +115,28 @@ void UiAtlas::Dirty(int y0, int y1) {
 }
 
 Vec4 UiAtlas::WhiteUv() const {
-  float c = (float(kWhite) * 0.5f) / float(kSize);
+  float c = (float(kWhite) * 0.5f) / float(size_);
   return Vec4(c, c, c, c);
 }
 
-// Shelves left to right, top to bottom, a free pixel between neighbours.
+// Shelves left to right, top to bottom, a free pixel between neighbours; the atlas grows
+// rather than turn anything away.
 bool UiAtlas::Place(int w, int h, int& x, int& y) {
-  if (w > kSize || h > kSize) return false;
-  if (shelfX_ + w > kSize) {
-    shelfY_ += shelfH_ + 1;
-    shelfX_ = 0;
-    shelfH_ = 0;
-  }
-  if (shelfY_ + h > kSize) {
+  for (;;) {
+    if (w <= size_ && h <= size_) {
+      if (shelfX_ + w > size_) {
+        shelfY_ += shelfH_ + 1;
+        shelfX_ = 0;
+        shelfH_ = 0;
+      }
+      if (shelfY_ + h <= size_) break;
+    }
+    if (Grow()) continue;
     full_ = true;
+    if (!toldFull_)
+      Log::Warn("UI atlas: full at " + std::to_string(size_) + "x" + std::to_string(size_) +
+                " pixels; emptied, and the frame is laid out again");
+    toldFull_ = true;
     return false;
   }
   x = shelfX_;
@@ -118,7 +149,8 @@ bool UiAtlas::Place(int w, int h, int& x, int& y) {
 bool UiAtlas::PictureUv(const std::shared_ptr<Picture>& pic, Vec4& uv) {
   auto found = pictures_.find(pic.get());
   if (found != pictures_.end() && !found->second.owner.expired()) {
-    uv = found->second.uv;
+    const PictureSlot& s = found->second;
+    uv = UvOf(s.x, s.y, s.w, s.h);
     return true;
   }
   const int w = pic->width, h = pic->height;
@@ -132,15 +164,15 @@ bool UiAtlas::PictureUv(const std::shared_ptr<Picture>& pic, Vec4& uv) {
   if (!Place(w + 2, h + 2, x, y)) return false;
   for (int row = -1; row <= h; ++row) {
     int sy = std::clamp(row, 0, h - 1);
-    uint8_t* dst = &pixels_[(size_t(y + 1 + row) * kSize + size_t(x)) * 4];
+    uint8_t* dst = &pixels_[(size_t(y + 1 + row) * size_t(size_) + size_t(x)) * 4];
     const uint8_t* src = &pic->rgba[size_t(sy) * size_t(w) * 4];
     std::memcpy(dst, src, 4);
     std::memcpy(dst + 4, src, size_t(w) * 4);
     std::memcpy(dst + 4 + size_t(w) * 4, src + size_t(w - 1) * 4, 4);
   }
   Dirty(y, y + h + 2);
-  uv = Vec4(float(x + 1) / kSize, float(y + 1) / kSize, float(x + 1 + w) / kSize, float(y + 1 + h) / kSize);
-  pictures_[pic.get()] = PictureSlot{pic, uv};
+  uv = UvOf(x + 1, y + 1, w, h);
+  pictures_[pic.get()] = PictureSlot{pic, x + 1, y + 1, w, h};
   return true;
 }
 
@@ -195,7 +227,7 @@ const UiAtlas::Glyph* UiAtlas::GlyphOf(uint32_t codepoint, int pixelSize) {
         g.w = rgba->w;
         g.h = rgba->h;
         for (int row = 0; row < g.h; ++row)
-          std::memcpy(&pixels_[(size_t(g.y + row) * kSize + size_t(g.x)) * 4],
+          std::memcpy(&pixels_[(size_t(g.y + row) * size_t(size_) + size_t(g.x)) * 4],
                       static_cast<const uint8_t*>(rgba->pixels) + row * rgba->pitch, size_t(g.w) * 4);
         Dirty(g.y, g.y + g.h);
       }
@@ -240,7 +272,7 @@ bool UiAtlas::LayOut(const std::string& text, int pixelSize, int alignment, Vec4
   if (alignment == 2) x = rect.x + rect.z - float(widest);
   const int left = int(std::round(x));
   const int top = int(std::round(rect.y + (rect.w - float(blockH)) * 0.5f));
-  const float inv = 1.f / float(kSize);
+  const float inv = 1.f / float(size_);
   size_t k = 0;
   for (int line = 0; line < lines; ++line) {
     int lineWidth = lineWidths_[size_t(line)];

@@ -1,6 +1,8 @@
 // The UI's shared texture, kept in memory: a white block for flat rects, the small pictures
 // and the glyphs of every text size in use, so that most of the UI draws from one texture.
-// No GL here: the GL renderer uploads the rows that changed.
+// It starts at 1024 pixels a side and doubles, keeping what it holds, when something does not
+// fit: a hi-DPI screen rasterises every text size two or three times larger. No GL here: the
+// GL renderer uploads the rows that changed.
 #pragma once
 #include "platform/backend_only.h"
 
@@ -20,7 +22,8 @@ class Picture;
 
 class UiAtlas {
  public:
-  static constexpr int kSize = 1024;  // pixels a side, RGBA
+  static constexpr int kStartSize = 1024;  // pixels a side, RGBA
+  static constexpr int kLargestSize = 4096;
   UiAtlas();
   ~UiAtlas();
   UiAtlas(const UiAtlas&) = delete;
@@ -35,6 +38,18 @@ class UiAtlas {
   // The picture's coordinates, placing it on first use. False when the atlas is full.
   bool PictureUv(const std::shared_ptr<Picture>& pic, Vec4& uv);
 
+  // Pixels a side now; every coordinate handed out is relative to it.
+  int size() const { return size_; }
+  // The side it may grow to (the GL renderer passes its texture limit); at least kStartSize.
+  void SetLargestSize(int side);
+  // True once after the atlas grew: coordinates handed out before are stale and must be
+  // asked for again.
+  bool TakeGrown() {
+    bool g = grew_;
+    grew_ = false;
+    return g;
+  }
+
   struct GlyphQuad {
     Vec4 rect;  // pixels: x, y (top-left, y down), w, h
     Vec4 uv;
@@ -47,9 +62,10 @@ class UiAtlas {
   // Rows changed since the last upload ([first, end)); empty when end <= first.
   int dirtyFirst() const { return dirtyFirst_; }
   int dirtyEnd() const { return dirtyEnd_; }
-  void MarkUploaded() { dirtyFirst_ = kSize, dirtyEnd_ = 0; }
+  void MarkUploaded() { dirtyFirst_ = size_, dirtyEnd_ = 0; }
   const uint8_t* pixels() const { return pixels_.data(); }
-  // Something did not fit this frame: Reset() empties the atlas and the next frame refills it.
+  // Something did not fit even at the largest size: Reset() empties the atlas (keeping its
+  // size) and the frame is laid out again. Logged once, the first time.
   bool full() const { return full_; }
   void Reset();
 
@@ -64,6 +80,7 @@ class UiAtlas {
     int height = 0, lineSkip = 0;
   };
   bool Place(int w, int h, int& x, int& y);
+  bool Grow();
   const Glyph* GlyphOf(uint32_t codepoint, int pixelSize);
   const SizeFacts& FactsOf(int pixelSize);
   int Kerning(uint32_t prev, uint32_t codepoint, int pixelSize);
@@ -72,12 +89,14 @@ class UiAtlas {
 
   struct PictureSlot {
     std::weak_ptr<Picture> owner;
-    Vec4 uv;
+    int x = 0, y = 0, w = 0, h = 0;  // the picture itself, inside its copied border
   };
+  Vec4 UvOf(int x, int y, int w, int h) const;
   std::vector<uint8_t> pixels_;
+  int size_ = kStartSize, largest_ = kLargestSize;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
-  int dirtyFirst_ = 0, dirtyEnd_ = kSize;
-  bool full_ = false;
+  int dirtyFirst_ = 0, dirtyEnd_ = kStartSize;
+  bool full_ = false, grew_ = false, toldFull_ = false;
   std::unordered_map<const Picture*, PictureSlot> pictures_;
   std::unordered_map<uint64_t, Glyph> glyphs_;    // pixel size and code point
   std::unordered_map<uint64_t, int> kerning_;     // pixel size and code point pair

@@ -7,6 +7,8 @@
 #endif
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -23,8 +25,24 @@ struct Window::Impl {
   SDL_GLContext context = nullptr;
   bool fullscreen = false;
   bool suspended = false;
+  bool vsync = false;
   std::deque<WindowEvent> pending;
+  // The press a drag may grow out of: the left mouse button or the first finger down.
+  bool pressing = false;
+  bool byFinger = false;
+  SDL_FingerID finger = 0;
+  Vec2 pressedAt{0.f};
 };
+
+namespace {
+constexpr float kSwipeShare = 0.06f;    // of the window's width
+constexpr float kSwipeSideways = 1.5f;  // horizontal travel at least this times the vertical
+}  // namespace
+
+bool IsSwipe(Vec2 travel, Vec2 windowPoints) {
+  const float dx = std::abs(travel.x) * windowPoints.x, dy = std::abs(travel.y) * windowPoints.y;
+  return std::abs(travel.x) >= kSwipeShare && dx >= kSwipeSideways * dy;
+}
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 
@@ -37,14 +55,26 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
   // With no display at all, SDL would try X11 and fail; its offscreen driver renders through
   // EGL without one.
 #ifndef __EMSCRIPTEN__
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+    // A game nobody can see would run forever: say so and stop instead.
+    if (!opt.hidden) {
+      error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+              "shardrun --headless plays without one";
+      return nullptr;
+    }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  }
+  // The task bar matches the window to its launcher entry by this name.
+  if (!opt.appId.empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", opt.appId.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", opt.appId.c_str(), 0);
+  }
 #endif
   if (!LoadSdl(error)) return nullptr;
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot start video: ") + SDL_GetError();
+    error = std::string("cannot start video: ") + SDL_GetError() + (opt.hidden ? "" : "; shardrun --headless plays without a display");
     return nullptr;
   }
   // The GL driver stays loaded for the life of the process (one extra reference, taken once):
@@ -68,11 +98,28 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= opt.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (opt.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  int width = opt.width, height = opt.height;
+  SDL_Rect usable;
+  if (opt.fitScreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    // The title bar and the frame come on top of this, hence the margin.
+    width = std::min(usable.w * 4 / 5, usable.h * 4 / 5 * 16 / 9);
+    height = width * 9 / 16;
+  }
   w->impl_->window = SDL_CreateWindow(opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      opt.width, opt.height, flags);
+                                      std::max(1, width), std::max(1, height), flags);
   if (!w->impl_->window) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
+  }
+  const int side = opt.iconSide;
+  if (side > 0 && opt.iconRgba.size() >= size_t(side) * size_t(side) * 4) {
+    // SDL copies the pixels: the surface only lends them for the call.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(opt.iconRgba.data()), side, side, 32,
+                                                           side * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (icon) {
+      SDL_SetWindowIcon(w->impl_->window, icon);
+      SDL_FreeSurface(icon);
+    }
   }
   w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
   if (!w->impl_->context) {
@@ -89,6 +136,7 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
   SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
   if (SDL_GL_SetSwapInterval(opt.vsync ? 1 : 0) != 0 && opt.vsync)
     Log::Debug(std::string("no vsync: ") + SDL_GetError());
+  w->impl_->vsync = opt.vsync && SDL_GL_GetSwapInterval() != 0;
   return w;
 }
 
@@ -99,6 +147,25 @@ bool Window::Poll(WindowEvent& out) {
       WindowEvent we;
       we.type = t;
       we.point = p;
+      we.size = drawableSize();
+      impl_->pending.push_back(we);
+    };
+    auto mousePoint = [&](int x, int y) {
+      int ww = 1, wh = 1;
+      SDL_GetWindowSize(impl_->window, &ww, &wh);
+      return Vec2(float(x) / float(std::max(1, ww)), float(y) / float(std::max(1, wh)));
+    };
+    // The press ends: far enough sideways, it was a swipe.
+    auto letGo = [&](Vec2 at) {
+      impl_->pressing = false;
+      Vec2 travel = at - impl_->pressedAt;
+      int ww = 1, wh = 1;
+      SDL_GetWindowSize(impl_->window, &ww, &wh);
+      if (!IsSwipe(travel, Vec2(float(ww), float(wh)))) return;
+      WindowEvent we;
+      we.type = WindowEvent::Type::Swipe;
+      we.point = impl_->pressedAt;
+      we.travel = travel;
       we.size = drawableSize();
       impl_->pending.push_back(we);
     };
@@ -113,14 +180,24 @@ bool Window::Poll(WindowEvent& out) {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
-          int ww = 1, wh = 1;
-          SDL_GetWindowSize(impl_->window, &ww, &wh);
-          push(WindowEvent::Type::Tap, Vec2(float(e.button.x) / float(std::max(1, ww)),
-                                            float(e.button.y) / float(std::max(1, wh))));
+          Vec2 p = mousePoint(e.button.x, e.button.y);
+          push(WindowEvent::Type::Tap, p);
+          if (!impl_->pressing) impl_->pressing = true, impl_->byFinger = false, impl_->pressedAt = p;
         }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && impl_->pressing && !impl_->byFinger)
+          letGo(mousePoint(e.button.x, e.button.y));
         break;
       case SDL_FINGERDOWN:
         push(WindowEvent::Type::Tap, Vec2(e.tfinger.x, e.tfinger.y));
+        if (!impl_->pressing)
+          impl_->pressing = true, impl_->byFinger = true, impl_->finger = e.tfinger.fingerId,
+          impl_->pressedAt = Vec2(e.tfinger.x, e.tfinger.y);
+        break;
+      case SDL_FINGERUP:
+        if (impl_->pressing && impl_->byFinger && e.tfinger.fingerId == impl_->finger)
+          letGo(Vec2(e.tfinger.x, e.tfinger.y));
         break;
       case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) push(WindowEvent::Type::BackUp);
@@ -141,6 +218,9 @@ bool Window::Poll(WindowEvent& out) {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             push(WindowEvent::Type::Resized);
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            push(WindowEvent::Type::Exposed);
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
@@ -167,6 +247,15 @@ bool Window::Poll(WindowEvent& out) {
 }
 
 void Window::Swap() { SDL_GL_SwapWindow(impl_->window); }
+
+bool Window::vsync() const { return impl_->vsync; }
+
+int Window::refreshRate() const {
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(impl_->window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return std::max(0, mode.refresh_rate);
+}
 
 void Window::Clear(Color c) {
   glClearColor(c.r, c.g, c.b, c.a);
