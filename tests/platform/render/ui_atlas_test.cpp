@@ -89,9 +89,9 @@ TEST_F(UiAtlasTest, PicturesArePlacedOnceWithTheirOwnEdgeAround) {
   ASSERT_TRUE(atlas.PictureUv(pic, again));
   EXPECT_EQ(uv, again);
   EXPECT_LE(atlas.dirtyEnd(), atlas.dirtyFirst());
-  EXPECT_NEAR((uv.z - uv.x) * atlas.size(), 10.f, 1e-3f);
+  EXPECT_NEAR((uv.z - uv.x) * float(atlas.size()), 10.f, 1e-3f);
   // The texel just outside the picture repeats its edge, as a clamped texture would read.
-  int x = int(uv.x * atlas.size()) - 1, y = int(uv.y * atlas.size()) - 1;
+  int x = int(uv.x * float(atlas.size())) - 1, y = int(uv.y * float(atlas.size())) - 1;
   EXPECT_EQ(atlas.pixels()[(size_t(y) * atlas.size() + size_t(x)) * 4], 200);
 
   auto broken = std::make_shared<Picture>();
