@@ -1,6 +1,7 @@
 // Reserve pickup: acts once, the first time its object is active.
 #include "run/AddReserved.h"
 
+#include "platform/core/quote.h"
 #include "run/SystemKilling.h"
 
 namespace sr {
@@ -9,7 +10,7 @@ void AddReserved::Describe(Fields<AddReserved>& f) {
   f.Add("ThisAdd", &AddReserved::ThisAdd).Required("Cam_Object", &AddReserved::Cam_Object);
   f.Check([](AddReserved& a, std::vector<std::string>& p) {
     if (a.Cam_Object && !a.Cam_Object->GetComponent<SystemKilling>())
-      p.push_back("Cam_Object: object \"" + a.Cam_Object->name() + "\" has no SystemKilling");
+      p.push_back("Cam_Object: object " + QuoteName(a.Cam_Object->name()) + " has no SystemKilling");
   });
 }
 

@@ -113,7 +113,7 @@ void ReadPictures(const json& v, const std::string& field, std::vector<std::stri
     ReadString(v[i], field + "[" + std::to_string(i) + "]", p);
     // Asset paths stay inside the asset folders.
     if (p.empty() || p[0] == '/' || p.find("..") != std::string::npos)
-      throw Refusal{field + "[" + std::to_string(i) + "]", "\"" + p + "\" is not a relative asset path"};
+      throw Refusal{field + "[" + std::to_string(i) + "]", QuoteName(p) + " is not a relative asset path"};
     list.push_back(std::move(p));
   }
   out = std::move(list);
@@ -130,7 +130,7 @@ void ReadPlacements(const json& v, const std::string& field, std::map<std::strin
     else if (kind == "rewarded")
       map[it.key()] = AdFormat::Rewarded;
     else
-      throw Refusal{field + "." + it.key(), "expected \"interstitial\" or \"rewarded\", got \"" + kind + "\""};
+      throw Refusal{field + "." + it.key(), "expected \"interstitial\" or \"rewarded\", got " + QuoteName(kind)};
   }
   out = std::move(map);
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/core/field_codec.h"
+#include "platform/core/quote.h"
 #include "platform/core/registry.h"
 #include "platform/services/analytics.h"
 #include "platform/services/dialog.h"
@@ -249,7 +250,7 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
     for (auto& sc : src->components_) {
       const ComponentKind* kind = sc->kind_;
       if (!kind) {
-        Log::Warn("Instantiate: component of \"" + src->name_ + "\" has no registered kind; not copied");
+        Log::Warn("Instantiate: component of " + QuoteName(src->name_) + " has no registered kind; not copied");
         continue;
       }
       auto nc = kind->create();
@@ -764,18 +765,18 @@ bool SceneManager::LoadSceneNow(const std::string& name, std::string& error) {
   }
   if (checker_ && !checker_(name, error)) {
     lastError_ = error;
-    Log::Error("scene \"" + name + "\" was not loaded: " + error);
+    Log::Error("scene " + QuoteName(name) + " was not loaded: " + error);
     return false;
   }
   world_.ClearScene();
   if (!loader_(world_, name, error)) {
     lastError_ = error;
-    Log::Error("scene \"" + name + "\" could not be loaded: " + error);
+    Log::Error("scene " + QuoteName(name) + " could not be loaded: " + error);
     return false;
   }
   active_ = name;
   ++loadCount_;
-  Log::Info("scene \"" + name + "\" loaded (" + std::to_string(world_.objectCount()) + " objects)");
+  Log::Info("scene " + QuoteName(name) + " loaded (" + std::to_string(world_.objectCount()) + " objects)");
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <emscripten.h>
 #endif
 
+#include "platform/core/quote.h"
 #include "platform/services/log.h"
 
 extern char** environ;
@@ -33,7 +34,7 @@ bool IsSafeWebLink(const std::string& url) {
 
 bool AppServices::OpenURL(const std::string& url) {
   if (!IsSafeWebLink(url)) {
-    Log::Warn("refused to open link \"" + url + "\": only http and https links open");
+    Log::Warn("refused to open link " + QuoteName(url) + ": only http and https links open");
     return false;
   }
 #ifdef __EMSCRIPTEN__
@@ -47,7 +48,7 @@ bool AppServices::OpenURL(const std::string& url) {
         return 1;
       },
       url.c_str());
-  if (!opened) Log::Warn("the browser did not open \"" + url + "\" (a pop-up blocker?)");
+  if (!opened) Log::Warn("the browser did not open " + QuoteName(url) + " (a pop-up blocker?)");
   return opened != 0;
 #else
   // No shell: the link is one argument of the opener, whatever characters it holds.
@@ -55,7 +56,7 @@ bool AppServices::OpenURL(const std::string& url) {
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
   if (rc != 0) {
-    Log::Warn("could not start xdg-open for \"" + url + "\"");
+    Log::Warn("could not start xdg-open for " + QuoteName(url));
     return false;
   }
   // Reap without blocking the game: the opener detaches from the browser itself.

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "platform/boot.h"
+#include "platform/core/quote.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui_system.h"
@@ -77,9 +78,9 @@ void Button::Describe(Fields<Button>& f) {
           ArgType given = ArgTypeOf(b.argument);
           if (op->second.argument == given) return;
           if (op->second.argument == ArgType::None)
-            p.push_back("argument: operation \"" + b.operation + "\" takes no argument");
+            p.push_back("argument: operation " + QuoteName(b.operation) + " takes no argument");
           else
-            p.push_back("argument: operation \"" + b.operation + "\" needs an argument of type " + ArgTypeName(op->second.argument) +
+            p.push_back("argument: operation " + QuoteName(b.operation) + " needs an argument of type " + ArgTypeName(op->second.argument) +
                         ", given " + (given == ArgType::None ? "none" : ArgTypeName(given)));
           return;
         }
@@ -88,7 +89,7 @@ void Button::Describe(Fields<Button>& f) {
 
 bool Button::Press() {
   if (!interactable) return false;
-  const std::string where = "button \"" + gameObject().name() + "\": ";
+  const std::string where = "button " + QuoteName(gameObject().name()) + ": ";
   GameObject* t = target.get();
   if (!t) {
     Log::Warn(where + "no target object");

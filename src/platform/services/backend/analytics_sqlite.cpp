@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/services/analytics.h"
+#include "platform/core/quote.h"
 #include "platform/services/log.h"
 
 namespace sr {
@@ -41,7 +42,7 @@ class SqliteAnalytics : public Analytics {
     sqlite3_bind_text(insert_, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(insert_, 2, json.data(), int(json.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(insert_) != SQLITE_DONE)
-      Log::Error("analytics " + path_ + ": event \"" + name + "\" not saved: " + sqlite3_errmsg(db_));
+      Log::Error("analytics " + path_ + ": event " + QuoteName(name) + " not saved: " + sqlite3_errmsg(db_));
     sqlite3_reset(insert_);
     sqlite3_clear_bindings(insert_);
   }
