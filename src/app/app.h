@@ -49,7 +49,10 @@ std::string RunReportJson(World& world);
 // Taps as a player would, through screen points only (tappables/autopilot).
 void InstallAutopilot(World& world);
 
-// Records every tap (physics step, normalised point) to a file; replays them.
+// Records every tap (physics step, normalised point) to a file; replays them. A replay file
+// is a regular file of at most 64 MB.
+// OpenRecording starts the file (its header only), or says why it cannot be written.
+bool OpenRecording(const std::string& path, std::string& error);
 void InstallRecorder(World& world, const std::string& path);
 bool InstallReplay(World& world, const std::string& path, std::string& error);
 
@@ -60,7 +63,9 @@ bool PrepareRun(World& world, const Options& opt, std::string& error);
 int RunHeadless(const Options& opt);
 int RunWindow(const Options& opt);
 int RunScreenshot(const Options& opt);
-// Checks scene files and folders; prints one line per problem; returns 0 or 1.
-int RunValidate(const std::vector<std::string>& paths);
+// Checks scene files and folders, with assets and pieces from `assetDir` as a run with
+// --asset-dir takes them (empty: the game's own folders); prints one line per problem;
+// returns 0 or 1.
+int RunValidate(const std::vector<std::string>& paths, const std::string& assetDir = "");
 
 }  // namespace sr
