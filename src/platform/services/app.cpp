@@ -5,7 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -31,6 +37,42 @@ bool IsSafeWebLink(const std::string& url) {
     if (c < 0x21 || c == 0x7f) return false;  // spaces and control characters
   return true;
 }
+
+#ifndef __EMSCRIPTEN__
+namespace {
+// Openers that had not finished when last looked at.
+std::mutex& PendingLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<pid_t>& Pending() {
+  static std::vector<pid_t> p;
+  return p;
+}
+
+// The opener hands the link to the browser and exits; until it is waited for it stays a
+// zombie. A thread of its own waits for each, so the game thread never does; without a thread
+// to be had, those still running are looked at again at the next link.
+void ReapWhenDone(pid_t pid) {
+  {
+    std::lock_guard<std::mutex> lock(PendingLock());
+    auto& pending = Pending();
+    pending.erase(std::remove_if(pending.begin(), pending.end(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }),
+                  pending.end());
+  }
+  try {
+    std::thread([pid] {
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) return;
+    std::lock_guard<std::mutex> lock(PendingLock());
+    Pending().push_back(pid);
+  }
+}
+}  // namespace
+#endif
 
 bool AppServices::OpenURL(const std::string& url) {
   if (!IsSafeWebLink(url)) {
@@ -59,9 +101,7 @@ bool AppServices::OpenURL(const std::string& url) {
     Log::Warn("could not start xdg-open for " + QuoteName(url));
     return false;
   }
-  // Reap without blocking the game: the opener detaches from the browser itself.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  ReapWhenDone(pid);
   return true;
 #endif
 }
