@@ -758,6 +758,12 @@ void SceneManager::LoadScene(int buildIndex) {
 }
 
 bool SceneManager::LoadSceneNow(const std::string& name, std::string& error) {
+  bool refused = false;
+  return Load(name, error, refused);
+}
+
+bool SceneManager::Load(const std::string& name, std::string& error, bool& refused) {
+  refused = false;
   if (!loader_) {
     error = "no scene loader installed";
     lastError_ = error;
@@ -765,13 +771,12 @@ bool SceneManager::LoadSceneNow(const std::string& name, std::string& error) {
   }
   if (checker_ && !checker_(name, error)) {
     lastError_ = error;
-    Log::Error("scene " + QuoteName(name) + " was not loaded: " + error);
+    refused = true;
     return false;
   }
   world_.ClearScene();
   if (!loader_(world_, name, error)) {
     lastError_ = error;
-    Log::Error("scene " + QuoteName(name) + " could not be loaded: " + error);
     return false;
   }
   active_ = name;
@@ -785,7 +790,9 @@ void SceneManager::RunPending() {
   std::string name = std::move(pending_);
   pending_.clear();
   std::string err;
-  LoadSceneNow(name, err);
+  bool refused = false;
+  if (!Load(name, err, refused))
+    Log::Error("scene " + QuoteName(name) + (refused ? " was not loaded: " : " could not be loaded: ") + err);
 }
 
 }  // namespace sr
