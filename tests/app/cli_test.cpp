@@ -375,6 +375,10 @@ TEST_F(Cli, ValidateLooksInTheAssetFolderItIsGiven) {
   Result run = Shardrun({"--headless", "--asset-dir", data_.string(), "--data-dir", (data_ / "d").string(),
                          "--scene", "uses_hud", "--seconds", "0.1"});
   EXPECT_EQ(run.code, 1) << "the game refuses the scene too";
+  // Once, by the run that gives up; not by the log as well.
+  size_t times = 0;
+  for (const auto& line : Lines(run.err)) times += line.find(piece + ": template \"hud\"") != std::string::npos;
+  EXPECT_EQ(times, 1u) << run.err;
 }
 
 }  // namespace

@@ -206,7 +206,10 @@ void ReadElement(const FieldInfo& f, void* e, const SceneJson& v, const std::str
         Mismatch(f, v, path, r);
       return;
     case FieldType::Int:
-      if (auto i = JsonInt(v))
+      if (auto i = JsonInt(v); i && (*i < f.minInt || *i > f.maxInt))
+        r.Problem(path, "expected int from " + std::to_string(f.minInt) + " to " + std::to_string(f.maxInt) + ", got int " +
+                            std::to_string(*i));
+      else if (i)
         *static_cast<int*>(e) = *i;
       else
         Mismatch(f, v, path, r);

@@ -67,9 +67,14 @@ void Button::Describe(Fields<Button>& f) {
       .Add("onDown", &Button::onDown)
       .Add("interactable", &Button::interactable)
       .Check([](Button& b, std::vector<std::string>& p) {
-        // Only a target that carries the operation can say what argument it takes.
+        // A press of a button whose target lacks the operation would do nothing but warn, at
+        // every press; only a target that carries it can say what argument it takes.
         GameObject* t = b.target.get();
         if (!t || b.operation.empty()) return;
+        if (!b.component.empty() && !Registry::Get().Find(b.component)) {
+          p.push_back("component: unknown component kind " + QuoteName(b.component));
+          return;
+        }
         for (auto& c : t->components()) {
           const ComponentKind* k = c->kind();
           if (!k || (!b.component.empty() && k->name != b.component)) continue;
@@ -84,6 +89,9 @@ void Button::Describe(Fields<Button>& f) {
                         ", given " + (given == ArgType::None ? "none" : ArgTypeName(given)));
           return;
         }
+        p.push_back("operation: object " + QuoteName(t->name()) + " has no " +
+                    (b.component.empty() ? std::string("component") : b.component) + " with operation " +
+                    QuoteName(b.operation));
       });
 }
 
