@@ -42,7 +42,7 @@ class SqliteAnalytics : public Analytics {
     sqlite3_bind_text(insert_, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(insert_, 2, json.data(), int(json.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(insert_) != SQLITE_DONE)
-      Log::Error("analytics " + path_ + ": event " + QuoteName(name) + " not saved: " + sqlite3_errmsg(db_));
+      Log::Error("analytics " + BareName(path_) + ": event " + QuoteName(name) + " not saved: " + sqlite3_errmsg(db_));
     sqlite3_reset(insert_);
     sqlite3_clear_bindings(insert_);
   }
@@ -155,7 +155,7 @@ std::unique_ptr<Analytics> OpenSqliteAnalytics(const std::string& path) {
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   std::string why;
   if (auto a = SqliteAnalytics::Open(path, why)) return a;
-  Log::Error("analytics " + path + " cannot be used (" + why + "); events are kept in memory only");
+  Log::Error("analytics " + BareName(path) + " cannot be used (" + why + "); events are kept in memory only");
   return std::make_unique<Analytics>();
 }
 
