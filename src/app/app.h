@@ -51,8 +51,8 @@ void InstallAutopilot(World& world);
 
 // Records every tap (physics step, normalised point) to a file; replays them. A replay file
 // is a regular file of at most 64 MB.
-// OpenRecording starts the file (its header only), or says why it cannot be written.
-bool OpenRecording(const std::string& path, std::string& error);
+// CanRecordTo says why a recording cannot be written to `path`, before the run.
+bool CanRecordTo(const std::string& path, std::string& error);
 void InstallRecorder(World& world, const std::string& path);
 bool InstallReplay(World& world, const std::string& path, std::string& error);
 

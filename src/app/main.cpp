@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   // Refused before the run, not found out at the first tap.
   if (!opt.record.empty()) {
     std::string error;
-    if (!sr::OpenRecording(opt.record, error)) {
+    if (!sr::CanRecordTo(opt.record, error)) {
       std::fprintf(stderr, "shardrun: --record: %s\n", error.c_str());
       return 2;
     }

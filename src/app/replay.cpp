@@ -4,6 +4,9 @@
 // the game is frozen (time scale 0: no steps run) are handed over at the next frame instead.
 //
 // File: a header line "shardrun-replay 1", then one "STEP X Y" line per tap.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <deque>
@@ -33,14 +36,12 @@ struct RecordedTap {
 
 }  // namespace
 
-bool OpenRecording(const std::string& path, std::string& error) {
-  RegularFile file = RegularFile::OpenToWrite(path, error);
-  if (!file.ok()) return false;
-  std::string header = std::string(kHeader) + "\n";
-  if (!file.WriteAll(header.data(), header.size())) {
-    error = BareName(path) + ": cannot write the file";
-    return false;
-  }
+bool CanRecordTo(const std::string& path, std::string& error) {
+  // Looked at, not started: a run that fails to start leaves an earlier recording as it was.
+  struct stat st;
+  bool existed = ::stat(path.c_str(), &st) == 0;
+  if (!RegularFile::OpenToWrite(path, error, /*empty=*/false).ok()) return false;
+  if (!existed) ::unlink(path.c_str());
   return true;
 }
 

@@ -342,6 +342,18 @@ TEST_F(Cli, ARecordingThatCannotBeWrittenAndARunShorterThanAFrameAreRefusedBefor
   EXPECT_EQ(r.out, "") << "no run";
   EXPECT_NE(r.err.find("--record: /nonexistent-folder/taps.txt: cannot write the file"), std::string::npos) << r.err;
 
+  // A run that cannot start leaves an earlier recording alone.
+  fs::create_directories(data_);
+  std::ofstream(data_ / "taps.txt") << "shardrun-replay 1\n5 0.5 0.5\n";
+  Result typo = Shardrun(Headless({"--seconds", "1", "--scene", "no_such", "--record", (data_ / "taps.txt").string()}));
+  EXPECT_EQ(typo.code, 1);
+  std::ifstream kept(data_ / "taps.txt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
+            "shardrun-replay 1\n5 0.5 0.5\n");
+  Result fresh = Shardrun(Headless({"--seconds", "1", "--scene", "no_such", "--record", (data_ / "new.txt").string()}));
+  EXPECT_EQ(fresh.code, 1);
+  EXPECT_FALSE(fs::exists(data_ / "new.txt")) << "nothing made by a run that did not start";
+
   for (std::vector<std::string> args : {std::vector<std::string>{"--seconds", "1e-300"},
                                         std::vector<std::string>{"--seconds", "0.01"},
                                         std::vector<std::string>{"--seconds", "0.1", "--fps", "5"}}) {

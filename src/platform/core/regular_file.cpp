@@ -85,7 +85,7 @@ RegularFile RegularFile::OpenToRead(const std::string& path, std::string& error)
   return f;
 }
 
-RegularFile RegularFile::OpenToWrite(const std::string& path, std::string& error) {
+RegularFile RegularFile::OpenToWrite(const std::string& path, std::string& error, bool empty) {
   RegularFile f;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -103,7 +103,7 @@ RegularFile RegularFile::OpenToWrite(const std::string& path, std::string& error
     ::close(fd);
     return f;
   }
-  if (::ftruncate(fd, 0) != 0) {
+  if (empty && ::ftruncate(fd, 0) != 0) {
     error = OpenFailed(path, errno, "write");
     ::close(fd);
     return f;

@@ -20,9 +20,9 @@ class RegularFile {
   // Opened for reading when `path` is a regular file; closed with `error` ("PATH: ...")
   // otherwise. The open itself never waits: it is made non-blocking, then looked at.
   static RegularFile OpenToRead(const std::string& path, std::string& error);
-  // Opened for writing, created when missing and emptied only once it is known to be a
-  // regular file (a device is never truncated, a FIFO never waited on).
-  static RegularFile OpenToWrite(const std::string& path, std::string& error);
+  // Opened for writing, created when missing and (when `empty`) emptied only once it is known
+  // to be a regular file: a device is never truncated, a FIFO never waited on.
+  static RegularFile OpenToWrite(const std::string& path, std::string& error, bool empty = true);
 
   bool ok() const { return fd_ >= 0; }
   int fd() const { return fd_; }
