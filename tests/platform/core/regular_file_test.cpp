@@ -30,6 +30,14 @@ class RegularFiles : public ::testing::Test {
   std::string fifo_;
 };
 
+// The browser's file system has no FIFOs (what mkfifo makes there is a plain file) and no
+// player can make one; devices and folders are refused there as here.
+#ifdef __EMSCRIPTEN__
+constexpr bool kFifos = false;
+#else
+constexpr bool kFifos = true;
+#endif
+
 TEST_F(RegularFiles, FifosDevicesAndFoldersAreRefusedByName) {
   struct Case {
     std::string path;
@@ -38,6 +46,7 @@ TEST_F(RegularFiles, FifosDevicesAndFoldersAreRefusedByName) {
   for (const Case& c : {Case{fifo_, fifo_ + ": not a regular file (a FIFO)"},
                         Case{"/dev/zero", "/dev/zero: not a regular file (a device)"},
                         Case{dir_.string(), dir_.string() + ": not a regular file (a folder)"}}) {
+    if (c.path == fifo_ && !kFifos) continue;
     std::string error;
     EXPECT_FALSE(RegularFile::OpenToRead(c.path, error).ok());
     EXPECT_EQ(error, c.says);
@@ -52,6 +61,7 @@ TEST_F(RegularFiles, FifosDevicesAndFoldersAreRefusedByName) {
 }
 
 TEST_F(RegularFiles, AFifoWithAReaderIsRefusedForWritingAndNothingIsSentToIt) {
+  if (!kFifos) GTEST_SKIP() << "no FIFOs in the browser's file system";
   // The reader's end open: a non-blocking write open succeeds, so the refusal is the look.
   int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);

@@ -37,6 +37,9 @@ int Children() {
 }
 
 TEST(Links, AnOpenerThatHasExitedIsWaitedFor) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the browser opens links in a tab of its own: no opener process";
+#endif
   fs::path bin = fs::temp_directory_path() / ("sr_links_" + std::to_string(getpid()));
   fs::create_directories(bin);
   std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 0\n";
