@@ -61,7 +61,10 @@ std::string RunReportJson(World& world);
 // Taps as a player would, through screen points only (tappables/autopilot).
 void InstallAutopilot(World& world);
 
-// Records every tap (physics step, normalised point) to a file; replays them.
+// Records every tap (physics step, normalised point) to a file; replays them. A replay file
+// is a regular file of at most 64 MB.
+// CanRecordTo says why a recording cannot be written to `path`, before the run.
+bool CanRecordTo(const std::string& path, std::string& error);
 void InstallRecorder(World& world, const std::string& path);
 bool InstallReplay(World& world, const std::string& path, std::string& error);
 
@@ -72,8 +75,9 @@ bool PrepareRun(World& world, const Options& opt, std::string& error);
 int RunHeadless(const Options& opt);
 int RunWindow(const Options& opt);
 int RunScreenshot(const Options& opt);
-// Checks scene files and folders; prints one line per problem; returns 0 or 1. Asset names
-// resolve in `assetDir` when it is given (--asset-dir), as a run from there would see them.
+// Checks scene files and folders, with assets and pieces from `assetDir` as a run with
+// --asset-dir takes them (empty: the game's own folders); prints one line per problem;
+// returns 0 or 1.
 int RunValidate(const std::vector<std::string>& paths, const std::string& assetDir = "");
 
 }  // namespace sr

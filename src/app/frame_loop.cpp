@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "platform/services/quote.h"
 #include "platform/core/world.h"
 #include "platform/core/dialog.h"
 #include "platform/services/log.h"
@@ -43,14 +44,14 @@ void RunFrames(World& world, FrameClock& clock, const LoopStop& stop) {
 bool ParsePress(const std::string& text, ScriptedPress& out, std::string& error) {
   auto at = text.rfind('@');
   if (at == std::string::npos || at == 0 || at + 1 == text.size()) {
-    error = "--press " + text + ": expected NAME@SECONDS";
+    error = "--press " + QuoteName(text) + ": expected NAME@SECONDS";
     return false;
   }
   std::string num = text.substr(at + 1);
   char* end = nullptr;
   double s = std::strtod(num.c_str(), &end);
   if (!end || *end != '\0' || !std::isfinite(s) || s < 0.0) {
-    error = "--press " + text + ": \"" + num + "\" is not a number of seconds (finite, 0 or more)";
+    error = "--press " + QuoteName(text) + ": " + QuoteName(num) + " is not a number of seconds (finite, 0 or more)";
     return false;
   }
   out.target = text.substr(0, at);
@@ -146,7 +147,7 @@ void Tick(World& world, Script& s) {
     GameObject* obj = FindButton(world, target);
     Vec2 point;
     if (!obj || !CentreOf(world, *obj, point)) {
-      Log::Warn("--press " + target + ": no active button with that id or name at " + std::to_string(now) + " s");
+      Log::Warn("--press " + BareName(target) + ": no active button with that id or name at " + std::to_string(now) + " s");
       continue;
     }
     if (std::string why = WhyNotReachable(world, *obj, point); !why.empty()) {
@@ -154,7 +155,7 @@ void Tick(World& world, Script& s) {
       continue;
     }
     world.TapScreen(point);
-    Log::Info("--press " + target + " at " + std::to_string(now) + " s");
+    Log::Info("--press " + BareName(target) + " at " + std::to_string(now) + " s");
   }
   Dialogs& d = world.dialogs();
   if (!d.open() || s.answer.empty()) return;

@@ -17,6 +17,7 @@
 #include "platform/adnet/install.h"
 #include "platform/anim/animation.h"
 #include "platform/boot.h"
+#include "platform/services/quote.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 #include "platform/fx/fx.h"
@@ -113,7 +114,7 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   }
   if (!opt.scene.empty() && (!IsValidSceneName(start) || FindSceneFile(start).empty())) {
     // A mistyped name is the likely cause: say which names there are.
-    error = "no scene \"" + start + "\"; the scenes are:";
+    error = "no scene " + QuoteName(start) + "; the scenes are:";
     for (const auto& name : world->scenes().buildList()) error += " " + name;
     return nullptr;
   }

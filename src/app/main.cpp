@@ -1,6 +1,8 @@
 // The command line: the game in a window, a headless run, a screenshot, or scene checks.
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/frame_loop.h"
+#include "platform/services/quote.h"
 #include "platform/services/log.h"
 
 namespace {
@@ -22,7 +25,7 @@ struct SecondsValidator : public CLI::Validator {
       char* end = nullptr;
       double v = std::strtod(text.c_str(), &end);
       if (text.empty() || !end || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > kMaxSeconds)
-        return "\"" + text + "\" is not a number of seconds above 0 and at most 1e6";
+        return sr::QuoteName(text) + " is not a number of seconds above 0 and at most 1e6";
       return {};
     };
   }
@@ -36,7 +39,7 @@ struct SeedValidator : public CLI::Validator {
       uint64_t v = 0;
       auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
       if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return "\"" + text + "\" is not a seed (a whole number from 0 to 18446744073709551615)";
+        return sr::QuoteName(text) + " is not a seed (a whole number from 0 to 18446744073709551615)";
       return {};
     };
   }
@@ -48,25 +51,45 @@ struct SizeValidator : public CLI::Validator {
     name_ = "WxH";
     func_ = [](std::string& text) -> std::string {
       int w = 0, h = 0;
-      if (!sr::ParseSize(text, w, h)) return "\"" + text + "\" is not a size WxH (whole numbers from 1 to 16384)";
+      if (!sr::ParseSize(text, w, h)) return sr::QuoteName(text) + " is not a size WxH (whole numbers from 1 to 16384)";
       return {};
     };
   }
 };
+
+// A file the game reads: a regular one. CLI11's ExistingFile takes a FIFO or a device, whose
+// read would wait for a writer or never end; stat looks without opening.
+struct RegularFileValidator : public CLI::Validator {
+  RegularFileValidator() {
+    name_ = "FILE";
+    func_ = [](std::string& path) -> std::string {
+      struct stat st;
+      if (::stat(path.c_str(), &st) != 0) return sr::QuoteName(path) + ": no such file";
+      if (!S_ISREG(st.st_mode)) return sr::QuoteName(path) + ": not a regular file";
+      return {};
+    };
+  }
+};
+
+// CLI11's own messages carry the words of the command line as they were typed.
+std::string FailureMessage(const CLI::App*, const CLI::Error& e) {
+  return sr::EscapeText(e.what()) + "\nRun with --help for more information.\n";
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   sr::Options opt;
   CLI::App app{"shardrun: fly through rooms of glass, tap to shatter what stands in the way."};
   app.set_help_flag("-h,--help", "Print this help and exit");
+  app.failure_message(FailureMessage);
   app.add_option("--scene", opt.scene, "Start from the named scene (default: the first of the build list)");
   app.add_flag("--headless", opt.headless, "No window, no sound; print one JSON line with the run's result at the end");
   app.add_flag("--autopilot", opt.autopilot, "The game plays itself by tapping screen points");
-  float seconds = 0.f;
+  double seconds = 0.0;
   auto* secondsOpt =
       app.add_option("--seconds", seconds,
                      "Stop after this many unscaled seconds (simulated in headless and screenshot runs, "
-                     "wall-clock in a window; pauses and time scale 0 count too); above 0, at most 1e6")
+                     "wall-clock in a window; pauses and time scale 0 count too); one frame or more, at most 1e6")
           ->check(SecondsValidator());
   app.add_option("--seed", opt.seed, "Seed of the game's random generator, 0 to 18446744073709551615")
       ->check(SeedValidator());
@@ -74,7 +97,7 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", opt.dataDir, "Folder of the preference store (default: $XDG_DATA_HOME/shardrun)");
   app.add_option("--screenshot", opt.screenshot, "Render, save a PNG picture to this file and exit");
   app.add_option("--record", opt.record, "Record every tap to this file");
-  app.add_option("--replay", opt.replay, "Replay the taps recorded in this file")->check(CLI::ExistingFile);
+  app.add_option("--replay", opt.replay, "Replay the taps recorded in this file")->check(RegularFileValidator());
   app.add_option("--asset-dir", opt.assetDir, "Folder holding the game's assets (default: found by itself)")
       ->check(CLI::ExistingDirectory);
   app.add_flag("--watch", opt.watch,
@@ -86,7 +109,7 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         double v = std::strtod(text.c_str(), &end);
         if (text.empty() || *end != '\0' || !(v >= 1.0 && v <= 1000.0))
-          return "\"" + text + "\" is not a frame rate from 1 to 1000";
+          return sr::QuoteName(text) + " is not a frame rate from 1 to 1000";
         return {};
       });
   app.add_option("--log", opt.logFile, "Write every log line, all levels, to this file");
@@ -97,7 +120,7 @@ int main(int argc, char** argv) {
   app.add_option("--answer", opt.answer,
                  "Answer every dialog that opens by pressing the button with this label, or 'dismiss'");
   app.add_option("--ads", opt.adsFile, "Settings of the local ad networks (default: assets/ads/networks.json)")
-      ->check(CLI::ExistingFile);
+      ->check(RegularFileValidator());
   std::string size;
   app.add_option("--size", size,
                  "WxH: the screen in points of headless and screenshot runs (default 1280x720), or the first "
@@ -108,7 +131,7 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         double v = std::strtod(text.c_str(), &end);
         if (text.empty() || *end != '\0' || !(v >= 0.5 && v <= 4.0))
-          return "\"" + text + "\" is not a pixel ratio from 0.5 to 4";
+          return sr::QuoteName(text) + " is not a pixel ratio from 0.5 to 4";
         return {};
       });
   app.add_option("--max-fps", opt.maxFps,
@@ -117,7 +140,7 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         double v = std::strtod(text.c_str(), &end);
         if (text.empty() || *end != '\0' || !(v >= 1.0 && v <= 1000.0))
-          return "\"" + text + "\" is not a frame rate from 1 to 1000";
+          return sr::QuoteName(text) + " is not a frame rate from 1 to 1000";
         return {};
       });
   bool version = false;
@@ -128,7 +151,11 @@ int main(int argc, char** argv) {
                                       "file holds at most 64 MB, 64 levels of nesting and 256 levels of parents; "
                                       "its numbers are finite and within -1e6..1e6");
   std::vector<std::string> paths;
-  validate->add_option("PATH", paths, "Scene files or folders (default: the game's own scenes)");
+  validate->add_option("PATH", paths, "Scene files or folders (default: the scenes of the asset folder)");
+  // Here too, so that it may follow the word validate: the pieces and assets the scenes name
+  // are looked for where the game would look for them.
+  validate->add_option("--asset-dir", opt.assetDir, "Folder holding the game's assets (default: found by itself)")
+      ->check(CLI::ExistingDirectory);
 
   try {
     app.parse(argc, argv);
@@ -137,7 +164,15 @@ int main(int argc, char** argv) {
     int rc = app.exit(e);
     return rc == 0 ? 0 : 2;
   }
-  if (secondsOpt->count() > 0) opt.seconds = seconds;
+  if (secondsOpt->count() > 0) {
+    // A run shorter than a frame would run none and report a start as a result.
+    if (seconds * double(opt.fps) < 1.0 - 1e-6) {
+      std::fprintf(stderr, "shardrun: --seconds: %s is less than one frame (1/%g s at --fps %g)\n",
+                   sr::QuoteName(secondsOpt->as<std::string>()).c_str(), double(opt.fps), double(opt.fps));
+      return 2;
+    }
+    opt.seconds = float(seconds);
+  }
   if (!size.empty()) sr::ParseSize(size, opt.width, opt.height);
   {
     int w = 0, h = 0;
@@ -157,6 +192,14 @@ int main(int argc, char** argv) {
     std::string error;
     if (!sr::ParsePress(p, sp, error)) {
       std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  // Refused before the run, not found out at the first tap.
+  if (!opt.record.empty()) {
+    std::string error;
+    if (!sr::CanRecordTo(opt.record, error)) {
+      std::fprintf(stderr, "shardrun: --record: %s\n", error.c_str());
       return 2;
     }
   }

@@ -8,6 +8,7 @@
 #include "app/asset_roots.h"
 #include "platform/boot.h"
 #include "platform/core/asset.h"
+#include "platform/services/quote.h"
 #include "platform/scenefile/scenefile.h"
 #include "platform/services/log.h"
 
@@ -27,7 +28,7 @@ void CheckBuildList(const fs::path& list, std::vector<std::string>& problems) {
   }
   for (const auto& n : names)
     if (!fs::is_regular_file(list.parent_path() / (n + ".json")))
-      problems.push_back(list.string() + ": scenes: \"" + n + "\" has no file " + n + ".json beside the list");
+      problems.push_back(BareName(list.string()) + ": scenes: " + QuoteName(n) + " has no file " + n + ".json beside the list");
 }
 
 void CheckFolder(const fs::path& dir, std::vector<std::string>& problems, int& files) {
@@ -36,7 +37,7 @@ void CheckFolder(const fs::path& dir, std::vector<std::string>& problems, int& f
   for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     if (it->is_regular_file() && it->path().extension() == ".json") found.push_back(it->path());
-  if (ec) problems.push_back(dir.string() + ": cannot read the folder: " + ec.message());
+  if (ec) problems.push_back(BareName(dir.string()) + ": cannot read the folder: " + ec.message());
   std::sort(found.begin(), found.end());
   for (const auto& p : found) {
     if (p.filename() == "build.json") {
@@ -56,8 +57,8 @@ int RunValidate(const std::vector<std::string>& paths, const std::string& assetD
   Log::SetConsoleLevel(LogLevel::Error);
   RegisterAllComponents();
   SetPicturesDecodedOnLoad(true);
-  // Asset names in the scenes resolve against the game's own folders, wherever it runs from,
-  // or against the folder the game would be told to run from.
+  // Asset names in the scenes resolve against the folders the game would take them from,
+  // wherever it runs from.
   SetUpAssetRoots(assetDir);
   std::vector<std::string> targets = paths;
   if (targets.empty())
@@ -77,7 +78,7 @@ int RunValidate(const std::vector<std::string>& paths, const std::string& assetD
       else
         for (auto& line : ValidateSceneFile(t)) problems.push_back(line);
     } else {
-      problems.push_back(t + ": no such file or folder");
+      problems.push_back(BareName(t) + ": no such file or folder");
     }
   }
   // A piece's lines come with every scene that uses it, and with the piece itself.

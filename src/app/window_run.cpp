@@ -15,6 +15,7 @@
 #include "platform/boot.h"
 #include "platform/audio/audio.h"
 #include "platform/boot.h"
+#include "platform/services/quote.h"
 #include "platform/core/world.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
@@ -261,7 +262,7 @@ int RunScreenshot(const Options& opt) {
   renderer->Render(*world, width, height);
   std::vector<uint8_t> rgba;
   if (!renderer->ReadPixels(width, height, rgba)) {
-    std::fprintf(stderr, "shardrun: screenshot %s: cannot read the picture back\n", opt.screenshot.c_str());
+    std::fprintf(stderr, "shardrun: --screenshot: %s: cannot read the picture back\n", BareName(opt.screenshot).c_str());
     return 1;
   }
   // The picture is compressed on a second thread while the renderer and the window close (the
@@ -278,7 +279,7 @@ int RunScreenshot(const Options& opt) {
   window.reset();
   if (writer.joinable()) writer.join();
   if (!saved) {
-    std::fprintf(stderr, "shardrun: screenshot %s: %s\n", opt.screenshot.c_str(), error.c_str());
+    std::fprintf(stderr, "shardrun: --screenshot: %s\n", error.c_str());
     return 1;
   }
   world->Quit();

@@ -3,6 +3,7 @@
 #include "menu/Base.h"
 
 #include "menu/BasisWay.h"
+#include "platform/services/quote.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 #include "common/scene_bits.h"
@@ -60,17 +61,17 @@ void Base::Describe(Fields<Base>& f) {
     if (!arrow) return;
     if (!b.ObjectAssemble) p.push_back("ObjectAssemble: empty, but an arrow steps the page controller");
     else if (Base* c = b.ObjectAssemble->GetComponent<Base>(); !c)
-      p.push_back("ObjectAssemble: object \"" + b.ObjectAssemble->name() + "\" has no Base");
+      p.push_back("ObjectAssemble: object " + QuoteName(b.ObjectAssemble->name()) + " has no Base");
     else if (!c->PageController)
-      p.push_back("ObjectAssemble: the Base on object \"" + b.ObjectAssemble->name() +
-                  "\" is not the page controller (its PageController is not set)");
+      p.push_back("ObjectAssemble: the Base on object " + QuoteName(b.ObjectAssemble->name()) +
+                  " is not the page controller (its PageController is not set)");
     else if (c->Rooms.size() != b.Rooms.size())
       p.push_back("Rooms: " + std::to_string(b.Rooms.size()) + " pages, but the page controller on \"" +
                   b.ObjectAssemble->name() + "\" lists " + std::to_string(c->Rooms.size()));
     if (!b.PontWay) p.push_back("PontWay: empty, but an arrow's taps wait on its alpha");
     if (!b.WayObject) p.push_back("WayObject: empty, but an arrow moves the page indicator");
     else if (BasisWay* w = b.WayObject->GetComponent<BasisWay>(); !w)
-      p.push_back("WayObject: object \"" + b.WayObject->name() + "\" has no BasisWay");
+      p.push_back("WayObject: object " + QuoteName(b.WayObject->name()) + " has no BasisWay");
     else if (w->PointPosition.size() < b.Rooms.size())
       p.push_back("WayObject: its PointPosition has " + std::to_string(w->PointPosition.size()) + " slots for " +
                   std::to_string(b.Rooms.size()) + " pages");
@@ -84,7 +85,7 @@ int Base::StoredStars(const std::string& key) {
   if (v >= 0 && v <= 3) return v;
   // The store is a file the player can edit; one warning per key is enough.
   if (warned_.insert(key).second)
-    Log::Warn("menu: stored stars under \"" + key + "\" are " + std::to_string(v) + ", not 0..3; shown as 0");
+    Log::Warn("menu: stored stars under " + QuoteName(key) + " are " + std::to_string(v) + ", not 0..3; shown as 0");
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/services/quote.h"
 #include "platform/core/world.h"
 #include "platform/scenefile/scenefile.h"
 #include "platform/services/log.h"
@@ -46,7 +47,7 @@ void BaseOpen::Describe(Fields<BaseOpen>& f) {
     for (size_t i = 0; i < b.LevelsListName.size(); ++i) {
       const std::string& n = b.LevelsListName[i];
       if (!IsValidSceneName(n) || FindSceneFile(n).empty())
-        p.push_back("LevelsListName[" + std::to_string(i) + "]: \"" + n + "\" names no scene");
+        p.push_back("LevelsListName[" + std::to_string(i) + "]: " + QuoteName(n) + " names no scene");
     }
     if (!b.Fon2) p.push_back("Fon2: empty, but a level button fades the cover in");
     if (!b.Fon2GO) p.push_back("Fon2GO: empty, but a level button shows the cover");

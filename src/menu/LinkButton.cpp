@@ -1,6 +1,7 @@
 // Link button: hands its link to the platform's opener, which takes web links only.
 #include "menu/LinkButton.h"
 
+#include "platform/services/quote.h"
 #include "platform/core/world.h"
 #include "platform/services/app.h"
 #include "platform/core/toast.h"
@@ -10,7 +11,7 @@ namespace sr {
 void LinkButton::Describe(Fields<LinkButton>& f) {
   f.Add("Link", &LinkButton::Link).Operation("Tap", &LinkButton::Tap);
   f.Check([](LinkButton& b, std::vector<std::string>& p) {
-    if (!IsSafeWebLink(b.Link)) p.push_back("Link: \"" + b.Link + "\" is not an http or https link");
+    if (!IsSafeWebLink(b.Link)) p.push_back("Link: " + QuoteName(b.Link) + " is not an http or https link");
   });
 }
 

@@ -2,6 +2,7 @@
 // point, then fades in the finish table and asks the star rating for the stars.
 #include "run/Finish.h"
 
+#include "platform/services/quote.h"
 #include "platform/core/world.h"
 #include "run/CamAnim.h"
 #include "run/Stars.h"
@@ -30,7 +31,7 @@ void Finish::Describe(Fields<Finish>& f) {
   f.Check([](Finish& fin, std::vector<std::string>& p) {
     NeedOn<AudioSource>(fin.Music, "Music", p);
     if (fin.CamObject && !fin.CamObject->GetComponent<Stars>())
-      p.push_back("CamObject: object \"" + fin.CamObject->name() + "\" has no Stars");
+      p.push_back("CamObject: object " + QuoteName(fin.CamObject->name()) + " has no Stars");
   });
 }
 

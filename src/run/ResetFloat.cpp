@@ -1,6 +1,7 @@
 // Recentring trigger: keeps coordinates small on long courses by moving the world back.
 #include "run/ResetFloat.h"
 
+#include "platform/services/quote.h"
 #include "platform/core/world.h"
 #include "run/CamAnim.h"
 #include "run/Finish.h"
@@ -15,11 +16,11 @@ void ResetFloat::Describe(Fields<ResetFloat>& f) {
       .Required("FinishSend", &ResetFloat::FinishSend);
   f.Check([](ResetFloat& r, std::vector<std::string>& p) {
     if (r.ObjectCam && !r.ObjectCam->GetComponent<SystemKilling>())
-      p.push_back("ObjectCam: object \"" + r.ObjectCam->name() + "\" has no SystemKilling");
+      p.push_back("ObjectCam: object " + QuoteName(r.ObjectCam->name()) + " has no SystemKilling");
     if (r.ObjectCam && !r.ObjectCam->GetComponent<CamAnim>())
-      p.push_back("ObjectCam: object \"" + r.ObjectCam->name() + "\" has no CamAnim");
+      p.push_back("ObjectCam: object " + QuoteName(r.ObjectCam->name()) + " has no CamAnim");
     if (r.FinishSend && !r.FinishSend->GetComponent<Finish>())
-      p.push_back("FinishSend: object \"" + r.FinishSend->name() + "\" has no Finish");
+      p.push_back("FinishSend: object " + QuoteName(r.FinishSend->name()) + " has no Finish");
   });
 }
 

@@ -13,6 +13,7 @@ void Stars::Describe(Fields<Stars>& f) {
       .Asset("Stars2", &Stars::Stars2, "picture")
       .Asset("Stars3", &Stars::Stars3, "picture")
       .Add("Hits", &Stars::Hits)
+      .Range(0, kMaxSceneInt)  // a negative budget would award no star for a clean run
       .Add("ReitStars", &Stars::ReitStars)
       .Asset("SoundStar", &Stars::SoundStar, "sound");
 }

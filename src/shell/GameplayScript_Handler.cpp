@@ -3,6 +3,7 @@
 #include "shell/GameplayScript_Handler.h"
 
 #include "ads/AdsManagerHandler.h"
+#include "platform/services/quote.h"
 #include "shell/LevelModel_Handler.h"
 #include "shell/SoundManager.h"
 #include "shell/StoreScriptHandler.h"
@@ -57,9 +58,9 @@ void GameplayScript_Handler::Describe(Fields<GameplayScript_Handler>& f) {
       }
       auto* model = root->GetComponent<LevelModel_Handler>();
       if (!model)
-        p.push_back(at + ": template root \"" + root->name() + "\" has no LevelModel_Handler");
+        p.push_back(at + ": template root " + QuoteName(root->name()) + " has no LevelModel_Handler");
       else if (!model->timerScript)
-        p.push_back(at + ": the LevelModel_Handler of \"" + root->name() + "\" has no timerScript");
+        p.push_back(at + ": the LevelModel_Handler of " + QuoteName(root->name()) + " has no timerScript");
     }
   });
 }

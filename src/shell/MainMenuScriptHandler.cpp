@@ -3,6 +3,7 @@
 #include "shell/MainMenuScriptHandler.h"
 
 #include "ads/AdsManagerHandler.h"
+#include "platform/services/quote.h"
 #include "platform/core/world.h"
 #include "shell/SoundManager.h"
 #include "shell/StoreScriptHandler.h"
@@ -33,7 +34,7 @@ void MainMenuScriptHandler::Describe(Fields<MainMenuScriptHandler>& f) {
     if (!m.levelsParent) return;
     for (GameObject* button : m.levelsParent->transform().children())
       if (button->transform().children().empty())
-        p.push_back("levelsParent: level button \"" + button->name() + "\" has no lock overlay as its first child");
+        p.push_back("levelsParent: level button " + QuoteName(button->name()) + " has no lock overlay as its first child");
   });
 }
 

@@ -14,14 +14,10 @@ namespace sr {
 void StoreScriptHandler::Describe(Fields<StoreScriptHandler>& f) {
   f.Add("totalEarnedCoins", &StoreScriptHandler::totalEarnedCoins)
       .Add("rewardPerLevels", &StoreScriptHandler::rewardPerLevels)
+      .Range(0, kMaxSceneInt)
       .Add("costOfProduct", &StoreScriptHandler::costOfProduct)
+      .Range(0, kMaxSceneInt)
       .Operation("firstTimeComing", &StoreScriptHandler::firstTimeComing);
-  f.Check([](StoreScriptHandler& s, std::vector<std::string>& p) {
-    for (size_t i = 0; i < s.rewardPerLevels.size(); ++i)
-      if (s.rewardPerLevels[i] < 0) p.push_back("rewardPerLevels: entry " + std::to_string(i) + " is negative");
-    for (size_t i = 0; i < s.costOfProduct.size(); ++i)
-      if (s.costOfProduct[i] < 0) p.push_back("costOfProduct: entry " + std::to_string(i) + " is negative");
-  });
 }
 
 void StoreScriptHandler::Awake() { ClaimSingleInstance(storeScript, *this); }

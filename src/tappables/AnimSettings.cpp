@@ -1,5 +1,6 @@
 #include "tappables/AnimSettings.h"
 
+#include "platform/services/quote.h"
 #include "tappables/Needs.h"
 #include "common/scene_bits.h"
 
@@ -21,7 +22,7 @@ void AnimSettings::Describe(Fields<AnimSettings>& f) {
         auto* anim = c.ObjParent->GetComponent<Animation>();
         if (!anim) p.push_back("ObjParent: has no Animation component");
         else if (c.AnimPlay && !anim->Clip(c.AnimPlay->name))
-          p.push_back("ObjParent: its Animation has no clip named \"" + c.AnimPlay->name + "\"");
+          p.push_back("ObjParent: its Animation has no clip named " + QuoteName(c.AnimPlay->name));
       });
 }
 

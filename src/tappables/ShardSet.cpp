@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/services/quote.h"
 #include "platform/core/world.h"
 #include "platform/fx/fx.h"
 #include "platform/physics/rigidbody.h"
@@ -34,7 +35,7 @@ void ShardSet::Describe(Fields<ShardSet>& f) {
         if (c.Sparkles < 0 || c.Sparkles > 500) p.push_back("Sparkles: must be 0 to 500");
         if (c.Flash < 0.f) p.push_back("Flash: must not be negative");
         if (c.Breaks != "auto" && c.Breaks != "pane" && c.Breaks != "wood" && c.Breaks != "metal")
-          p.push_back("Breaks: must be \"auto\", \"pane\", \"wood\" or \"metal\", not \"" + c.Breaks + "\"");
+          p.push_back("Breaks: must be \"auto\", \"pane\", \"wood\" or \"metal\", not " + QuoteName(c.Breaks));
       })
       .Prepare([](ShardSet& c, int copies) { c.PrepareCopies(copies); });
 }

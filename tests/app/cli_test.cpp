@@ -1,6 +1,7 @@
 // The command line as a player or a script meets it: the built executable, its exit codes
 // and what it prints.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,11 +37,15 @@ std::string Quote(const std::string& s) {
 }
 
 // `env`: VAR=value words put before the command.
+Result ShardrunVia(const std::string& exe, const std::vector<std::string>& args, const std::string& env = "");
 Result Shardrun(const std::vector<std::string>& args, const std::string& env = "") {
+  return ShardrunVia(SR_SHARDRUN_EXE, args, env);
+}
+Result ShardrunVia(const std::string& exe, const std::vector<std::string>& args, const std::string& env) {
   static int n = 0;
   std::string errFile = (fs::temp_directory_path() / ("sr_cli_err_" + std::to_string(getpid()) + "_" + std::to_string(n++))).string();
   std::string cmd = env.empty() ? std::string() : "env " + env + " ";
-  cmd += Quote(SR_SHARDRUN_EXE);
+  cmd += Quote(exe);
   // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "literal" + temporary.
   for (auto& a : args) {
     cmd += ' ';
@@ -287,6 +292,133 @@ TEST_F(Cli, HeadlessStartsFromTheBuildListAndRefusesUnknownScenes) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("no_such_scene"), std::string::npos) << r.err;
+}
+
+// Text that the command line, a file name or a scene made reaches messages and the log with
+// its control characters, DEL and stray bytes escaped: it can neither forge a line nor drive
+// the terminal. Every kind of message that carries such text, once.
+TEST_F(Cli, HostileTextIsEscapedInEveryKindOfMessage) {
+  fs::path log = data_.string() + "_hostile_log.txt";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;  // in what the run printed (stdout, stderr and the log)
+  };
+  const std::vector<Case> cases = {
+      {Headless({"--scene", "\x1b[2J", "--seconds", "1"}), 1, "no scene \"\\u001b[2J\""},
+      {{"--seconds", "\x1b[2J"}, 2, "--seconds: \"\\u001b[2J\" is not a number of seconds"},
+      {{"--fps", "6\x7f"}, 2, "--fps: \"6\\u007f\" is not a frame rate"},
+      {{"--seed", "1\xff"}, 2, "--seed: \"1\\xff\" is not a seed"},
+      {{"--press", "a\nshardrun: forged"}, 2, "--press \"a\\nshardrun: forged\": expected NAME@SECONDS"},
+      {{"--press", "go@\x1b"}, 2, "\"\\u001b\" is not a number of seconds"},
+      {{"--replay", "/no/\x1b]0;x\x07"}, 2, "--replay: \"/no/\\u001b]0;x\\u0007\": no such file"},
+      {{"--\x1b[2Jbogus"}, 2, "--\\u001b[2Jbogus"},
+      {{"validate", "/no/\xc3\x28\r"}, 1, "\"/no/\\xc3(\\r\": no such file or folder"},
+      // A log line: the press names nothing, which the log says.
+      {Headless({"--seconds", "0.5", "--press", "\x1b[2J\xe2\x82@0", "--log", log.string()}), 0,
+       "--press \"\\u001b[2J\\xe2\\x82\": no active button"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(log);
+    Result r = Shardrun(c.args);
+    std::string printed = r.out + r.err;
+    std::ifstream in(log);
+    printed += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(r.code, c.code) << c.says << "\n" << r.err;
+    EXPECT_NE(printed.find(c.says), std::string::npos) << printed;
+    for (unsigned char ch : printed)
+      EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << "byte " << int(ch) << " in: " << printed;
+  }
+  fs::remove(log);
+}
+
+// A FIFO would hold the game at its open (nobody writes to it), /dev/zero never ends and a
+// folder is no file: each is refused by name, at once, as a scene, a replay, a settings file,
+// a recording and a log.
+TEST_F(Cli, OnlyRegularFilesAreOpenedAndNothingWaitsOnAFifo) {
+  fs::create_directories(data_);
+  std::string fifo = (data_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  };
+  std::vector<Case> cases;
+  for (const std::string& path : {fifo, std::string("/dev/zero"), data_.string()}) {
+    // A folder given to validate is walked for its scenes.
+    if (path != data_.string()) cases.push_back({{"validate", path}, 1, path + ": not a regular file"});
+    cases.push_back({Headless({"--seconds", "1", "--replay", path}), 2, path + "\": not a regular file"});
+    cases.push_back({Headless({"--seconds", "1", "--ads", path}), 2, path + "\": not a regular file"});
+    cases.push_back({Headless({"--seconds", "1", "--record", path}), 2, path + ": not a regular file"});
+    cases.push_back({Headless({"--seconds", "1", "--log", path}), 2, path + ": not a regular file"});
+  }
+  for (const Case& c : cases) {
+    // The timeout turns a hang into a failure rather than a stuck suite.
+    std::vector<std::string> args = {"5", SR_SHARDRUN_EXE};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = ShardrunVia("timeout", args);
+    EXPECT_EQ(r.code, c.code) << ::testing::PrintToString(c.args) << "\n" << r.err;
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo)) << "the FIFO is still a FIFO: nothing was made in its place";
+}
+
+TEST_F(Cli, ARecordingThatCannotBeWrittenAndARunShorterThanAFrameAreRefusedBeforeTheRun) {
+  Result r = Shardrun(Headless({"--seconds", "1", "--record", "/nonexistent-folder/taps.txt"}));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "") << "no run";
+  EXPECT_NE(r.err.find("--record: /nonexistent-folder/taps.txt: cannot write the file"), std::string::npos) << r.err;
+
+  // A run that cannot start leaves an earlier recording alone.
+  fs::create_directories(data_);
+  std::ofstream(data_ / "taps.txt") << "shardrun-replay 1\n5 0.5 0.5\n";
+  Result typo = Shardrun(Headless({"--seconds", "1", "--scene", "no_such", "--record", (data_ / "taps.txt").string()}));
+  EXPECT_EQ(typo.code, 1);
+  std::ifstream kept(data_ / "taps.txt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
+            "shardrun-replay 1\n5 0.5 0.5\n");
+  Result fresh = Shardrun(Headless({"--seconds", "1", "--scene", "no_such", "--record", (data_ / "new.txt").string()}));
+  EXPECT_EQ(fresh.code, 1);
+  EXPECT_FALSE(fs::exists(data_ / "new.txt")) << "nothing made by a run that did not start";
+
+  for (std::vector<std::string> args : {std::vector<std::string>{"--seconds", "1e-300"},
+                                        std::vector<std::string>{"--seconds", "0.01"},
+                                        std::vector<std::string>{"--seconds", "0.1", "--fps", "5"}}) {
+    Result s = Shardrun(Headless(args));
+    EXPECT_EQ(s.code, 2) << args[1];
+    EXPECT_EQ(s.out, "") << args[1];
+    EXPECT_NE(s.err.find("is less than one frame"), std::string::npos) << s.err;
+  }
+  Result oneFrame = Shardrun(Headless({"--seconds", "0.2", "--fps", "5", "--scene", "tiny"}));
+  EXPECT_EQ(oneFrame.code, 0) << oneFrame.err;
+}
+
+// validate takes its pieces and assets from --asset-dir, as the game run with it does: a
+// broken piece there is found even where the game's own folders hold a good one by that name.
+TEST_F(Cli, ValidateLooksInTheAssetFolderItIsGiven) {
+  fs::create_directories(data_ / "scenes");
+  fs::create_directories(data_ / "prefabs");
+  std::ofstream(data_ / "scenes" / "uses_hud.json") << R"({"uses": ["prefabs/hud.json"], "objects": []})";
+  std::ofstream(data_ / "prefabs" / "hud.json") << R"({"templates": [{"id": "hud"}]})";
+  std::string scene = (data_ / "scenes" / "uses_hud.json").string();
+  std::string piece = (data_ / "prefabs" / "hud.json").string();
+
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"validate", "--asset-dir", data_.string(), scene},
+        std::vector<std::string>{"--asset-dir", data_.string(), "validate", scene},
+        std::vector<std::string>{"--asset-dir", data_.string(), "validate"}}) {
+    Result r = Shardrun(args);
+    EXPECT_EQ(r.code, 1) << ::testing::PrintToString(args) << r.err;
+    EXPECT_NE(r.out.find(piece + ": template \"hud\": a template needs a non-empty"), std::string::npos) << r.out;
+  }
+  Result run = Shardrun({"--headless", "--asset-dir", data_.string(), "--data-dir", (data_ / "d").string(),
+                         "--scene", "uses_hud", "--seconds", "0.1"});
+  EXPECT_EQ(run.code, 1) << "the game refuses the scene too";
+  // Once, by the run that gives up; not by the log as well.
+  size_t times = 0;
+  for (const auto& line : Lines(run.err)) times += line.find(piece + ": template \"hud\"") != std::string::npos;
+  EXPECT_EQ(times, 1u) << run.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A whole headless run of course_01: its report line against a golden value, and tap
 // replays that give the same line, hash included, at any frame rate.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -275,6 +276,29 @@ TEST(Replay, BadFilesAreRefusedWithFileAndLine) {
   World world;
   std::string error;
   EXPECT_FALSE(InstallReplay(world, "/nonexistent/replay.txt", error));
+}
+
+// Only a regular file of at most 64 MB is read as a replay, and the check comes before any
+// byte is: /dev/zero would otherwise be read until memory ran out.
+TEST(Replay, OnlyRegularFilesUpTo64MegabytesAreRead) {
+  std::string fifo = TempFile("sr_replay_fifo_");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string huge = TempFile("sr_replay_huge_");
+  std::ofstream(huge) << "shardrun-replay 1\n";
+  fs::resize_file(huge, (64u << 20) + 1);  // sparse: nothing is written to the disk
+  struct Case {
+    std::string path, says;
+  };
+  for (const Case& c : {Case{fifo, fifo + ": not a regular file (a FIFO)"},
+                        Case{"/dev/zero", "/dev/zero: not a regular file (a device)"},
+                        Case{huge, huge + ": larger than 64 MB, the most a file of the game may hold"}}) {
+    World world;
+    std::string error;
+    EXPECT_FALSE(InstallReplay(world, c.path, error));
+    EXPECT_EQ(error, "replay: " + c.says);
+  }
+  fs::remove(fifo);
+  fs::remove(huge);
 }
 
 }  // namespace

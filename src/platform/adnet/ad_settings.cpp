@@ -10,7 +10,7 @@
 
 #include "platform/adnet/local_network.h"
 #include "platform/core/backend/json_text.h"
-#include "platform/core/quote.h"
+#include "platform/services/quote.h"
 
 namespace sr::adnet {
 
@@ -113,7 +113,7 @@ void ReadPictures(const json& v, const std::string& field, std::vector<std::stri
     ReadString(v[i], field + "[" + std::to_string(i) + "]", p);
     // Asset paths stay inside the asset folders.
     if (p.empty() || p[0] == '/' || p.find("..") != std::string::npos)
-      throw Refusal{field + "[" + std::to_string(i) + "]", "\"" + p + "\" is not a relative asset path"};
+      throw Refusal{field + "[" + std::to_string(i) + "]", QuoteName(p) + " is not a relative asset path"};
     list.push_back(std::move(p));
   }
   out = std::move(list);
@@ -124,13 +124,13 @@ void ReadPlacements(const json& v, const std::string& field, std::map<std::strin
   std::map<std::string, AdFormat> map;
   for (auto it = v.begin(); it != v.end(); ++it) {
     std::string kind;
-    ReadString(*it, field + "." + it.key(), kind);
+    ReadString(*it, field + "." + BareName(it.key()), kind);
     if (kind == "interstitial")
       map[it.key()] = AdFormat::Interstitial;
     else if (kind == "rewarded")
       map[it.key()] = AdFormat::Rewarded;
     else
-      throw Refusal{field + "." + it.key(), "expected \"interstitial\" or \"rewarded\", got \"" + kind + "\""};
+      throw Refusal{field + "." + BareName(it.key()), "expected \"interstitial\" or \"rewarded\", got " + QuoteName(kind)};
   }
   out = std::move(map);
 }
@@ -218,7 +218,7 @@ bool ReadAdSettings(const std::string& path, AdSettings& settings, std::string& 
   json root;
   if (!ReadJsonFile(path, root, error)) return false;
   if (!root.is_object()) {
-    error = path + ": expected an object with one entry per network, got " + TypeName(root);
+    error = BareName(path) + ": expected an object with one entry per network, got " + TypeName(root);
     return false;
   }
   AdSettings result = DefaultAdSettings();
@@ -226,13 +226,13 @@ bool ReadAdSettings(const std::string& path, AdSettings& settings, std::string& 
     const std::string& network = it.key();
     auto slot = result.networks.find(network);
     if (slot == result.networks.end()) {
-      error = path + ": network " + QuoteName(network) + ": unknown network (Admob, Vistro, Facebook, AdColony, Chartboost)";
+      error = BareName(path) + ": network " + QuoteName(network) + ": unknown network (Admob, Vistro, Facebook, AdColony, Chartboost)";
       return false;
     }
     try {
       ReadNetwork(network, *it, slot->second);
     } catch (const Refusal& r) {
-      error = path + ": network " + QuoteName(network) + ": " + (r.field.empty() ? "" : r.field + ": ") + r.message;
+      error = BareName(path) + ": network " + QuoteName(network) + ": " + (r.field.empty() ? "" : r.field + ": ") + r.message;
       return false;
     }
   }

@@ -18,7 +18,7 @@
 #include "platform/anim/animation.h"
 #include "platform/core/backend/field_codec.h"
 #include "platform/core/backend/json_text.h"
-#include "platform/core/quote.h"
+#include "platform/services/quote.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +142,7 @@ std::shared_ptr<AnimationClip> ParseAnimationClip(const std::string& jsonText, c
   if (!doc.is_object()) return fail("a clip must be a JSON object");
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (it.key() != "name" && it.key() != "length" && it.key() != "loop" && it.key() != "tracks" && it.key() != "id")
-      return fail("unknown field \"" + it.key() + "\" (name, length, loop, tracks)");
+      return fail("unknown field " + QuoteName(it.key()) + " (name, length, loop, tracks)");
 
   auto clip = std::make_shared<AnimationClip>();
   if (doc.contains("name")) {
@@ -165,7 +165,7 @@ std::shared_ptr<AnimationClip> ParseAnimationClip(const std::string& jsonText, c
     if (!jt.is_object()) return fail(where + ": expected an object");
     for (auto it = jt.begin(); it != jt.end(); ++it)
       if (it.key() != "path" && it.key() != "property" && it.key() != "keys")
-        return fail(where + ": unknown field \"" + it.key() + "\" (path, property, keys)");
+        return fail(where + ": unknown field " + QuoteName(it.key()) + " (path, property, keys)");
     AnimTrack track;
     if (jt.contains("path")) {
       if (!jt["path"].is_string()) return fail(where + ": path: expected a string");
@@ -177,7 +177,7 @@ std::shared_ptr<AnimationClip> ParseAnimationClip(const std::string& jsonText, c
     if (!info) {
       std::string names;
       for (auto& p : kProperties) names += std::string(names.empty() ? "" : ", ") + p.name;
-      return fail(where + ": property: unknown property \"" + track.property + "\" (" + names + ")");
+      return fail(where + ": property: unknown property " + QuoteName(track.property) + " (" + names + ")");
     }
     where += " (" + QuoteName(track.property) + ")";
     if (!jt.contains("keys") || !jt["keys"].is_array() || jt["keys"].empty())
@@ -227,9 +227,9 @@ void Animation::Describe(Fields<Animation>& f) {
   f.Add("updateMode", &Animation::updateMode);
   f.Check([](Animation& a, std::vector<std::string>& problems) {
     if (a.updateMode != "auto" && a.updateMode != "animatePhysics" && a.updateMode != "normal")
-      problems.push_back("updateMode: \"" + a.updateMode + "\" is not one of auto, animatePhysics, normal");
+      problems.push_back("updateMode: " + QuoteName(a.updateMode) + " is not one of auto, animatePhysics, normal");
     if (!a.defaultClip.empty() && !a.Clip(a.defaultClip))
-      problems.push_back("defaultClip: no clip named \"" + a.defaultClip + "\" in clips");
+      problems.push_back("defaultClip: no clip named " + QuoteName(a.defaultClip) + " in clips");
     if (!std::isfinite(a.speed) || a.speed < 0.f) problems.push_back("speed: must be 0 or more");
   });
 }

@@ -1,8 +1,6 @@
 // Registers this module's component kinds and asset loaders.
-#include <fstream>
-#include <sstream>
-
 #include "platform/anim/animation.h"
+#include "platform/core/backend/json_text.h"
 #include "platform/core/registry.h"
 
 namespace sr {
@@ -11,14 +9,10 @@ void RegisterAnimComponents() {
   r.Register<Animation>();
   r.Register<Tween>();
   AssetStore::Get().RegisterLoader("animclip", [](const std::string& fullPath, std::string& error) -> std::shared_ptr<Asset> {
-    std::ifstream in(fullPath, std::ios::binary);
-    if (!in) {
-      error = fullPath + ": cannot open the clip file";
-      return nullptr;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto clip = ParseAnimationClip(text.str(), fullPath, error);
+    // A clip file is read as a settings file is: a regular file of bounded size.
+    std::string text;
+    if (!ReadLimitedText(fullPath, text, error)) return nullptr;
+    auto clip = ParseAnimationClip(text, fullPath, error);
     if (clip && clip->name.empty()) {
       size_t slash = fullPath.find_last_of("/\\");
       std::string file = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/audio/audio.h"
+#include "platform/services/quote.h"
 #include "platform/services/log.h"
 
 namespace sr {
@@ -177,7 +178,7 @@ void ClipSamples::Decode() const {
     DecodeFrames(bytes.data(), deferredFrames_, l, v_);
   } else {
     // The file changed or went away since it loaded: the clip keeps its length, silent.
-    Log::Error(source_->path + ": the sound's samples could not be read; it plays silent");
+    Log::Error(BareName(source_->path) + ": the sound's samples could not be read; it plays silent");
     v_.assign(deferredFrames_, 0);
   }
   source_.reset();
@@ -206,7 +207,7 @@ std::shared_ptr<AudioClip> LoadWav(const std::string& fullPath, std::string& err
   long total = -1;
   if (f && std::fseek(f.get(), 0, SEEK_END) == 0) total = std::ftell(f.get());
   if (!f || total < 0) {
-    error = fullPath + ": cannot open the sound file";
+    error = BareName(fullPath) + ": cannot open the sound file";
     return nullptr;
   }
   auto read = [&](size_t at, size_t n, uint8_t* out) {

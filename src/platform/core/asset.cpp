@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/services/quote.h"
+
 namespace sr {
 
 AssetStore& AssetStore::Get() {
@@ -34,22 +36,22 @@ std::shared_ptr<Asset> AssetStore::Load(const std::string& type, const std::stri
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   auto loader = loaders_.find(type);
   if (loader == loaders_.end()) {
-    error = "no loader for asset type \"" + type + "\"";
+    error = "no loader for asset type " + QuoteName(type);
     return nullptr;
   }
   // Path names from scene files stay inside the asset folders.
   if (path.find("..") != std::string::npos) {
-    error = "asset path \"" + path + "\" leaves the asset folder";
+    error = "asset path " + QuoteName(path) + " leaves the asset folder";
     return nullptr;
   }
   std::string full = Resolve(path);
   if (full.empty()) {
-    error = "asset \"" + path + "\" not found";
+    error = "asset " + QuoteName(path) + " not found";
     return nullptr;
   }
   auto a = loader->second(full, error);
   if (!a) {
-    if (error.empty()) error = "asset \"" + path + "\" could not be read";
+    if (error.empty()) error = "asset " + QuoteName(path) + " could not be read";
     return nullptr;
   }
   a->path = path;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <set>
 
-#include "platform/core/quote.h"
+#include "platform/services/quote.h"
 
 namespace sr {
 namespace {
@@ -126,7 +126,7 @@ void ReadRecord(const FieldInfo& f, void* e, const SceneJson& v, const std::stri
   for (auto& [k, val] : v.items()) {
     const FieldInfo* sub = f.record->Find(k);
     if (!sub) {
-      r.Problem(path + "." + k, "unknown field");
+      r.Problem(path + "." + BareName(k), "unknown field");
       continue;
     }
     given.insert(k);
@@ -154,7 +154,7 @@ void ReadEvent(void* e, const SceneJson& v, const std::string& path, FieldReader
     bool ok = true;
     for (auto& [k, _] : b.items())
       if (!kKeys.count(k)) {
-        r.Problem(bpath + "." + k, "unknown key");
+        r.Problem(bpath + "." + BareName(k), "unknown key");
         ok = false;
       }
     auto text = [&](const char* key, bool required, std::string& out) {
@@ -206,7 +206,10 @@ void ReadElement(const FieldInfo& f, void* e, const SceneJson& v, const std::str
         Mismatch(f, v, path, r);
       return;
     case FieldType::Int:
-      if (auto i = JsonInt(v))
+      if (auto i = JsonInt(v); i && (*i < f.minInt || *i > f.maxInt))
+        r.Problem(path, "expected int from " + std::to_string(f.minInt) + " to " + std::to_string(f.maxInt) + ", got int " +
+                            std::to_string(*i));
+      else if (i)
         *static_cast<int*>(e) = *i;
       else
         Mismatch(f, v, path, r);
@@ -385,7 +388,12 @@ std::string DescribeJson(const SceneJson& v) {
       if (e.is_number() && !InBound(e)) return "array holding " + DescribeJson(e);
   if (v.is_string()) {
     std::string s = v.get<std::string>();
-    if (s.size() > 40) s = s.substr(0, 40) + "...";
+    if (s.size() > 40) {
+      // Cut between characters, not inside one: the excerpt stays the text it was.
+      size_t cut = 40;
+      while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xc0) == 0x80) --cut;
+      s = s.substr(0, cut) + "...";
+    }
     return "string " + Quote(s);
   }
   return v.type_name();

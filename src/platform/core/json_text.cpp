@@ -2,9 +2,8 @@
 // keeps the byte at which the parser gave up.
 #include "platform/core/backend/json_text.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "platform/services/quote.h"
+#include "platform/services/regular_file.h"
 
 namespace sr {
 namespace {
@@ -20,7 +19,8 @@ std::string LineColumn(const std::string& text, size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(byte - lineStart);
 }
 
-// What the parser said, without its own "[json.exception...] parse error at ...: " prefix.
+// What the parser said, without its own "[json.exception...] parse error at ...: " prefix; its
+// "last read" excerpt is the file's own bytes, escaped like any text from outside.
 std::string Reason(const std::string& what) {
   auto close = what.find("] ");
   std::string w = close == std::string::npos ? what : what.substr(close + 2);
@@ -29,7 +29,7 @@ std::string Reason(const std::string& what) {
     auto colon = w.find(": ", at);
     if (colon != std::string::npos) w = w.substr(colon + 2);
   }
-  return w;
+  return EscapeText(w);
 }
 
 template <class Json>
@@ -109,6 +109,11 @@ size_t TooDeepAt(const std::string& t) {
 
 template <class Json>
 bool Parse(const std::string& text, Json& doc, std::string& error) {
+  // The parser takes a NUL for the end of the text: whatever follows one would go unread.
+  if (size_t nul = text.find('\0'); nul != std::string::npos) {
+    error = LineColumn(text, nul) + ": a NUL byte; a file of the game holds text only";
+    return false;
+  }
   size_t deep = TooDeepAt(text);
   if (deep != std::string::npos) {
     error = LineColumn(text, deep + 1) + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " lists and objects";
@@ -120,7 +125,7 @@ bool Parse(const std::string& text, Json& doc, std::string& error) {
   try {
     ok = Json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, true, /*ignore_comments=*/true);
   } catch (const nlohmann::json::exception& e) {
-    error = std::string("cannot be read: ") + e.what();
+    error = "cannot be read: " + EscapeText(e.what());
     return false;
   }
   if (!ok) {
@@ -136,7 +141,7 @@ bool ReadFile(const std::string& path, Json& doc, std::string& error) {
   std::string text;
   if (!ReadLimitedText(path, text, error)) return false;
   if (Parse(text, doc, error)) return true;
-  error = path + ": " + error;
+  error = BareName(path) + ": " + error;
   return false;
 }
 
@@ -152,37 +157,8 @@ bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& doc, std::str
 }
 
 bool ReadLimitedText(const std::string& path, std::string& text, std::string& error) {
-  const std::string tooLarge =
-      path + ": larger than " + std::to_string(kMaxJsonFileBytes >> 20) + " MB, the most a file of the game may hold";
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > kMaxJsonFileBytes) {
-    error = tooLarge;
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read the file";
-    return false;
-  }
-  // Sized from the open stream (a pipe or /proc file reports no size on stat); read in
-  // pieces so that a file still growing stops at the limit too.
-  text.clear();
-  char buf[1 << 16];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text.append(buf, static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxJsonFileBytes) {
-      error = tooLarge;
-      text.clear();
-      return false;
-    }
-    if (in.eof()) break;
-  }
-  if (in.bad()) {
-    error = path + ": cannot read the file";
-    return false;
-  }
-  return true;
+  RegularFile file = RegularFile::OpenToRead(path, error);
+  return file.ok() && file.ReadAll(path, kMaxJsonFileBytes, text, error);
 }
 
 }  // namespace sr

@@ -2,6 +2,7 @@
 // copies and the validator all see the same field list.
 #pragma once
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ enum class FieldType { Bool, Int, Float, String, Vec3, Color, Curve, Object, Com
 
 const char* FieldTypeName(FieldType t);
 
+// The largest whole number a scene may write where a count or an amount has no bound of its
+// own (prices, rewards, budgets): the bound every scene number keeps to.
+constexpr int kMaxSceneInt = 1000000;
+
 struct RecordKind;
 
 // One editor-set field. `at` gives the address of the member inside a component, `in` inside
@@ -33,6 +38,9 @@ struct FieldInfo {
   FieldType type = FieldType::Int;
   bool list = false;      // std::vector of the element type
   bool required = false;  // references only: an empty one is a scene error
+  // Ints: the values a scene may give (each element of a list); others are refused at load.
+  int minInt = std::numeric_limits<int>::min();
+  int maxInt = std::numeric_limits<int>::max();
   std::string refKind;    // Component: kind name accepted; Asset: asset type ("sound", ...)
   std::function<void*(Component&)> at;  // component fields only
   std::function<void*(void* owner)> in;
@@ -122,6 +130,12 @@ class FieldBuilder {
     }
     f.required = required;
     out_.push_back(std::move(f));
+    return self();
+  }
+  // Declares the values a scene may give the int field (or list of ints) just added.
+  Self& Range(int lo, int hi) {
+    out_.back().minInt = lo;
+    out_.back().maxInt = hi;
     return self();
   }
   // Required reference: a scene that leaves it empty is refused.

@@ -1,6 +1,7 @@
 // Calling operations bound by name in a scene.
 #include "platform/core/scene_event.h"
 
+#include "platform/services/quote.h"
 #include "platform/core/registry.h"
 #include "platform/services/log.h"
 
@@ -34,7 +35,7 @@ bool CallOperation(GameObject& target, const std::string& component, const std::
       continue;
     }
     if (op->second.argument != ArgTypeOf(argument)) {
-      why = "operation \"" + operation + "\" takes " + ArgTypeName(op->second.argument) + ", given " +
+      why = "operation " + QuoteName(operation) + " takes " + ArgTypeName(op->second.argument) + ", given " +
             ArgTypeName(ArgTypeOf(argument));
       return false;
     }
@@ -42,8 +43,8 @@ bool CallOperation(GameObject& target, const std::string& component, const std::
     op->second.call(*c, argument);
     return true;
   }
-  why = "\"" + target.name() + "\" has no " + (component.empty() ? "component" : component) + " with operation \"" +
-        operation + "\"";
+  why = QuoteName(target.name()) + " has no " + (component.empty() ? "component" : BareName(component)) +
+        " with operation " + QuoteName(operation);
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/core/backend/field_codec.h"
+#include "platform/services/quote.h"
 #include "platform/core/registry.h"
 #include "platform/services/analytics.h"
 #include "platform/core/dialog.h"
@@ -258,7 +259,7 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
     for (auto& sc : src->components_) {
       const ComponentKind* kind = sc->kind_;
       if (!kind) {
-        Log::Warn("Instantiate: component of \"" + src->name_ + "\" has no registered kind; not copied");
+        Log::Warn("Instantiate: component of " + QuoteName(src->name_) + " has no registered kind; not copied");
         continue;
       }
       auto nc = kind->create();
@@ -790,6 +791,12 @@ void SceneManager::LoadScene(int buildIndex) {
 }
 
 bool SceneManager::LoadSceneNow(const std::string& name, std::string& error) {
+  bool refused = false;
+  return Load(name, error, refused);
+}
+
+bool SceneManager::Load(const std::string& name, std::string& error, bool& refused) {
+  refused = false;
   if (!loader_) {
     error = "no scene loader installed";
     lastError_ = error;
@@ -797,18 +804,17 @@ bool SceneManager::LoadSceneNow(const std::string& name, std::string& error) {
   }
   if (checker_ && !checker_(name, error)) {
     lastError_ = error;
-    Log::Error("scene \"" + name + "\" was not loaded: " + error);
+    refused = true;
     return false;
   }
   world_.ClearScene();
   if (!loader_(world_, name, error)) {
     lastError_ = error;
-    Log::Error("scene \"" + name + "\" could not be loaded: " + error);
     return false;
   }
   active_ = name;
   ++loadCount_;
-  Log::Info("scene \"" + name + "\" loaded (" + std::to_string(world_.objectCount()) + " objects)");
+  Log::Info("scene " + QuoteName(name) + " loaded (" + std::to_string(world_.objectCount()) + " objects)");
   return true;
 }
 
@@ -817,7 +823,9 @@ void SceneManager::RunPending() {
   std::string name = std::move(pending_);
   pending_.clear();
   std::string err;
-  LoadSceneNow(name, err);
+  bool refused = false;
+  if (!Load(name, err, refused))
+    Log::Error("scene " + QuoteName(name) + (refused ? " was not loaded: " : " could not be loaded: ") + err);
 }
 
 }  // namespace sr

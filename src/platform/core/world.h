@@ -149,7 +149,8 @@ class SceneManager {
   // Deferred to the end of the frame; the last request of a frame wins.
   void LoadScene(const std::string& name);
   void LoadScene(int buildIndex);
-  // At once (start-up, tests). False with error when the scene cannot be loaded.
+  // At once (start-up, tests). False with error when the scene cannot be loaded; the caller
+  // reports it (a deferred load that fails is logged instead, as nobody waits for it).
   bool LoadSceneNow(const std::string& name, std::string& error);
   const std::string& activeSceneName() const { return active_; }
   int activeSceneIndex() const { return BuildIndexOf(active_); }
@@ -160,6 +161,9 @@ class SceneManager {
  private:
   friend class World;
   void RunPending();
+  // LoadSceneNow; `refused` tells a scene its check turned away (the current one stays) from
+  // one that failed after the current scene was cleared.
+  bool Load(const std::string& name, std::string& error, bool& refused);
   World& world_;
   Loader loader_;
   Checker checker_;

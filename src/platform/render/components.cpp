@@ -1,5 +1,6 @@
 // The field lists of the render components.
 #include "platform/render/render.h"
+#include "platform/services/quote.h"
 
 namespace sr {
 
@@ -11,7 +12,7 @@ void MeshRenderer::Describe(Fields<MeshRenderer>& f) {
       .Add("glass", &MeshRenderer::glass)
       .Check([](MeshRenderer& m, std::vector<std::string>& p) {
         if (!m.mesh && m.shape != "box" && m.shape != "pane" && m.shape != "plane" && m.shape != "sphere")
-          p.push_back("shape: \"" + m.shape + "\" is not one of box, pane, plane, sphere");
+          p.push_back("shape: " + QuoteName(m.shape) + " is not one of box, pane, plane, sphere");
       });
 }
 

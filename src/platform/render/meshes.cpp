@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/render/render.h"
+#include "platform/services/quote.h"
 
 namespace sr {
 
@@ -123,7 +124,7 @@ std::shared_ptr<Asset> LoadObjMesh(const std::string& path, std::string& error) 
             if (s2 != std::string::npos && s2 + 1 < item.size()) ni = std::stoi(item.substr(s2 + 1));
           }
         } catch (...) {
-          return fail("bad face index \"" + item + "\"");
+          return fail("bad face index " + QuoteName(item));
         }
         if (vi < 0) vi = int(pos.size()) + vi + 1;
         if (ni < 0) ni = int(nrm.size()) + ni + 1;

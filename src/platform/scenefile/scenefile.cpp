@@ -17,7 +17,7 @@
 
 #include "platform/core/backend/field_codec.h"
 #include "platform/core/backend/json_text.h"
-#include "platform/core/quote.h"
+#include "platform/services/quote.h"
 #include "platform/core/registry.h"
 #include "platform/services/log.h"
 
@@ -211,7 +211,7 @@ class Builder {
   }
   static constexpr const char* kRequiredEmpty = "required reference is empty";
   void Problem(const std::string& where, const std::string& msg) {
-    problems_.push_back(file_ + ": " + (where.empty() ? "" : where + ": ") + msg);
+    problems_.push_back(BareName(file_) + ": " + (where.empty() ? "" : where + ": ") + msg);
   }
   static std::string ObjWhere(const std::string& label) { return "object " + Quote(label); }
 
@@ -303,7 +303,7 @@ bool Builder::Run(const json& doc) {
       continue;
     }
     if (auto used = table_->byName.find(id); used != table_->byName.end()) {
-      Problem(where, "a template of this id comes from " + used->second.file + " already");
+      Problem(where, "a template of this id comes from " + BareName(used->second.file) + " already");
       continue;
     }
     if (!t.contains("objects") || !t["objects"].is_array() || t["objects"].empty()) {
@@ -395,8 +395,8 @@ void Builder::ReadUses(const json& uses) {
     chain.push_back(CanonicalPath(file_));
     if (std::find(chain.begin(), chain.end(), path) != chain.end()) {
       std::string ring;
-      for (auto i = std::find(chain.begin(), chain.end(), path); i != chain.end(); ++i) ring += *i + " -> ";
-      Problem(where, "pieces use each other in a ring: " + ring + path);
+      for (auto i = std::find(chain.begin(), chain.end(), path); i != chain.end(); ++i) ring += BareName(*i) + " -> ";
+      Problem(where, "pieces use each other in a ring: " + ring + BareName(path));
       continue;
     }
     if (static_cast<int>(chain.size()) > kMaxNesting) {
@@ -415,7 +415,7 @@ void Builder::ReadUses(const json& uses) {
       auto [at, added] = table_->byName.emplace(id, e);
       // The same piece reached along two paths brings the same template twice.
       if (!added && at->second.built != e.built)
-        Problem(where, "template " + Quote(id) + " comes from " + at->second.file + " and " + e.file);
+        Problem(where, "template " + Quote(id) + " comes from " + BareName(at->second.file) + " and " + BareName(e.file));
     }
   }
 }
@@ -426,7 +426,7 @@ void Builder::ReadSettings(const json& s) {
     return;
   }
   for (auto& [k, v] : s.items()) {
-    std::string where = "settings: " + k;
+    std::string where = "settings: " + BareName(k);
     if (k == "fixedDeltaTime") {
       auto f = AsFloat(v);
       if (!f || !(*f > 0.f) || *f > 1.f)
@@ -610,13 +610,13 @@ void Builder::AddInstance(Group& g, const json& entry, const Scope& scope, int d
     } else {
       for (auto& [oid, comps] : ov.items()) {
         if (!comps.is_object()) {
-          Problem(label + ": overrides: " + oid, "expected {\"Kind\": {\"Field\": value}}, got " + Describe(comps));
+          Problem(label + ": overrides: " + BareName(oid), "expected {\"Kind\": {\"Field\": value}}, got " + Describe(comps));
           ok = false;
           continue;
         }
         for (auto& [kind, fields] : comps.items())
           if (!fields.is_object()) {
-            Problem(label + ": overrides: " + oid + ": " + kind, "expected {\"Field\": value}, got " + Describe(fields));
+            Problem(label + ": overrides: " + BareName(oid) + ": " + BareName(kind), "expected {\"Field\": value}, got " + Describe(fields));
             ok = false;
           }
         overrides[oid] = &comps;
@@ -664,7 +664,7 @@ void Builder::AddInstance(Group& g, const json& entry, const Scope& scope, int d
   for (auto& [oid, comps] : overrides) {
     auto at = g.byId.find(inner.prefix + oid);
     if (at == g.byId.end() || at->second < first) {
-      Problem(label + ": overrides: " + oid, "no object " + Quote(oid) + " in template " + Quote(name));
+      Problem(label + ": overrides: " + BareName(oid), "no object " + Quote(oid) + " in template " + Quote(name));
       continue;
     }
     g.objs[at->second].overrides.push_back({comps, scope});
@@ -774,7 +774,7 @@ void Builder::BuildComponents(Group& g, size_t oi) {
   if (!j.contains("components") || !j["components"].is_array()) {
     for (auto& ov : o.overrides)
       for (auto& [kind, _] : ov.components->items())
-        Problem(where + ": " + kind, "overridden, but the object has no " + kind + " component");
+        Problem(where + ": " + BareName(kind), "overridden, but the object has no " + BareName(kind) + " component");
     return;
   }
   size_t ci = 0;
@@ -842,7 +842,7 @@ void Builder::BuildComponents(Group& g, size_t oi) {
   }
   for (auto& ov : o.overrides)
     for (auto& [kind, _] : ov.components->items())
-      if (!seenKinds.count(kind)) Problem(where + ": " + kind, "overridden, but the object has no " + kind + " component");
+      if (!seenKinds.count(kind)) Problem(where + ": " + BareName(kind), "overridden, but the object has no " + BareName(kind) + " component");
 }
 
 void Builder::SetAsset(Group& g, const Scope& scope, const FieldInfo& f, void* elem, const std::string& name,
@@ -1013,7 +1013,7 @@ std::shared_ptr<Piece> ReadPiece(const std::string& path, const std::vector<std:
   if (piece->doc.is_object())
     for (const char* k : {"objects", "settings", "clips"})
       if (piece->doc.contains(k))
-        piece->problems.push_back(path + ": " + k + ": a shared piece holds templates (and the pieces it uses) only");
+        piece->problems.push_back(BareName(path) + ": " + k + ": a shared piece holds templates (and the pieces it uses) only");
   Builder b(path, piece->problems);
   b.SetUsing(using_);
   if (!b.Run(piece->doc)) b.MarkFailed();
@@ -1147,23 +1147,23 @@ bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std
   json doc;
   if (!ReadJsonFile(path, doc, error)) return false;
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
-    error = path + ": expected {\"scenes\": [\"name\", ...], \"start\": \"name\"}";
+    error = BareName(path) + ": expected {\"scenes\": [\"name\", ...], \"start\": \"name\"}";
     return false;
   }
   for (auto& [k, _] : doc.items())
     if (k != "scenes" && k != "start") {
-      error = path + ": unknown key " + Quote(k);
+      error = BareName(path) + ": unknown key " + Quote(k);
       return false;
     }
   names.clear();
   std::set<std::string> seen;
   for (auto& s : doc["scenes"]) {
     if (!s.is_string() || !IsValidSceneName(s.get<std::string>())) {
-      error = path + ": scenes: " + Shown(s) + " is not a scene name (letters, digits, '_' and '-')";
+      error = BareName(path) + ": scenes: " + Shown(s) + " is not a scene name (letters, digits, '_' and '-')";
       return false;
     }
     if (!seen.insert(s.get<std::string>()).second) {
-      error = path + ": scenes: " + Quote(s.get<std::string>()) + " is listed twice";
+      error = BareName(path) + ": scenes: " + Quote(s.get<std::string>()) + " is listed twice";
       return false;
     }
     names.push_back(s.get<std::string>());
@@ -1172,7 +1172,7 @@ bool ReadBuildList(const std::string& path, std::vector<std::string>& names, std
   if (doc.contains("start")) {
     const json& st = doc["start"];
     if (!st.is_string() || !seen.count(st.get<std::string>())) {
-      error = path + ": start: " + Shown(st) + " is not one of the scenes listed";
+      error = BareName(path) + ": start: " + Shown(st) + " is not one of the scenes listed";
       return false;
     }
     start = st.get<std::string>();

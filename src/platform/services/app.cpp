@@ -5,12 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
 
+#include "platform/services/quote.h"
 #include "platform/services/log.h"
 
 extern char** environ;
@@ -31,9 +38,45 @@ bool IsSafeWebLink(const std::string& url) {
   return true;
 }
 
+#ifndef __EMSCRIPTEN__
+namespace {
+// Openers that had not finished when last looked at.
+std::mutex& PendingLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<pid_t>& Pending() {
+  static std::vector<pid_t> p;
+  return p;
+}
+
+// The opener hands the link to the browser and exits; until it is waited for it stays a
+// zombie. A thread of its own waits for each, so the game thread never does; without a thread
+// to be had, those still running are looked at again at the next link.
+void ReapWhenDone(pid_t pid) {
+  {
+    std::lock_guard<std::mutex> lock(PendingLock());
+    auto& pending = Pending();
+    pending.erase(std::remove_if(pending.begin(), pending.end(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }),
+                  pending.end());
+  }
+  try {
+    std::thread([pid] {
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) return;
+    std::lock_guard<std::mutex> lock(PendingLock());
+    Pending().push_back(pid);
+  }
+}
+}  // namespace
+#endif
+
 bool AppServices::OpenURL(const std::string& url) {
   if (!IsSafeWebLink(url)) {
-    Log::Warn("refused to open link \"" + url + "\": only http and https links open");
+    Log::Warn("refused to open link " + QuoteName(url) + ": only http and https links open");
     return false;
   }
 #ifdef __EMSCRIPTEN__
@@ -47,7 +90,7 @@ bool AppServices::OpenURL(const std::string& url) {
         return 1;
       },
       url.c_str());
-  if (!opened) Log::Warn("the browser did not open \"" + url + "\" (a pop-up blocker?)");
+  if (!opened) Log::Warn("the browser did not open " + QuoteName(url) + " (a pop-up blocker?)");
   return opened != 0;
 #else
   // No shell: the link is one argument of the opener, whatever characters it holds.
@@ -55,12 +98,10 @@ bool AppServices::OpenURL(const std::string& url) {
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
   if (rc != 0) {
-    Log::Warn("could not start xdg-open for \"" + url + "\"");
+    Log::Warn("could not start xdg-open for " + QuoteName(url));
     return false;
   }
-  // Reap without blocking the game: the opener detaches from the browser itself.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  ReapWhenDone(pid);
   return true;
 #endif
 }

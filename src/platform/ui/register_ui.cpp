@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/boot.h"
+#include "platform/services/quote.h"
 #include "platform/core/registry.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
@@ -49,7 +50,7 @@ void PicturePixels::Decode() const {
     v_.assign(data, data + deferredBytes_);
   } else {
     // The file changed or went away since it loaded: the picture keeps its size, clear.
-    Log::Error(source_->path + ": the picture's pixels could not be read; it draws clear");
+    Log::Error(BareName(source_->path) + ": the picture's pixels could not be read; it draws clear");
     v_.assign(deferredBytes_, 0);
   }
   if (data) stbi_image_free(data);

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "platform/boot.h"
+#include "platform/services/quote.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui_system.h"
@@ -72,9 +73,14 @@ void Button::Describe(Fields<Button>& f) {
       .Add("onDown", &Button::onDown)
       .Add("interactable", &Button::interactable)
       .Check([](Button& b, std::vector<std::string>& p) {
-        // Only a target that carries the operation can say what argument it takes.
+        // A press of a button whose target lacks the operation would do nothing but warn, at
+        // every press; only a target that carries it can say what argument it takes.
         GameObject* t = b.target.get();
         if (!t || b.operation.empty()) return;
+        if (!b.component.empty() && !Registry::Get().Find(b.component)) {
+          p.push_back("component: unknown component kind " + QuoteName(b.component));
+          return;
+        }
         for (auto& c : t->components()) {
           const ComponentKind* k = c->kind();
           if (!k || (!b.component.empty() && k->name != b.component)) continue;
@@ -83,18 +89,21 @@ void Button::Describe(Fields<Button>& f) {
           ArgType given = ArgTypeOf(b.argument);
           if (op->second.argument == given) return;
           if (op->second.argument == ArgType::None)
-            p.push_back("argument: operation \"" + b.operation + "\" takes no argument");
+            p.push_back("argument: operation " + QuoteName(b.operation) + " takes no argument");
           else
-            p.push_back("argument: operation \"" + b.operation + "\" needs an argument of type " + ArgTypeName(op->second.argument) +
+            p.push_back("argument: operation " + QuoteName(b.operation) + " needs an argument of type " + ArgTypeName(op->second.argument) +
                         ", given " + (given == ArgType::None ? "none" : ArgTypeName(given)));
           return;
         }
+        p.push_back("operation: object " + QuoteName(t->name()) + " has no " +
+                    (b.component.empty() ? std::string("component") : b.component) + " with operation " +
+                    QuoteName(b.operation));
       });
 }
 
 bool Button::Press() {
   if (!interactable) return false;
-  const std::string where = "button \"" + gameObject().name() + "\": ";
+  const std::string where = "button " + QuoteName(gameObject().name()) + ": ";
   GameObject* t = target.get();
   if (!t) {
     Log::Warn(where + "no target object");

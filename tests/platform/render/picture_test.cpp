@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -391,6 +393,12 @@ TEST_F(PictureTest, AScreenshotFileDecodesToThePixelsReadBack) {
   EXPECT_FALSE(SavePng(path, kW, kH, std::vector<uint8_t>(10), error)) << "too few pixels";
   EXPECT_FALSE(SavePng("/nonexistent-folder/x.png", kW, kH, pixels, error));
   EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos) << error;
+  // Nobody reads the FIFO: a plain open for writing would wait for a reader for good.
+  const std::string fifo = ::testing::TempDir() + "picture_test_fifo_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(SavePng(fifo, kW, kH, pixels, error));
+  std::remove(fifo.c_str());
+  EXPECT_EQ(error, fifo + ": not a regular file (a FIFO)");
 }
 
 }  // namespace

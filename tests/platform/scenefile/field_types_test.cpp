@@ -56,7 +56,11 @@ class Ledger : public Component {
         .Enum("releases", &Ledger::releases, {{"Norvane", 0}, {"Cobalt", 3}})
         .Add("onDone", &Ledger::onDone)
         .Add("stages", &Ledger::stages)
-        .Add("pick", &Ledger::pick);
+        .Add("pick", &Ledger::pick)
+        .Add("budget", &Ledger::budget)
+        .Range(0, 5)
+        .Add("prices", &Ledger::prices)
+        .Range(-1, 1000);
   }
   Slot main;
   std::vector<Slot> slots;
@@ -65,6 +69,8 @@ class Ledger : public Component {
   SceneEvent onDone;
   std::vector<SceneEvent> stages;
   OperationArgument pick;
+  int budget = 5;
+  std::vector<int> prices;
 };
 
 // Holds a template of the file so the test can copy it.
@@ -170,6 +176,10 @@ const BadField kBadFields[] = {
       "Ledger: releases: 1: expected one of Norvane, Cobalt, got int 1"}},
     {"EnumInsideARecord", R"([{ "type": "Ledger", "main": { "release": "Beta" } }])",
      {"Ledger: main.release: unknown name \"Beta\"; the names are Norvane, Cobalt"}},
+    {"IntsOutsideTheirRange", R"([{ "type": "Ledger", "budget": -2147483648, "prices": [-1, 1000, 1001, -2] }])",
+     {"Ledger: budget: expected int from 0 to 5, got int -2147483648",
+      "Ledger: prices: 2: expected int from -1 to 1000, got int 1001",
+      "Ledger: prices: 3: expected int from -1 to 1000, got int -2"}},
     {"ArgumentNotAValue", R"([{ "type": "Ledger", "pick": 1.5 }])",
      {"Ledger: pick: expected int, bool or string, got float 1.5"}},
     {"EventNotAList", R"([{ "type": "Ledger", "onDone": { "target": "@ear" } }])",

@@ -90,6 +90,18 @@ const std::vector<Case>& Cases() {
         "FILE: object \"a\": \"No\\rne\": unknown component kind"}},
       {"CurveKeyPastTheBound", R"({"objects": [{"id": "a", "components": [{"type": "TemplateUser", "Ease": {"keys": [[0, 1e300]]}}]}]})",
        {"FILE: object \"a\": TemplateUser: Ease: curve key 0: array holding float 1e+300, beyond the -1e6..1e6 a scene number may take"}},
+      // The parser takes a NUL for the end of its input: the second object went unread.
+      {"NulThenMoreText", std::string("{\"objects\": []}\0{\"objects\": [{\"id\": 1}]}", 38),
+       {"FILE: line 1, column 15: a NUL byte; a file of the game holds text only"}},
+      // The parser's "last read" excerpt is the file's own bytes.
+      {"ExcerptWithADelete", "{\"objects\": [tr\x7f\xfe]}",
+       {"FILE: line 1, column 16: malformed JSON: syntax error while parsing value - invalid literal; last read: "
+        "'\"objects\": [tr\\u007f'"}},
+      {"ExcerptWithAStrayByte", "{\"objects\": [{\"id\": \"a\xff\x1b\"}]}",
+       {"FILE: line 1, column 23: malformed JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 "
+        "byte; last read: '\"a\\xff'"}},
+      {"NameWithAC1Control", "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"TemplateUser\", \"Prefab\": \"#t\\u009b\"}]}]}",
+       {"FILE: object \"a\": TemplateUser: Prefab: no template \"#t\\u009b\" in this file"}},
       {"ParentChainPastTheLimit", ParentChain(100000),
        {"FILE: object \"o257\": parent: nested deeper than 256 parents",
         "FILE: objects: 99742 more objects nested too deep"}},
@@ -117,6 +129,16 @@ TEST_P(HostileScene, IsRefusedInLinesThatNameTheFileAndKeepToOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileScene, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostileFile, AFileNameThatWouldForgeALineIsQuoted) {
+  std::string path = Write("x\x1b[2J\nforged: \xff.json", "[]");
+  std::string shown = "\"" + (dir_ / "x").string() + "\\u001b[2J\\nforged: \\xff.json\"";
+  EXPECT_EQ(ValidateSceneFile(path), std::vector<std::string>{shown + ": a scene file holds one JSON object, got array"});
+  std::string broken = Write("y\n.json", "{");
+  auto problems = ValidateSceneFile(broken);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].rfind("\"" + (dir_ / "y").string() + "\\n.json\": line 1", 0), 0u) << problems[0];
+}
 
 TEST_F(HostileFile, LongChainsOfTemplatesAreRefusedAndChainsWithinTheLimitsLoad) {
   // 30 000 templates each naming the next: walked without recursion, and refused, as the

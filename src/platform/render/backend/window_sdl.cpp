@@ -14,6 +14,8 @@
 #include <string>
 
 #include "platform/boot.h"
+#include "platform/services/quote.h"
+#include "platform/services/regular_file.h"
 #include "platform/render/backend/sdl_library.h"
 #include "platform/render/window.h"
 #include "platform/services/log.h"
@@ -292,12 +294,24 @@ bool SavePng(const std::string& path, int width, int height, const std::vector<u
   }
   // Every row written as it is: the library's default tries all five filters on each row, which
   // made a 1280x720 screenshot three times as slow to write for half a percent less file.
+  // Opened by us: only a regular file is written, so a FIFO there cannot hold the exit.
+  RegularFile out = RegularFile::OpenToWrite(path, error);
+  if (!out.ok()) return false;
+  struct Sink {
+    RegularFile* file;
+    bool ok = true;
+  } sink{&out};
   const int filter = stbi_write_force_png_filter;
   stbi_write_force_png_filter = 0;
-  const bool written = stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+  const bool encoded = stbi_write_png_to_func(
+                           [](void* context, void* data, int size) {
+                             auto* s = static_cast<Sink*>(context);
+                             s->ok = s->ok && s->file->WriteAll(static_cast<const char*>(data), size_t(size));
+                           },
+                           &sink, width, height, 4, rgba.data(), width * 4) != 0;
   stbi_write_force_png_filter = filter;
-  if (!written) {
-    error = "cannot write " + path;
+  if (!encoded || !sink.ok) {
+    error = BareName(path) + ": cannot write the picture";
     return false;
   }
   return true;

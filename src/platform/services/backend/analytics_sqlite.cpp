@@ -11,6 +11,7 @@
 
 #include "platform/services/analytics.h"
 #include "platform/services/backend/store_file.h"
+#include "platform/services/quote.h"
 #include "platform/services/log.h"
 
 namespace sr {
@@ -42,7 +43,7 @@ class SqliteAnalytics : public Analytics {
     sqlite3_bind_text(insert_, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(insert_, 2, json.data(), int(json.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(insert_) != SQLITE_DONE)
-      Log::Error("analytics " + path_ + ": event \"" + name + "\" not saved: " + sqlite3_errmsg(db_));
+      Log::Error("analytics " + BareName(path_) + ": event " + QuoteName(name) + " not saved: " + sqlite3_errmsg(db_));
     sqlite3_reset(insert_);
     sqlite3_clear_bindings(insert_);
   }
@@ -153,11 +154,11 @@ std::unique_ptr<Analytics> OpenSqliteAnalytics(const std::string& path) {
   std::string why;
   // As private as the preference store beside it, and never a FIFO's blocking open.
   if (!MakePrivateFolder(std::filesystem::path(path).parent_path().string(), why) || !PrepareStoreFile(path, why)) {
-    Log::Error("analytics " + path + " cannot be used (" + why + "); events are kept in memory only");
+    Log::Error("analytics " + BareName(path) + " cannot be used (" + why + "); events are kept in memory only");
     return std::make_unique<Analytics>();
   }
   if (auto a = SqliteAnalytics::Open(path, why)) return a;
-  Log::Error("analytics " + path + " cannot be used (" + why + "); events are kept in memory only");
+  Log::Error("analytics " + BareName(path) + " cannot be used (" + why + "); events are kept in memory only");
   return std::make_unique<Analytics>();
 }
 

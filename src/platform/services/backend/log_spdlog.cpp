@@ -1,12 +1,14 @@
 // The debug log: spdlog to stderr, plus any live LogCapture (tests read component log lines).
 #include "platform/services/log.h"
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <mutex>
+
+#include "platform/services/regular_file.h"
 
 namespace sr {
 namespace {
@@ -42,6 +44,25 @@ LogLevel& MinLevel() {
   static LogLevel l = LogLevel::Debug;
   return l;
 }
+// The log file, opened by us so that only a regular file is taken (a FIFO would hold the
+// game at its first line). Each line goes to the file as it is written: a run that is
+// killed keeps what it logged.
+class FileSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit FileSink(RegularFile file) : file_(std::move(file)) {}
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    file_.WriteAll(line.data(), line.size());
+  }
+  void flush_() override {}
+
+ private:
+  RegularFile file_;
+};
+
 spdlog::level::level_enum ToSpd(LogLevel l) {
   switch (l) {
     case LogLevel::Debug: return spdlog::level::debug;
@@ -63,19 +84,18 @@ void Write(LogLevel level, const std::string& line) {
 void SetLevel(LogLevel min) { MinLevel() = min; }
 void SetConsoleLevel(LogLevel min) { Console()->set_level(ToSpd(min)); }
 bool ToFile(const std::string& path, std::string& error) {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  try {
-    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
-    sink->set_level(spdlog::level::debug);
-    sink->set_pattern("[%l] %v");
-    Logger()->sinks().push_back(sink);
-    // Every line reaches the file at once: a run that is killed keeps what it logged.
-    Logger()->flush_on(spdlog::level::debug);
-    return true;
-  } catch (const spdlog::spdlog_ex& e) {
-    error = "cannot write the log file " + path + ": " + e.what();
+  std::string why;
+  RegularFile file = RegularFile::OpenToWrite(path, why);
+  if (!file.ok()) {
+    error = "cannot write the log file: " + why;
     return false;
   }
+  std::lock_guard<std::mutex> lock(LogMutex());
+  auto sink = std::make_shared<FileSink>(std::move(file));
+  sink->set_level(spdlog::level::debug);
+  sink->set_pattern("[%l] %v");
+  Logger()->sinks().push_back(sink);
+  return true;
 }
 }  // namespace Log
 
