@@ -50,7 +50,7 @@ void RegisterAllComponents() {
 
 std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   RegisterAllComponents();
-  SetUpAssetRoots(opt.assetDir);
+  if (!SetUpAssetRoots(opt.assetDir, error)) return nullptr;
 
   auto world = std::make_unique<World>();
   world->random().Seed(opt.seed);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/asset_roots.h"
 #include "app/frame_loop.h"
 #include "platform/services/log.h"
 
@@ -122,6 +123,12 @@ int main(int argc, char** argv) {
   }
 
   if (validate->parsed()) return sr::RunValidate(paths);
+  // Without its assets the game has nothing to show: say where it looked, before a window or
+  // a sound output opens.
+  if (std::string error; !sr::SetUpAssetRoots(opt.assetDir, error)) {
+    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+    return 1;
+  }
   if (!opt.screenshot.empty()) return sr::RunScreenshot(opt);
   if (opt.headless) return sr::RunHeadless(opt);
   return sr::RunWindow(opt);

@@ -57,7 +57,10 @@ int RunValidate(const std::vector<std::string>& paths) {
   RegisterAllComponents();
   SetPicturesDecodedOnLoad(true);
   // Asset names in the scenes resolve against the game's own folders, wherever it runs from.
-  SetUpAssetRoots("");
+  if (std::string error; !SetUpAssetRoots("", error)) {
+    std::cerr << "shardrun: " << error << "\n";
+    return 1;
+  }
   std::vector<std::string> targets = paths;
   if (targets.empty())
     for (const auto& root : AssetStore::Get().roots())
