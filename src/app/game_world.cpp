@@ -80,6 +80,9 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
     app = std::make_shared<FakeAppServices>();
   else
     app = std::make_shared<AppServices>();
+#ifdef __EMSCRIPTEN__
+  app->canQuit = false;
+#endif
   app->online = !opt.offline;
   world->SetApp(app);
 
