@@ -56,6 +56,11 @@ fi
 
 (cd web && cmake --preset web >/dev/null && cmake --build --preset web -j"$jobs" --target shardrun_web)
 if [ "${1:-}" = test ]; then
+  # No folder of this checkout is written into the page, so another folder builds the same bytes.
+  if grep -laF "$root" build/web/site/*; then
+    echo "web: the files above name the checkout's folder $root" >&2
+    exit 1
+  fi
   # The platform's tests under node. Left out (see web/CMakePresets.json): the picture tests
   # (PictureTest, Pictures/UiOrder, Methods/UiFill, Alphas/Blend: no GL context under node; the smoke test renders in Chromium instead), the sound tests (the
   # browser's OpenAL has no loopback device), and four that check what differs here on purpose:
@@ -67,5 +72,6 @@ if [ "${1:-}" = test ]; then
     test_platform_core test_platform_scenefile test_platform_services test_platform_physics \
     test_platform_ui test_platform_anim test_platform_fx test_platform_render &&
     ctest --preset web -j1)
+  node --test tools/web/serve_test.mjs
   node tools/web/smoke.mjs build/web/site
 fi
