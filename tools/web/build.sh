@@ -14,8 +14,8 @@ sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 
 # tcl builds SQLite's amalgamation; dpkg-dev unpacks source packages; the native compiler and
-# fonts are what the asset tools and the page's font come from.
-packages=(emscripten chromium dpkg-dev tcl cmake ninja-build pkg-config fonts-dejavu-core
+# fonts are what the asset tools and the page's font come from; oggenc compresses the music.
+packages=(emscripten chromium dpkg-dev tcl cmake ninja-build pkg-config fonts-dejavu-core vorbis-tools
   libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev libgtest-dev libgmock-dev)
 # A node that comes with its own npm (another vendor's build) conflicts with Debian's npm.
 command -v npm >/dev/null || packages+=(npm)
