@@ -1,6 +1,7 @@
 // What a sound costs to load and to play for the first time: reading a file's header (all a
 // scene load pays), decoding it on first use (what a first play pays on a sound device), and
-// the general mixing path that stereo and other sample sizes take, on the longest music file.
+// the general mixing path that stereo and other sample sizes take, on the longest music file
+// (Ogg Vorbis, as the game ships it).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,11 +12,11 @@
 using namespace sr;
 
 namespace {
-const std::string kMusic = std::string(SR_GENERATED_ASSET_DIR) + "/sounds/music_course_00.wav";
+const std::string kMusic = std::string(SR_GENERATED_ASSET_DIR) + "/sounds/music_course_00.ogg";
 
 std::shared_ptr<AudioClip> Load(benchmark::State& state) {
   std::string err;
-  auto clip = LoadWav(kMusic, err);
+  auto clip = LoadSound(kMusic, err);
   if (!clip) state.SkipWithError(err.c_str());
   return clip;
 }

@@ -2,7 +2,8 @@
 # lays out under /usr, with its library dependencies read off the executable.
 set(CPACK_PACKAGE_NAME shardrun)
 set(CPACK_PACKAGE_VENDOR "shardrun developers")
-set(CPACK_PACKAGE_CONTACT "shardrun developers <shardrun@localhost>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SR_HOMEPAGE}")
+set(CPACK_PACKAGE_CONTACT "${SR_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "A 3D arcade run: the camera flies forward through rooms of glass panes,
 boxes and ropes. Tap what stands in the way to shatter it or launch it; every

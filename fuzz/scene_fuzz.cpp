@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     sr::Log::SetConsoleLevel(sr::LogLevel::Error);
     sr::RegisterAllComponents();
-    sr::SetUpAssetRoots("");
+    std::string error;
+    sr::SetUpAssetRoots("", error);
     return true;
   }();
   (void)ready;

@@ -770,6 +770,8 @@ void AdsManagerHandler::didCompleteRewardedVideo(const std::string& location, in
 
 void AdsManagerHandler::showExitMenu() {
   if (duplicate_) return;
+  // A web page cannot close its own tab: a "Yes" there would do nothing, so nothing is asked.
+  if (!app().canQuit) return;
   if (exitDialogOpen_) {
     Log::Debug("ads: the exit dialog is already open");
     return;

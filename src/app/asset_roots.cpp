@@ -20,9 +20,11 @@ bool HasScenes(const fs::path& dir) {
 
 }  // namespace
 
+fs::path InstalledAssetDir(const fs::path& exeDir) { return (exeDir / SR_DATA_FROM_BIN).lexically_normal(); }
+
 std::vector<std::string> FindAssetRoots(const fs::path& exeDir, const std::vector<std::string>& builtIn) {
   // The generated sounds and pictures are installed among the hand-made assets: one root.
-  fs::path installed = (exeDir / SR_DATA_FROM_BIN).lexically_normal();
+  fs::path installed = InstalledAssetDir(exeDir);
   if (HasScenes(installed)) return {installed.string()};
 
   std::error_code ec;
@@ -38,21 +40,34 @@ std::vector<std::string> FindAssetRoots(const fs::path& exeDir, const std::vecto
   return {};
 }
 
-void SetUpAssetRoots(const std::string& assetDir) {
+bool SetUpAssetRoots(const std::string& assetDir, std::string& error) {
   AssetStore& store = AssetStore::Get();
-  // The compiled-in roots are the store's first ones; remember them before they are replaced.
+  // Roots the store was given before (inside the build tree only); remember them before they
+  // are replaced, as this runs again for each world.
   static const std::vector<std::string> builtIn = store.roots();
   if (!assetDir.empty()) {
     store.SetRoot(assetDir);
-    return;
+    return true;
   }
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return;
+  if (ec) {
+    if (!store.roots().empty()) return true;
+    error = "cannot tell where the game's executable is (" + ec.message() + "), so not where its assets are: " +
+            "pass --asset-dir";
+    return false;
+  }
   std::vector<std::string> roots = FindAssetRoots(exe.parent_path(), builtIn);
-  if (roots.empty()) return;
+  if (roots.empty()) {
+    // Folders the caller chose itself stand (the web page's preloaded ones).
+    if (!store.roots().empty()) return true;
+    error = "no game assets in " + InstalledAssetDir(exe.parent_path()).string() +
+            " (it has no scenes folder): reinstall the game, or pass --asset-dir";
+    return false;
+  }
   store.SetRoot(roots[0]);
   for (size_t i = 1; i < roots.size(); ++i) store.AddRoot(roots[i]);
+  return true;
 }
 
 }  // namespace sr

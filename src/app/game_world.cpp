@@ -54,7 +54,7 @@ void RegisterAllComponents() {
 
 std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   RegisterAllComponents();
-  SetUpAssetRoots(opt.assetDir);
+  if (!SetUpAssetRoots(opt.assetDir, error)) return nullptr;
 
   auto world = std::make_unique<World>();
   world->random().Seed(opt.seed);
@@ -84,6 +84,9 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
     app = std::make_shared<FakeAppServices>();
   else
     app = std::make_shared<AppServices>();
+#ifdef __EMSCRIPTEN__
+  app->canQuit = false;
+#endif
   app->online = !opt.offline;
   world->SetApp(app);
 

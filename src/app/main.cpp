@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/asset_roots.h"
 #include "app/frame_loop.h"
 #include "platform/services/quote.h"
 #include "platform/services/log.h"
@@ -215,6 +216,12 @@ int main(int argc, char** argv) {
   if (opt.watch && (opt.headless || !opt.screenshot.empty())) {
     std::fprintf(stderr, "shardrun: --watch: needs a window (not with --headless or --screenshot)\n");
     return 2;
+  }
+  // Without its assets the game has nothing to show: say where it looked, before a window or
+  // a sound output opens.
+  if (std::string error; !sr::SetUpAssetRoots(opt.assetDir, error)) {
+    std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+    return 1;
   }
   if (!opt.screenshot.empty()) return sr::RunScreenshot(opt);
   if (opt.headless) return sr::RunHeadless(opt);

@@ -59,7 +59,10 @@ int RunValidate(const std::vector<std::string>& paths, const std::string& assetD
   SetPicturesDecodedOnLoad(true);
   // Asset names in the scenes resolve against the folders the game would take them from,
   // wherever it runs from.
-  SetUpAssetRoots(assetDir);
+  if (std::string error; !SetUpAssetRoots(assetDir, error)) {
+    std::cerr << "shardrun: " << error << "\n";
+    return 1;
+  }
   std::vector<std::string> targets = paths;
   if (targets.empty())
     for (const auto& root : AssetStore::Get().roots())

@@ -35,8 +35,9 @@ struct AudioScope {
   ~AudioScope() { AudioSystem::Shutdown(); }
 };
 
-// The desktop icon the launcher shows, installed beside the game or painted in the build tree;
-// a window without one is only the poorer for it.
+// The desktop icon the launcher shows: installed in the prefix's share/icons, or painted beside
+// the executable in a build folder (no build path is compiled in); a window without one is only
+// the poorer for it.
 void LoadIcon(Window::Options& wo) {
   namespace fs = std::filesystem;
   const std::string name = std::string("icons/hicolor/64x64/apps/") + SR_APP_ID + ".png";
@@ -44,7 +45,7 @@ void LoadIcon(Window::Options& wo) {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   std::vector<fs::path> candidates;
   if (!ec) candidates.push_back(exe.parent_path().parent_path() / "share" / name);
-  candidates.push_back(fs::path(SR_BUILD_ICONS) / name.substr(std::string("icons/").size()));
+  if (!ec) candidates.push_back(exe.parent_path() / "generated-icons" / name.substr(std::string("icons/").size()));
   for (const fs::path& p : candidates) {
     int w = 0, h = 0, channels = 0;
     if (!fs::exists(p, ec)) continue;

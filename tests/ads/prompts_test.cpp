@@ -150,5 +150,17 @@ TEST(AdsPanel, HoldingBackKeepsOneExitDialog) {
   EXPECT_EQ(a.w.dialogs().top()->title, "Exit Game");
 }
 
+TEST(AdsPanel, BackOpensNoExitDialogWhereTheGameCannotQuit) {
+  AdsWorld a;
+  a.Make(kList);
+  MakePanel(a);
+  a.app->canQuit = false;
+  a.w.SetBackHeld(true);
+  for (int i = 0; i < 3; ++i) a.Frame();
+  a.ads->showExitMenu();
+  EXPECT_EQ(a.w.dialogs().openCount(), 0u);
+  EXPECT_FALSE(a.app->quitRequested);
+}
+
 }  // namespace
 }  // namespace sr::test

@@ -1,5 +1,5 @@
 // Which asset folders the game picks from where its executable sits: an installed prefix,
-// a carried assets/ folder, or the build tree compiled in.
+// a carried assets/ folder (as a build folder is), or the roots a build-tree program had.
 #include "app/asset_roots.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +60,11 @@ TEST_F(AssetRoots, TheBuildTreeServesABinaryBuiltInIt) {
   // A share/shardrun without scenes (a half-removed install) is not an asset folder.
   Dir("share/shardrun/sounds");
   EXPECT_EQ(sr::FindAssetRoots(base_ / "build", builtIn), builtIn);
+}
+
+TEST(InstalledAssetDir, IsTheSharedFolderBesideTheGamesFolder) {
+  EXPECT_EQ(sr::InstalledAssetDir("/usr/games"), fs::path("/usr/share/shardrun"));
+  EXPECT_EQ(sr::InstalledAssetDir("/opt/x/games/"), fs::path("/opt/x/share/shardrun"));
 }
 
 TEST_F(AssetRoots, NothingFoundLeavesTheChoiceToTheCaller) {

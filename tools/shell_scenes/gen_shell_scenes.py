@@ -92,7 +92,7 @@ def managers(s, music):
     s.obj("wallet", "Wallet", components=[{"type": "StoreScriptHandler", "rewardPerLevels": [100, 150, 200],
                                            "costOfProduct": [0, 100, 250]}])
     s.obj("sound_manager", "SoundManager", components=[{
-        "type": "SoundManager", "mainMenuSound": "sounds/music_calm.wav", "gamePlaySound": "sounds/music_tense.wav",
+        "type": "SoundManager", "mainMenuSound": "sounds/music_calm.ogg", "gamePlaySound": "sounds/music_tense.ogg",
         "buttonClick": "sounds/click.wav", "levelFailed": "sounds/jingle_lose.wav",
         "levelComplete": "sounds/jingle_win.wav", "musicSource": "@sm_music", "sfxSource": "@sm_sfx",
         "levelFail_CompleteSource": "@sm_jingles"}])
@@ -123,7 +123,7 @@ def menu():
         s.obj(pid + "_head", "Head", pid, position=[0, 0.85 if shape == "box" and sc[1] > 1 else 0.75, 0],
               scale=[0.45, 0.45, 0.45], components=[{"type": "MeshRenderer", "shape": "sphere",
                                                      "color": [0.96, 0.86, 0.72, 1]}])
-    managers(s, "sounds/music_calm.wav")
+    managers(s, "sounds/music_calm.ogg")
 
     s.canvas("ui")
     s.obj("menu", "MenuController", components=[
@@ -208,7 +208,7 @@ def gameplay():
         "type": "Camera", "fieldOfView": 60.0, "nearClip": 0.1, "farClip": 80.0, "background": [0.17, 0.2, 0.28, 1]}])
     s.obj("sun", "Sun", components=[{"type": "Light", "color": [1, 0.96, 0.9, 1], "intensity": 1.1,
                                      "direction": [-0.4, -1.0, 0.6]}])
-    managers(s, "sounds/music_tense.wav")
+    managers(s, "sounds/music_tense.ogg")
     s.obj("flow", "GameplayFlow", components=[{
         "type": "GameplayScript_Handler", "objDialoug": "@objective", "objText": "@objective_text",
         "gpButtons": ["@pause_btn"], "loadingScreen": "@loading", "loadingScreenDisplayTime": 1.0,

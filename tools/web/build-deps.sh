@@ -9,6 +9,9 @@ prefix="$deps/prefix"
 src="$deps/src"
 jobs="${SR_WEB_JOBS:-4}"
 export NODE_PATH=/usr/share/nodejs
+# Every compile of the libraries names its files relative to the checkout, so the page built
+# from them is the same bytes in any folder.
+export EMCC_CFLAGS="-ffile-prefix-map=$root/="
 
 packages=(libsdl2 freetype libsdl2-ttf bullet sqlite3)
 versions=""

@@ -14,8 +14,8 @@ sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 
 # tcl builds SQLite's amalgamation; dpkg-dev unpacks source packages; the native compiler and
-# fonts are what the asset tools and the page's font come from.
-packages=(emscripten python3 chromium dpkg-dev tcl cmake ninja-build pkg-config fonts-dejavu-core
+# fonts are what the asset tools and the page's font come from; oggenc compresses the music.
+packages=(emscripten python3 chromium dpkg-dev tcl cmake ninja-build pkg-config fonts-dejavu-core vorbis-tools
   libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev libgtest-dev libgmock-dev)
 # A node that comes with its own npm (another vendor's build) conflicts with Debian's npm.
 command -v npm >/dev/null || packages+=(npm)
@@ -56,6 +56,11 @@ fi
 
 (cd web && cmake --preset web >/dev/null && cmake --build --preset web -j"$jobs" --target shardrun_web)
 if [ "${1:-}" = test ]; then
+  # No folder of this checkout is written into the page, so another folder builds the same bytes.
+  if grep -laF "$root" build/web/site/*; then
+    echo "web: the files above name the checkout's folder $root" >&2
+    exit 1
+  fi
   # The platform's tests under node. Left out (see web/CMakePresets.json): the picture tests
   # (PictureTest, Pictures/UiOrder, Methods/UiFill, Alphas/Blend: no GL context under node; the smoke test renders in Chromium instead), the sound tests (the
   # browser's OpenAL has no loopback device), and four that check what differs here on purpose:
@@ -68,5 +73,6 @@ if [ "${1:-}" = test ]; then
     test_platform_core test_platform_scenefile test_platform_services test_platform_physics \
     test_platform_ui test_platform_anim test_platform_fx test_platform_render &&
     ctest --preset web -j1)
+  node --test tools/web/serve_test.mjs
   node tools/web/smoke.mjs build/web/site
 fi

@@ -14,16 +14,52 @@ const failures = [];
 const check = (ok, what) => { console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`); if (!ok) failures.push(what); };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// What a player on an ordinary line waits for and downloads: a fresh profile on a throttled
+// network (20 Mbit/s down and up, 40 ms latency) opens the menu, then comes back. The time to
+// the first menu frame is printed against its goal of 3 s, not held to it (the machine's load
+// sets it too); the second visit must come from the browser's cache.
+async function measureDelivery(launchOptions, base) {
+  // A browser of its own: a new profile has an empty cache, and its disk cache holds the data
+  // package, which an in-memory incognito cache is too small for.
+  const browser = await puppeteer.launch(launchOptions);
+  try {
+    const page = await browser.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions',
+      { offline: false, latency: 40, downloadThroughput: 20e6 / 8, uploadThroughput: 20e6 / 8 });
+    let bytes = 0;
+    cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+    const visit = async () => {
+      bytes = 0;
+      await page.goto(`${base}/?answer=Ok`);
+      await page.waitForFunction('window.srFirstFrameMs !== undefined || document.getElementById("status").className === "error"',
+        { timeout: 180000 });
+      const ms = await page.evaluate('window.srFirstFrameMs');
+      await sleep(500);  // what the menu fetches after its first frame counts to the visit
+      return { ms, bytes };
+    };
+    const first = await visit();
+    const second = await visit();
+    const mb = (n) => (n / 1e6).toFixed(2);
+    check(typeof first.ms === 'number', `throttled first menu frame after ${(first.ms / 1000).toFixed(2)} s (goal 3 s), ${mb(first.bytes)} MB transferred`);
+    check(second.bytes < 100e3, `second visit transferred ${(second.bytes / 1e3).toFixed(1)} KB (under 100 KB), menu after ${(second.ms / 1000).toFixed(2)} s`);
+  } finally {
+    await browser.close();
+  }
+}
+
 const server = await serve(site);
 // A first launch asks for consent: the page's answer=Ok presses "Ok" as a player would.
 const url = `http://127.0.0.1:${server.address().port}/?scene=course_01&answer=Ok`;
-const browser = await puppeteer.launch({
+const launchOptions = {
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: 'new',
   args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
     '--window-size=960,540'],
   defaultViewport: { width: 960, height: 540 },
-});
+};
+const browser = await puppeteer.launch(launchOptions);
 let code = 1;
 try {
   const page = await browser.newPage();
@@ -92,6 +128,7 @@ try {
   check(after === token, `a preference survives a reload (${after || 'nothing'} read back)`);
 
   check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await measureDelivery(launchOptions, `http://127.0.0.1:${server.address().port}`);
   code = failures.length ? 1 : 0;
 } catch (e) {
   console.log(`FAIL ${e.stack || e}`);

@@ -1,4 +1,4 @@
-// Audio: clips from WAV files, audio players on objects and the global listener. The choice of
+// Audio: clips from WAV and Ogg Vorbis files, audio players on objects and the global listener. The choice of
 // output (a sound device, silence, or a loopback that tests read back) is made at start-up.
 #pragma once
 #include <atomic>
@@ -56,12 +56,33 @@ class ClipSamples {
   mutable std::mutex decoding_;  // a clip loaded on one thread may be first played on another
 };
 
+// An Ogg Vorbis file read a piece at a time, mixed down to 16-bit mono: what a long clip plays
+// from on a sound device, so that its samples are never held whole.
+class SoundStream {
+ public:
+  // Null when the file cannot be opened as Ogg Vorbis.
+  static std::unique_ptr<SoundStream> Open(const std::string& path);
+  ~SoundStream();
+  SoundStream(const SoundStream&) = delete;
+  SoundStream& operator=(const SoundStream&) = delete;
+  // Up to `frames` frames into `out`; fewer only at the end of the file.
+  size_t Read(int16_t* out, size_t frames);
+  bool Rewind();  // back to the first frame
+
+ private:
+  struct Decoder;
+  explicit SoundStream(Decoder* d) : d_(d) {}
+  Decoder* d_;
+};
+
 class AudioClip : public Asset {
  public:
   AudioClip();
   ~AudioClip() override;  // lets the output free what it made for this clip
   ClipSamples samples;    // mono
   int sampleRate = 44100;
+  // Set for a long Ogg Vorbis clip: a sound device plays it from this file as it goes.
+  std::string streamFrom;
   float length() const { return sampleRate ? float(samples.size()) / float(sampleRate) : 0.f; }
 };
 
@@ -69,6 +90,10 @@ class AudioClip : public Asset {
 // Null with `error` set when the file is missing or not a WAV we can read. Only the file's
 // header is read here; its samples are read and decoded on first use.
 std::shared_ptr<AudioClip> LoadWav(const std::string& fullPath, std::string& error);
+// Reads an Ogg Vorbis file the same way: its header now, its samples on first use.
+std::shared_ptr<AudioClip> LoadVorbis(const std::string& fullPath, std::string& error);
+// LoadVorbis for a name ending in .ogg, LoadWav for any other.
+std::shared_ptr<AudioClip> LoadSound(const std::string& fullPath, std::string& error);
 // The same from bytes already in memory, decoded at once; `name` only labels errors.
 std::shared_ptr<AudioClip> ParseWav(const std::vector<uint8_t>& bytes, const std::string& name,
                                     std::string& error);

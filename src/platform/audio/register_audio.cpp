@@ -6,7 +6,7 @@ namespace sr {
 void RegisterAudioComponents() {
   Registry::Get().Register<AudioSource>();
   AssetStore::Get().RegisterLoader("sound", [](const std::string& fullPath, std::string& error) -> std::shared_ptr<Asset> {
-    return LoadWav(fullPath, error);
+    return LoadSound(fullPath, error);
   });
 }
 }  // namespace sr

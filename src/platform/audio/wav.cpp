@@ -1,5 +1,8 @@
-// WAV reading: RIFF/WAVE with PCM or float samples, mixed down to 16-bit mono. A file's header
-// is read when it loads and its samples when they are first used.
+// Sound files: RIFF/WAVE with PCM or float samples, and Ogg Vorbis, mixed down to 16-bit mono.
+// A file's header is read when it loads and its samples when they are first used.
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -141,7 +144,32 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 struct ClipSamples::Source {
   std::string path;
   Layout layout;
+  bool vorbis = false;  // an Ogg Vorbis file: `layout` holds only its channels and rate
 };
+
+namespace {
+struct VorbisCloser {
+  void operator()(stb_vorbis* v) const { stb_vorbis_close(v); }
+};
+using Vorbis = std::unique_ptr<stb_vorbis, VorbisCloser>;
+
+// Decodes `frames` frames of the Ogg Vorbis file at `path`, mixed to mono; false when it
+// cannot be read or ends early.
+bool DecodeVorbis(const std::string& path, size_t frames, std::vector<int16_t>& out) {
+  int err = 0;
+  Vorbis v(stb_vorbis_open_filename(path.c_str(), &err, nullptr));
+  if (!v) return false;
+  out.resize(frames);
+  size_t done = 0;
+  while (done < frames) {
+    int want = int(std::min<size_t>(frames - done, 1 << 16));
+    int got = stb_vorbis_get_samples_short_interleaved(v.get(), 1, out.data() + done, want);
+    if (got <= 0) break;
+    done += size_t(got);
+  }
+  return done == frames;
+}
+}  // namespace
 
 ClipSamples::ClipSamples() = default;
 ClipSamples::~ClipSamples() = default;
@@ -170,13 +198,17 @@ void ClipSamples::Decode() const {
   std::lock_guard lock(decoding_);
   if (!source_) return;  // another thread got here first
   const Layout& l = source_->layout;
-  std::vector<uint8_t> bytes(deferredFrames_ * l.frameBytes());
-  File f(std::fopen(source_->path.c_str(), "rb"));
-  bool ok = f && std::fseek(f.get(), long(l.dataAt), SEEK_SET) == 0 &&
-            std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-  if (ok) {
-    DecodeFrames(bytes.data(), deferredFrames_, l, v_);
+  bool ok = false;
+  if (source_->vorbis) {
+    ok = DecodeVorbis(source_->path, deferredFrames_, v_);
   } else {
+    std::vector<uint8_t> bytes(deferredFrames_ * l.frameBytes());
+    File f(std::fopen(source_->path.c_str(), "rb"));
+    ok = f && std::fseek(f.get(), long(l.dataAt), SEEK_SET) == 0 &&
+         std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    if (ok) DecodeFrames(bytes.data(), deferredFrames_, l, v_);
+  }
+  if (!ok) {
     // The file changed or went away since it loaded: the clip keeps its length, silent.
     Log::Error(BareName(source_->path) + ": the sound's samples could not be read; it plays silent");
     v_.assign(deferredFrames_, 0);
@@ -220,6 +252,73 @@ std::shared_ptr<AudioClip> LoadWav(const std::string& fullPath, std::string& err
   size_t frames = l.frames();
   clip->samples.Defer(std::make_unique<ClipSamples::Source>(ClipSamples::Source{fullPath, l}), frames);
   return clip;
+}
+
+struct SoundStream::Decoder {
+  stb_vorbis* v = nullptr;
+};
+
+std::unique_ptr<SoundStream> SoundStream::Open(const std::string& path) {
+  int err = 0;
+  stb_vorbis* v = stb_vorbis_open_filename(path.c_str(), &err, nullptr);
+  if (!v) return nullptr;
+  return std::unique_ptr<SoundStream>(new SoundStream(new Decoder{v}));
+}
+
+SoundStream::~SoundStream() {
+  stb_vorbis_close(d_->v);
+  delete d_;
+}
+
+size_t SoundStream::Read(int16_t* out, size_t frames) {
+  size_t done = 0;
+  while (done < frames) {
+    int want = int(std::min<size_t>(frames - done, 1 << 16));
+    int got = stb_vorbis_get_samples_short_interleaved(d_->v, 1, out + done, want);
+    if (got <= 0) break;
+    done += size_t(got);
+  }
+  return done;
+}
+
+bool SoundStream::Rewind() { return stb_vorbis_seek_start(d_->v) != 0; }
+
+std::shared_ptr<AudioClip> LoadVorbis(const std::string& fullPath, std::string& error) {
+  int err = 0;
+  Vorbis v(stb_vorbis_open_filename(fullPath.c_str(), &err, nullptr));
+  if (!v) {
+    std::FILE* probe = std::fopen(fullPath.c_str(), "rb");
+    error = fullPath + (probe ? ": not an Ogg Vorbis file we can read (error " + std::to_string(err) + ")"
+                              : std::string(": cannot open the sound file"));
+    if (probe) std::fclose(probe);
+    return nullptr;
+  }
+  stb_vorbis_info info = stb_vorbis_get_info(v.get());
+  if (info.sample_rate < 1000 || info.sample_rate > 384000) {
+    error = fullPath + ": bad sample rate " + std::to_string(info.sample_rate);
+    return nullptr;
+  }
+  size_t frames = stb_vorbis_stream_length_in_samples(v.get());
+  auto clip = std::make_shared<AudioClip>();
+  clip->sampleRate = int(info.sample_rate);
+  auto source = std::make_unique<ClipSamples::Source>();
+  source->path = fullPath;
+  source->layout.channels = info.channels;
+  source->layout.rate = int(info.sample_rate);
+  source->vorbis = true;
+  clip->samples.Defer(std::move(source), frames);
+  // Music and other long sounds play from the file; short ones are decoded at their first play.
+  constexpr double kStreamedFromSeconds = 4.0;
+  if (double(frames) >= kStreamedFromSeconds * double(info.sample_rate)) clip->streamFrom = fullPath;
+  return clip;
+}
+
+std::shared_ptr<AudioClip> LoadSound(const std::string& fullPath, std::string& error) {
+  auto endsWith = [&](const char* ext) {
+    size_t n = std::strlen(ext);
+    return fullPath.size() >= n && fullPath.compare(fullPath.size() - n, n, ext) == 0;
+  };
+  return endsWith(".ogg") ? LoadVorbis(fullPath, error) : LoadWav(fullPath, error);
 }
 
 }  // namespace sr

@@ -6,17 +6,10 @@
 
 namespace sr {
 
+// No roots to begin with: the game points the store at its folders at start, and programs
+// run inside the build tree are given the checkout's (tests/support/build_tree_assets.cpp).
 AssetStore& AssetStore::Get() {
-  static AssetStore store = [] {
-    AssetStore s;
-#ifdef SR_ASSET_DIR
-    s.roots_.push_back(SR_ASSET_DIR);
-#endif
-#ifdef SR_GENERATED_ASSET_DIR
-    s.roots_.push_back(SR_GENERATED_ASSET_DIR);
-#endif
-    return s;
-  }();
+  static AssetStore store;
   return store;
 }
 

@@ -19,6 +19,8 @@ class AppServices {
   std::string appId = "org.shardrun.game";
   std::string appVersion = "0.1.0";
   bool online = true;
+  // False where the game cannot end itself (a web page): no way out is offered there.
+  bool canQuit = true;
   bool quitRequested = false;
   int sleepTimeout = -2;
 };

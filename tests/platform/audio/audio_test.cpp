@@ -242,6 +242,56 @@ TEST_F(LoopbackTest, AClipEndsAfterItsLengthUnlessLooping) {
   EXPECT_TRUE(player->isPlaying());
 }
 
+// Music plays from its file a piece at a time: what reaches the mix is the file's own samples,
+// on past the first pieces queued, around the loop and to its end, and the clip's samples
+// are never decoded whole.
+TEST_F(LoopbackTest, LongOggMusicStreamsFromItsFileAroundTheLoopAndToItsEnd) {
+  std::string err;
+  std::string path = std::string(SR_GENERATED_ASSET_DIR) + "/sounds/music_calm.ogg";
+  auto clip = LoadSound(path, err);
+  ASSERT_TRUE(clip) << err;
+  ASSERT_EQ(clip->streamFrom, path);
+  auto reference = LoadSound(path, err);
+  const std::vector<int16_t>& want = reference->samples.vector();
+  ASSERT_EQ(clip->sampleRate, kRate);
+
+  player->clip = clip;
+  player->loop = true;
+  player->Play();
+  // Game frames of 1/60 s, the mix read back after each; then some seconds of it set beside
+  // the file's samples at the same place (mod the length: it loops).
+  std::vector<float> out;
+  const size_t frame = kRate / 60;
+  auto play = [&](double seconds) {
+    for (double t = 0; t < seconds; t += 1.0 / 60) {
+      world.Frame(1.f / 60.f);
+      auto piece = AudioSystem::RenderLoopback(int(frame));
+      out.insert(out.end(), piece.begin(), piece.end());
+    }
+  };
+  play(clip->length() + 3.0);
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_FALSE(clip->samples.decoded()) << "played from the file, never held whole";
+  auto mismatch = [&](size_t from, size_t count) {
+    double diff = 0, level = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      double w = double(want[i % want.size()]) / 32768.0;
+      diff += (double(out[i]) - w) * (double(out[i]) - w);
+      level += w * w;
+    }
+    return std::sqrt(diff / std::max(level, 1e-9));
+  };
+  for (double at : {0.5, 3.0, double(clip->length()) - 1.0, double(clip->length()) + 1.0}) {
+    SCOPED_TRACE(at);
+    EXPECT_LT(mismatch(size_t(at * kRate), size_t(kRate / 2)), 0.05);
+  }
+
+  player->loop = false;
+  play(clip->length() + 1.0);
+  EXPECT_FALSE(player->isPlaying()) << "without the loop it ends with the file";
+  EXPECT_LT(Rms(AudioSystem::RenderLoopback(kRate / 10)), 1e-4);
+}
+
 TEST_F(LoopbackTest, DisablingThePlayerOrItsObjectStopsIt) {
   player->clip = Sine(440, 3.0);
   player->loop = true;
@@ -459,14 +509,19 @@ TEST(WavTest, RefusesWhatItCannotReadWithTheFileNamed) {
 // Scene files name sounds relative to the asset roots; the generated folder is one of them.
 TEST(WavTest, TheGeneratedSoundsLoadThroughTheAssetStore) {
   RegisterAudioComponents();
-  for (const char* name : {"glass_1", "glass_float_1", "hit", "click", "music_calm", "music_tense"}) {
+  for (const char* name : {"glass_1.wav", "glass_float_1.wav", "hit.wav", "click.wav", "music_calm.ogg",
+                           "music_tense.ogg", "music_course_12.ogg"}) {
     std::string err;
-    auto clip = std::dynamic_pointer_cast<AudioClip>(
-        AssetStore::Get().Load("sound", std::string("sounds/") + name + ".wav", err));
+    auto clip = std::dynamic_pointer_cast<AudioClip>(AssetStore::Get().Load("sound", std::string("sounds/") + name, err));
     ASSERT_TRUE(clip) << err;
     EXPECT_EQ(clip->sampleRate, 44100);
     EXPECT_GT(clip->length(), 0.05f) << name;
   }
+}
+
+// What the sound generator writes, before the music is compressed for the game.
+std::string SoundMaster(const std::string& name) {
+  return std::string(SR_GENERATED_ASSET_DIR) + "/../sound-masters/" + name + ".wav";
 }
 
 // The generator's contract: 16-bit mono 44.1 kHz files, and music that loops without a click.
@@ -476,7 +531,7 @@ TEST(WavTest, GeneratedSoundsAreSixteenBitMonoAndMusicLoopsSeamlessly) {
                          "box_break", "whoosh", "rope", "music_calm", "music_tense"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    std::string path = std::string(SR_GENERATED_ASSET_DIR) + "/sounds/" + name + ".wav";
+    std::string path = SoundMaster(name);
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -597,6 +652,58 @@ TEST_F(WavFileTest, AFileGoneBeforeItsFirstUseGivesSilenceOfItsLengthAndSaysSo) 
   ASSERT_EQ(clip->samples.size(), 4u);
   EXPECT_EQ(clip->samples.vector(), std::vector<int16_t>(4, 0));
   EXPECT_TRUE(log.Contains(path)) << (log.lines().empty() ? "" : log.lines()[0]);
+}
+
+// The shipped music is Ogg Vorbis made from the generator's masters: read on first use, as
+// long as its master to the sample, and close to it (a lossy copy, so by its noise level).
+TEST(VorbisTest, TheShippedMusicDecodesToItsMasterOnFirstUse) {
+  for (const char* name : {"music_calm", "music_course_00", "music_course_12"}) {
+    SCOPED_TRACE(name);
+    std::string err;
+    auto master = LoadWav(SoundMaster(name), err);
+    ASSERT_TRUE(master) << err;
+    std::string path = std::string(SR_GENERATED_ASSET_DIR) + "/sounds/" + name + ".ogg";
+    auto clip = LoadSound(path, err);
+    ASSERT_TRUE(clip) << err;
+    EXPECT_FALSE(clip->samples.decoded());
+    EXPECT_EQ(clip->sampleRate, 44100);
+    ASSERT_EQ(clip->samples.size(), master->samples.size());
+    const std::vector<int16_t>& got = clip->samples.vector();
+    EXPECT_TRUE(clip->samples.decoded());
+    const std::vector<int16_t>& want = master->samples.vector();
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+      double d = double(got[i]) - double(want[i]);
+      signal += double(want[i]) * double(want[i]);
+      noise += d * d;
+    }
+    EXPECT_GT(10.0 * std::log10(signal / std::max(noise, 1.0)), 15.0) << "signal to noise, dB";
+  }
+}
+
+TEST_F(WavFileTest, AnOggFileThatIsNotVorbisIsRefusedWithTheFileNamed) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> riff = WavBytes(1, 16, 44100, {0.1, 0.2});
+  std::vector<uint8_t> truncated;
+  {
+    std::ifstream in(std::string(SR_GENERATED_ASSET_DIR) + "/sounds/music_calm.ogg", std::ios::binary);
+    truncated.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    truncated.resize(std::min<size_t>(truncated.size(), 40));  // the first page's header only
+  }
+  for (const Case& c : {Case{"empty.ogg", {}}, Case{"text.ogg", {'h', 'e', 'l', 'l', 'o'}}, Case{"riff.ogg", riff},
+                        Case{"cut.ogg", truncated}}) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    std::string path = Write(c.name, c.bytes);
+    EXPECT_FALSE(LoadSound(path, err));
+    EXPECT_EQ(err.rfind(path + ": ", 0), 0u) << err;
+  }
+  std::string err;
+  EXPECT_FALSE(LoadSound((dir / "missing.ogg").string(), err));
+  EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
 }
 
 TEST_F(WavFileTest, HeaderFaultsAreFoundAtLoadWithTheFileNamed) {

@@ -4,7 +4,9 @@
 // OpenAL backend a voice owns an AL source; under Null it only advances a play head by the
 // frame's unscaled time so that isPlaying() ends when the clip would have. The players' voices
 // and the clips' AL buffers live in this file's tables, keyed by player and by clip, so the
-// public types carry no output state.
+// public types carry no output state. A long clip (music) is not made into one AL buffer: its
+// voice decodes the file a piece at a time into a few buffers that the source plays in turn,
+// refilled every frame.
 #include "platform/audio/audio.h"
 
 #include <AL/al.h>
@@ -46,10 +48,18 @@ struct Voice {
   ALuint source = 0;
   uint32_t generation = 0;
   bool alHeld = false;  // paused by us (listener pause, suspend, pitch 0)
+  // A clip played from its file: the decoder and the AL buffers it takes turns filling.
+  std::unique_ptr<SoundStream> stream;
+  std::vector<ALuint> streamBuffers;  // made with the source, for its open
+  bool streamEnded = false;           // the file ran out (not looping): what is queued plays out
   // Null
   bool playing = false;
   double position = 0.0;  // seconds into the clip
 };
+
+// Two seconds queued ahead: a long frame or a slow load does not starve the music.
+constexpr int kStreamBuffers = 4;
+constexpr double kStreamPieceSeconds = 0.5;
 
 // A player's voices: its main clip (made on the first Play) and its one-shots.
 struct PlayerVoices {
@@ -128,6 +138,10 @@ void ApplyHold(Voice& v) {
   }
 }
 
+// A streamed voice loops by reading its file again, never by AL_LOOPING, which would replay
+// the queue and keep its buffers from ever coming back to be refilled.
+ALint AlLooping(const Voice& v, bool loop) { return loop && !v.stream ? AL_TRUE : AL_FALSE; }
+
 void PushParams(Voice& v, float gain, float pitch, bool loop) {
   bool changed = gain != v.gain || pitch != v.pitch || loop != v.loop;
   v.gain = gain;
@@ -136,7 +150,7 @@ void PushParams(Voice& v, float gain, float pitch, bool loop) {
   if (!AlValid(v) || !changed) return;
   alSourcef(v.source, AL_GAIN, gain);
   if (pitch > 1e-4f) alSourcef(v.source, AL_PITCH, pitch);
-  alSourcei(v.source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  alSourcei(v.source, AL_LOOPING, AlLooping(v, loop));
   ApplyHold(v);
 }
 
@@ -144,7 +158,86 @@ void StopVoice(Voice& v) {
   v.playing = false;
   v.position = 0.0;
   v.alHeld = false;
-  if (AlValid(v)) alSourceStop(v.source);
+  if (AlValid(v)) {
+    alSourceStop(v.source);
+    if (v.stream) alSourcei(v.source, AL_BUFFER, 0);  // hands the queued pieces back
+  }
+  v.stream.reset();
+}
+
+void DeleteStreamBuffers(Voice& v) {
+  if (!v.streamBuffers.empty() && AlOpen() && v.generation == S().generation)
+    alDeleteBuffers(ALsizei(v.streamBuffers.size()), v.streamBuffers.data());
+  v.streamBuffers.clear();
+}
+
+// Fills `b` with the stream's next piece, from the start again when looping. False when the
+// file has nothing left.
+bool FillStreamBuffer(Voice& v, ALuint b) {
+  if (!v.stream || v.streamEnded) return false;
+  static std::vector<int16_t> piece;  // the main loop's alone
+  size_t want = size_t(kStreamPieceSeconds * v.clip->sampleRate);
+  piece.resize(want);
+  size_t got = v.stream->Read(piece.data(), want);
+  while (got < want && v.loop && v.stream->Rewind()) {
+    size_t more = v.stream->Read(piece.data() + got, want - got);
+    if (more == 0) break;
+    got += more;
+  }
+  if (got < want) v.streamEnded = true;
+  if (got == 0) return false;
+  alBufferData(b, AL_FORMAT_MONO16, piece.data(), ALsizei(got * sizeof(int16_t)), v.clip->sampleRate);
+  return true;
+}
+
+// Opens the voice's clip file and queues its first pieces; false (the voice then takes the
+// whole clip) when the file cannot be read or no buffers can be had.
+bool StartStream(Voice& v) {
+  v.stream = SoundStream::Open(v.clip->streamFrom);
+  if (!v.stream) {
+    Log::Error(v.clip->streamFrom + ": cannot be played from the file; decoding it whole");
+    return false;
+  }
+  v.streamEnded = false;
+  if (v.streamBuffers.empty()) {
+    v.streamBuffers.assign(kStreamBuffers, 0);
+    alGetError();
+    alGenBuffers(kStreamBuffers, v.streamBuffers.data());
+    if (alGetError() != AL_NO_ERROR) {
+      v.streamBuffers.clear();
+      v.stream.reset();
+      return false;
+    }
+  }
+  alSourcei(v.source, AL_BUFFER, 0);
+  for (ALuint b : v.streamBuffers) {
+    if (!FillStreamBuffer(v, b)) break;
+    alSourceQueueBuffers(v.source, 1, &b);
+  }
+  return true;
+}
+
+// Refills what the source has played; once per frame.
+void PumpStream(Voice& v) {
+  if (!v.stream || !AlValid(v)) return;
+  ALint processed = 0;
+  alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
+  for (; processed > 0; --processed) {
+    ALuint b = 0;
+    alSourceUnqueueBuffers(v.source, 1, &b);
+    if (FillStreamBuffer(v, b)) alSourceQueueBuffers(v.source, 1, &b);
+  }
+  ALint state = 0, queued = 0;
+  alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+  alGetSourcei(v.source, AL_BUFFERS_QUEUED, &queued);
+  if (state != AL_STOPPED) return;
+  if (queued > 0 && !v.streamEnded) {
+    // Starved by a frame longer than the queue: it goes on from where it ran dry.
+    alSourcePlay(v.source);
+    ApplyHold(v);
+  } else {
+    StopVoice(v);  // played out: the decoder goes
+  }
 }
 
 void StartVoice(Voice& v, const std::shared_ptr<AudioClip>& clip, float gain, float pitch, bool loop) {
@@ -173,10 +266,10 @@ void StartVoice(Voice& v, const std::shared_ptr<AudioClip>& clip, float gain, fl
     alSource3f(v.source, AL_POSITION, 0.f, 0.f, 0.f);
     alSourcef(v.source, AL_ROLLOFF_FACTOR, 0.f);
   }
-  alSourcei(v.source, AL_BUFFER, ALint(BufferFor(*clip)));
+  if (clip->streamFrom.empty() || !StartStream(v)) alSourcei(v.source, AL_BUFFER, ALint(BufferFor(*clip)));
   alSourcef(v.source, AL_GAIN, gain);
   alSourcef(v.source, AL_PITCH, pitch > 1e-4f ? pitch : 1.f);
-  alSourcei(v.source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  alSourcei(v.source, AL_LOOPING, AlLooping(v, loop));
   alSourcePlay(v.source);
   v.alHeld = false;
   ApplyHold(v);
@@ -185,6 +278,7 @@ void StartVoice(Voice& v, const std::shared_ptr<AudioClip>& clip, float gain, fl
 bool VoicePlaying(const Voice& v) {
   if (!AlOpen()) return v.playing;
   if (!AlValid(v)) return false;
+  if (v.stream && !v.streamEnded) return true;  // even while starved until the next refill
   ALint state = 0;
   alGetSourcei(v.source, AL_SOURCE_STATE, &state);
   return state == AL_PLAYING || state == AL_PAUSED;
@@ -210,6 +304,8 @@ void CloseAl() {
         alSourceStop(v->source);
         alDeleteSources(1, &v->source);
       }
+      DeleteStreamBuffers(*v);
+      v->stream.reset();
       v->source = 0;
       v->playing = false;
       v->alHeld = false;
@@ -279,6 +375,7 @@ Voice::~Voice() {
     alSourceStop(source);
     alDeleteSources(1, &source);
   }
+  DeleteStreamBuffers(*this);
   S().voices.erase(this);
 }
 
@@ -516,6 +613,8 @@ void AudioSource::Update() {
   float g = CleanGain(volume), p = CleanPitch(pitch);
   if (pv->main) PushParams(*pv->main, g, p, loop);
   for (auto& v : pv->oneShots) PushParams(*v, g * v->volumeScale, p, false);
+  if (pv->main) PumpStream(*pv->main);
+  for (auto& v : pv->oneShots) PumpStream(*v);
   if (!AlOpen()) {
     double dt = world().time().unscaledDeltaTime;
     if (pv->main) AdvanceNull(*pv->main, dt);

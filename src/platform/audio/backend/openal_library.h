@@ -23,7 +23,7 @@ bool LoadOpenAl(std::string& error);
 #define SR_AL_CALLS(X)                                                                                        \
   X(alBufferData) X(alDeleteBuffers) X(alDeleteSources) X(alGenBuffers) X(alGenSources) X(alGetError)         \
   X(alGetSourcei) X(alListenerf) X(alSource3f) X(alSourcePause) X(alSourcePlay) X(alSourceStop) X(alSourcef) \
-  X(alSourcei) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext) X(alcGetProcAddress)               \
+  X(alSourcei) X(alSourceQueueBuffers) X(alSourceUnqueueBuffers) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext) X(alcGetProcAddress)               \
   X(alcIsExtensionPresent) X(alcMakeContextCurrent) X(alcOpenDevice)
 
 namespace sr {
@@ -49,6 +49,8 @@ OpenAlCalls& OpenAl();
 #define alSourceStop(...) ::sr::OpenAl().alSourceStop(__VA_ARGS__)
 #define alSourcef(...) ::sr::OpenAl().alSourcef(__VA_ARGS__)
 #define alSourcei(...) ::sr::OpenAl().alSourcei(__VA_ARGS__)
+#define alSourceQueueBuffers(...) ::sr::OpenAl().alSourceQueueBuffers(__VA_ARGS__)
+#define alSourceUnqueueBuffers(...) ::sr::OpenAl().alSourceUnqueueBuffers(__VA_ARGS__)
 #define alcCloseDevice(...) ::sr::OpenAl().alcCloseDevice(__VA_ARGS__)
 #define alcCreateContext(...) ::sr::OpenAl().alcCreateContext(__VA_ARGS__)
 #define alcDestroyContext(...) ::sr::OpenAl().alcDestroyContext(__VA_ARGS__)

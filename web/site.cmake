@@ -1,0 +1,29 @@
+# Lays out the page: the program's three files copied under names that carry their content's
+# hash (so a browser may keep them for good), and index.html told those names.
+#   cmake -DOUT=<program folder> -DSITE=<site folder> -DPAGE=<index.html> -P site.cmake
+file(GLOB stale "${SITE}/shardrun.*.js" "${SITE}/shardrun.*.wasm" "${SITE}/shardrun.*.data")
+if(stale)
+  file(REMOVE ${stale})
+endif()
+# The data loader names its package by a random id, which would make every build's program
+# differ: the data's own hash stands in for it (it only keys a preload cache we do not use).
+file(SHA256 "${OUT}/shardrun.data" data_hash)
+string(REGEX REPLACE "^(........)(....)(....)(....)(............).*$" "\\1-\\2-\\3-\\4-\\5" data_id "${data_hash}")
+file(READ "${OUT}/shardrun.js" program)
+string(REGEX REPLACE "\"package_uuid\":\"[0-9a-f-]+\"" "\"package_uuid\":\"${data_id}\"" program "${program}")
+file(WRITE "${OUT}/shardrun.site.js" "${program}")
+set(map "")
+foreach(ext js wasm data)
+  set(from "${OUT}/shardrun.${ext}")
+  if(ext STREQUAL "js")
+    set(from "${OUT}/shardrun.site.js")
+  endif()
+  file(SHA256 "${from}" hash)
+  string(SUBSTRING "${hash}" 0 12 hash)
+  file(COPY_FILE "${from}" "${SITE}/shardrun.${hash}.${ext}")
+  string(APPEND map "\"shardrun.${ext}\": \"shardrun.${hash}.${ext}\", ")
+endforeach()
+string(REGEX REPLACE ", $" "" map "${map}")
+file(READ "${PAGE}" page)
+string(REPLACE "@SR_SITE_FILES@" "{${map}}" page "${page}")
+file(WRITE "${SITE}/index.html" "${page}")
