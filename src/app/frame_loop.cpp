@@ -151,7 +151,7 @@ void Tick(World& world, Script& s) {
       continue;
     }
     if (std::string why = WhyNotReachable(world, *obj, point); !why.empty()) {
-      Log::Warn("--press " + target + ": not pressed at " + std::to_string(now) + " s: " + why);
+      Log::Warn("--press " + BareName(target) + ": not pressed at " + std::to_string(now) + " s: " + why);
       continue;
     }
     world.TapScreen(point);
@@ -179,7 +179,7 @@ void Tick(World& world, Script& s) {
     }
   // A dialog the answer cannot close would hold the run (a blocking dialog pauses the game)
   // for good: it is dismissed, as the back key would.
-  Log::Warn("--answer " + s.answer + ": the dialog \"" + top.title + "\" has no such button; dismissed instead");
+  Log::Warn("--answer " + BareName(s.answer) + ": the dialog " + QuoteName(top.title) + " has no such button; dismissed instead");
   d.Dismiss(world);
 }
 

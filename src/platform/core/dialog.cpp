@@ -7,6 +7,7 @@
 
 #include "platform/core/world.h"
 #include "platform/services/log.h"
+#include "platform/services/quote.h"
 
 namespace sr {
 
@@ -25,9 +26,9 @@ void RunGuarded(const std::function<void()>& f, const std::string& title, const 
   try {
     f();
   } catch (const std::exception& e) {
-    Log::Error("dialog \"" + title + "\": " + what + " failed: " + e.what());
+    Log::Error("dialog " + QuoteName(title) + ": " + what + " failed: " + e.what());
   } catch (...) {
-    Log::Error("dialog \"" + title + "\": " + what + " failed");
+    Log::Error("dialog " + QuoteName(title) + ": " + what + " failed");
   }
 }
 
@@ -48,14 +49,14 @@ int Dialogs::Show(World& world, DialogContent content) {
   }
   int id = nextId_++;
   stack_.push_back({id, std::move(content)});
-  Log::Debug("dialog: " + stack_.back().content.title);
+  Log::Debug("dialog: " + BareName(stack_.back().content.title));
   // The listener may answer the dialog at once: nothing of it is touched afterwards.
   if (onOpened) {
     DialogContent copy = stack_.back().content;
     try {
       onOpened(world, copy);
     } catch (const std::exception& e) {
-      Log::Error("dialog \"" + copy.title + "\": open listener failed: " + e.what());
+      Log::Error("dialog " + QuoteName(copy.title) + ": open listener failed: " + e.what());
     }
   }
   return id;
@@ -66,7 +67,7 @@ const DialogContent* Dialogs::top() const { return stack_.empty() ? nullptr : &s
 DialogContent Dialogs::Pop(const char* how) {
   DialogContent content = std::move(stack_.back().content);
   stack_.pop_back();
-  Log::Debug("dialog closed: " + content.title + " (" + how + ")");
+  Log::Debug("dialog closed: " + BareName(content.title) + " (" + how + ")");
   return content;
 }
 

@@ -501,3 +501,22 @@ TEST_F(RateBoxTest, ABoxReplacedWhileShownGivesItsPauseBack) {
 
 }  // namespace
 }  // namespace sr
+
+namespace sr {
+namespace {
+
+// A title a scene made reaches the log through the escaping rule: an escape code in it can
+// neither clear the terminal nor start a forged line.
+TEST_F(DialogTest, AHostileTitleIsEscapedInTheLog) {
+  LogCapture log;
+  world.dialogs().Show(world, DialogContent{"Quit\x1b[2J\nshardrun: all saved", "", {{"Ok", {}}}, {}});
+  world.dialogs().Dismiss(world);
+  for (const std::string& line : log.lines()) {
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  }
+  EXPECT_TRUE(log.Contains("Quit\\u001b[2J\\nshardrun: all saved"));
+}
+
+}  // namespace
+}  // namespace sr

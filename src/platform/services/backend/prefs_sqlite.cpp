@@ -20,6 +20,7 @@
 #include <emscripten.h>
 #endif
 
+#include "platform/services/quote.h"
 #include "platform/services/backend/store_file.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
@@ -214,7 +215,7 @@ class SqlitePrefs : public Prefs {
     if (batch.empty()) return true;
     // Held values go first: a batch must not land on top of older sets still missing.
     if (!SavePending()) {
-      Log::Error("preference store " + path_ + ": batch not saved: the store cannot be written");
+      Log::Error("preference store " + BareName(path_) + ": batch not saved: the store cannot be written");
       return false;
     }
     std::string why;
@@ -253,7 +254,7 @@ class SqlitePrefs : public Prefs {
     // the log, copies it into the file and syncs that.
     int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-      Log::Warn("preference store " + path_ + ": checkpoint failed: " + sqlite3_errmsg(db_));
+      Log::Warn("preference store " + BareName(path_) + ": checkpoint failed: " + sqlite3_errmsg(db_));
   }
   bool saving() const override { return saving_; }
   bool SavePending() override {
@@ -290,7 +291,7 @@ class SqlitePrefs : public Prefs {
   // Opened, or held in memory since `why`; `read` says how the file's values were read.
   void Hold(const std::string& why, const std::string& read) {
     saving_ = false;
-    Log::Error("preference store " + path_ + " cannot be written (" + why + "); it is kept as it is (" +
+    Log::Error("preference store " + BareName(path_) + " cannot be written (" + why + "); it is kept as it is (" +
                (read.empty() ? "nothing in it could be read: defaults stay in memory and are not written over it"
                              : read) +
                "), and the values set now wait in memory until it can be written");
@@ -329,13 +330,13 @@ class SqlitePrefs : public Prefs {
 
   bool Failed(const std::string& what, const std::string& why) {
     if (saving_)
-      Log::Error("preference store " + path_ + ": " + what + " (" + why +
+      Log::Error("preference store " + BareName(path_) + ": " + what + " (" + why +
                  "); the values stay in memory and are written when the store can take them");
     saving_ = false;
     return false;
   }
   void Saved() {
-    if (!saving_) Log::Info("preference store " + path_ + ": saving again; the held values are written");
+    if (!saving_) Log::Info("preference store " + BareName(path_) + ": saving again; the held values are written");
     saving_ = true;
   }
 
@@ -506,7 +507,7 @@ class SqlitePrefs : public Prefs {
     std::string mode;
     if (!QueryText(db_, (std::string("PRAGMA journal_mode = ") + kJournalMode).c_str(), mode, why)) return Here(why);
     if (mode != kJournalMode)
-      Log::Warn("preference store " + path_ + ": journal mode is " + mode + ", not " + kJournalMode);
+      Log::Warn("preference store " + BareName(path_) + ": journal mode is " + mode + ", not " + kJournalMode);
     if (tables.empty() && !CreateSchema(why)) return Classify(sqlite3_extended_errcode(db_)) == Fault::Foreign ? Fault::Foreign : Fault::Unavailable;
     if (!Exec(db_, "PRAGMA synchronous = NORMAL", why)) return Here(why);
     if (!LoadAll(why)) return Here(why);
@@ -585,7 +586,7 @@ class SqlitePrefs : public Prefs {
       }
       broken = true;
       if (warned_.insert(what).second)
-        Log::Warn("preference store " + path_ + ": " + what + " skipped; it is removed at the next write");
+        Log::Warn("preference store " + BareName(path_) + ": " + what + " skipped; it is removed at the next write");
     }
     if (r != SQLITE_DONE) {
       why = sqlite3_errmsg(db_);
@@ -656,7 +657,7 @@ bool Rebuild(const std::string& path, const std::string& why) {
     SqlitePrefs next(fresh);
     std::string nwhy;
     if (next.Connect(nwhy) != Fault::None) {
-      Log::Error("preference store " + path + " is broken (" + why + ") and cannot be rebuilt (" + nwhy + ")");
+      Log::Error("preference store " + BareName(path) + " is broken (" + why + ") and cannot be rebuilt (" + nwhy + ")");
       return false;
     }
     PrefsBatch rows;
@@ -669,7 +670,7 @@ bool Rebuild(const std::string& path, const std::string& why) {
         rows.SetString(key, std::get<std::string>(value));
     }
     if (!next.Commit(rows.Durable())) {
-      Log::Error("preference store " + path + " is broken (" + why + ") and cannot be rebuilt");
+      Log::Error("preference store " + BareName(path) + " is broken (" + why + ") and cannot be rebuilt");
       return false;
     }
     next.Checkpoint();
@@ -677,16 +678,16 @@ bool Rebuild(const std::string& path, const std::string& why) {
   std::string moveWhy;
   std::string aside = MoveAside(path, moveWhy);
   if (aside.empty()) {
-    Log::Error("preference store " + path + " is broken (" + why + ") and cannot be moved aside (" + moveWhy + ")");
+    Log::Error("preference store " + BareName(path) + " is broken (" + why + ") and cannot be moved aside (" + moveWhy + ")");
     for (const char* side : {"", "-wal", "-shm"}) fs::remove(fresh + side, ec);
     return false;
   }
   fs::rename(fresh, path, ec);
   if (ec) {
-    Log::Error("preference store " + path + ": the rebuilt store cannot take its place (" + ec.message() + ")");
+    Log::Error("preference store " + BareName(path) + ": the rebuilt store cannot take its place (" + ec.message() + ")");
     return false;
   }
-  Log::Warn("preference store " + path + " is broken (" + why + "); rebuilt it from its " +
+  Log::Warn("preference store " + BareName(path) + " is broken (" + why + "); rebuilt it from its " +
             std::to_string(old.values().size()) + " readable rows" + (read.empty() ? " (none could be read)" : "") +
             ", the old file is kept as " + aside);
   return true;
@@ -698,7 +699,7 @@ std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& path) {
   fs::path parent = fs::path(path).parent_path();
   std::string folderWhy;
   if (!MakePrivateFolder(parent.string(), folderWhy))
-    Log::Error("preference store " + path + ": " + folderWhy);
+    Log::Error("preference store " + BareName(path) + ": " + folderWhy);
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string why;
     auto p = std::make_unique<SqlitePrefs>(path);
@@ -721,13 +722,13 @@ std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& path) {
     std::string moveWhy;
     std::string aside = MoveAside(path, moveWhy);
     if (aside.empty()) {
-      Log::Error("preference store " + path + " is unusable (" + why + ") and cannot be moved aside (" + moveWhy +
+      Log::Error("preference store " + BareName(path) + " is unusable (" + why + ") and cannot be moved aside (" + moveWhy +
                  "); it is left untouched and preferences last only until the game quits");
       return std::make_unique<MemoryPrefs>();
     }
-    Log::Warn("preference store " + path + " is unusable (" + why + "); moved it to " + aside + " and started a fresh store");
+    Log::Warn("preference store " + BareName(path) + " is unusable (" + why + "); moved it to " + BareName(aside) + " and started a fresh store");
   }
-  Log::Error("preference store " + path + " cannot be started; preferences last only until the game quits");
+  Log::Error("preference store " + BareName(path) + " cannot be started; preferences last only until the game quits");
   return std::make_unique<MemoryPrefs>();
 }
 
