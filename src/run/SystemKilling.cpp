@@ -2,6 +2,8 @@
 // the game-over sequence once the reserve is spent.
 #include "run/SystemKilling.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "ads/AdsManagerHandler.h"
@@ -37,7 +39,8 @@ void SystemKilling::Describe(Fields<SystemKilling>& f) {
       .Add("ResetFloatAdd", &SystemKilling::ResetFloatAdd)
       .Add("ReasonText", &SystemKilling::ReasonText)
       .Add("TipText", &SystemKilling::TipText)
-      .Add("TipMaxHits", &SystemKilling::TipMaxHits);
+      .Add("TipMaxHits", &SystemKilling::TipMaxHits)
+      .Add("ChangeText", &SystemKilling::ChangeText);
   f.Check([](SystemKilling& s, std::vector<std::string>& p) {
     NeedOn<Image>(s.BadlyPointGO, "BadlyPointGO", p);
     NeedOn<Image>(s.BadlyFonGO, "BadlyFonGO", p);
@@ -57,13 +60,32 @@ void SystemKilling::BadlySet() {
   ReserveFloat = ReserveFloat - 40.f;
   ++countedHits_;
   if (auto* stars = GetComponent<Stars>()) stars->Hits = stars->Hits - 1;
+  // Told once: after the first hit the player knows what a hit costs.
+  if (countedHits_ == 1) ShowChange("-40 RESERVE", Color(1.f, 0.45f, 0.4f, 1.f));
 }
 
 void SystemKilling::AddReserv() {
+  const float before = ReserveFloat;
   ReserveFloat = ReserveFloat + ReserveAdd;
   ReserveAdd = 0.f;
   if (ReserveFloat > 100.f) ReserveFloat = 100.f;
   AddActive = 1;
+  // What the bar really gained: a refill into a full bar says +0.
+  const int gained = Truncate(std::max(0.f, ReserveFloat - std::max(before, 0.f)) + 0.5f);
+  char text[32];
+  std::snprintf(text, sizeof text, "+%d RESERVE", gained);
+  ShowChange(text, Color(0.6f, 1.f, 0.7f, 1.f));
+}
+
+void SystemKilling::ShowChange(const std::string& text, Color color) {
+  if (!ChangeText) return;
+  if (changeLeft_ <= 0.f) {
+    labelText_ = ChangeText->text;
+    labelColor_ = ChangeText->color;
+  }
+  ChangeText->text = text;
+  ChangeText->color = color;
+  changeLeft_ = kChangeSeconds;
 }
 
 void SystemKilling::FixedUpdate() {
@@ -209,6 +231,14 @@ void SystemKilling::RenderState() {
 }
 
 void SystemKilling::Update() {
+  // Game time, so a pause holds the change on the label with everything else.
+  if (changeLeft_ > 0.f) {
+    changeLeft_ -= world().time().deltaTime;
+    if (changeLeft_ <= 0.f && ChangeText) {
+      ChangeText->text = labelText_;
+      ChangeText->color = labelColor_;
+    }
+  }
   // The pulse runs per rendered frame: its length follows the frame rate.
   if (AddActive == 1) {
     CircleStats->width = 100.f;

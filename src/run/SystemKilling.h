@@ -59,6 +59,10 @@ class SystemKilling : public Component {
   Ref<Text> ReasonText;           // game-over screen: "Out of reserve at N m"; may be empty
   Ref<Text> TipText;              // game-over screen: the refill tip after a run with few hits; may be empty
   int TipMaxHits = 1;             // obstacle hits at or below which a game over shows the tip
+  // The bar's label: for a moment it reads what the reserve just lost at the run's first
+  // obstacle hit ("-40 RESERVE") and what each refill gave ("+25 RESERVE"), then its own text
+  // again, so a newcomer sees why the bar moved. May be empty (the label stays as it is).
+  Ref<Text> ChangeText;
 
   // A counted obstacle hit: -40 reserve, -1 from the star budget.
   void BadlySet();
@@ -91,7 +95,13 @@ class SystemKilling : public Component {
   void GameOverActions();
   // The reason and the tip follow the score's fade.
   void FadeReason(float alpha);
+  // Shows `text` in ChangeText in `color` for kChangeSeconds of game time.
+  void ShowChange(const std::string& text, Color color);
+  static constexpr float kChangeSeconds = 1.6f;
   int countedHits_ = 0;
+  float changeLeft_ = 0.f;        // game seconds the change still shows; 0: the label's own text
+  std::string labelText_;         // ChangeText's own text and colour, kept at the first change
+  Color labelColor_{};
 };
 
 }  // namespace sr

@@ -35,7 +35,7 @@ TEST(RunKinds, AreRegisteredWithTheirFieldsInDeclarationOrder) {
       {"SystemKilling", {"WayPercent", "MaxDistance", "LineReserve", "ReserveAdd", "Convertation", "CircleStats",
                          "BadlyPointGO", "BadlyFonGO", "PauseGO", "TapResetGO", "TextResetGO", "FonScorGO",
                          "TextScorGO", "Sound_GameOver", "NoCollision", "AssembleName", "Music", "Lessons",
-                         "ResetFloatAdd", "ReasonText", "TipText", "TipMaxHits"}},
+                         "ResetFloatAdd", "ReasonText", "TipText", "TipMaxHits", "ChangeText"}},
       {"CamAnim", {"speed", "DoubleSpeed", "OtherDistance", "AnimSpeed", "Go", "ReservRotate", "RotateSpeed"}},
       {"Badly", {"RedFonGO", "SoundBadly", "BadlyNaw"}},
       {"Stars", {"Med", "Stars0", "Stars1", "Stars2", "Stars3", "Hits", "ReitStars", "SoundStar"}},

@@ -69,6 +69,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, Refill,
                                            RefillCase{100, 0, 100}),
                          [](const auto& i) { return "start" + std::to_string(int(i.param.start)) + "_add" + std::to_string(int(i.param.add)); });
 
+// The bar's label tells a newcomer why the bar moved: the first hit's cost (once), and each
+// refill's real gain, then its own text comes back after a moment of game time.
+TEST(SystemKilling, TheBarsLabelShowsTheFirstHitsCostAndEachRefillsGain) {
+  World w;
+  Rig r = MakeRig(w, 0.f);
+  GameObject& label = TextObject(w, "bar_label", 0.85f);
+  TextOn(label).text = "RESERVE";
+  r.run->ChangeText = label.GetComponent<Text>();
+  auto frames = [&](float seconds) {
+    for (float t = 0.f; t < seconds; t += 1.f / 60.f) w.Frame(1.f / 60.f);
+  };
+
+  r.run->BadlySet();
+  EXPECT_EQ(TextOn(label).text, "-40 RESERVE");
+  frames(2.f);
+  EXPECT_EQ(TextOn(label).text, "RESERVE");
+  EXPECT_FLOAT_EQ(TextOn(label).color.a, 0.85f) << "its own colour back too";
+  r.run->BadlySet();
+  EXPECT_EQ(TextOn(label).text, "RESERVE") << "a hit's cost is told once a run";
+
+  struct Case {
+    float start, add;
+    const char* shown;
+  };
+  for (const Case& c : {Case{50, 30, "+30 RESERVE"}, Case{90, 30, "+10 RESERVE"}, Case{100, 25, "+0 RESERVE"}}) {
+    SetReserve(*r.run, c.start);
+    frames(2.f);
+    r.run->ReserveAdd = c.add;
+    r.run->AddReserv();
+    EXPECT_EQ(TextOn(label).text, c.shown) << c.start << " + " << c.add;
+  }
+  frames(2.f);
+  EXPECT_EQ(TextOn(label).text, "RESERVE");
+}
+
 TEST(SystemKilling, PulseRingShrinksPerFrameFrom100To75) {
   World w;
   Rig r = MakeRig(w, 0.f);
