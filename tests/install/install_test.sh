@@ -3,10 +3,11 @@
 # plays it from / : the game must read its assets from beside its executable, and know
 # nothing of the source or build tree. Then the Debian package made from the same build must
 # pass lintian.
-#   install_test.sh BUILD_DIR APP_ID
+#   install_test.sh BUILD_DIR APP_ID [release|sanitize]
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 app_id="$2"
+kind="${3:-release}"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/sr_install_test_XXXXXX")"
@@ -32,9 +33,13 @@ done
 [ ! -e "$prefix/share/shardrun/README.md" ] || fail "the assets' developer notes were installed"
 [ ! -e "$prefix/share/shardrun/assets" ] || fail "assets installed one folder too deep"
 game="$prefix/games/shardrun"
-for tree in "$source_dir" "$build"; do
-  if grep -qaF "$tree" "$game"; then fail "the installed game names $tree"; fi
-done
+# GCC's sanitizers write each header's own path into their reports, past the prefix maps; a
+# sanitized build is never shipped, so only the others are held to this.
+if [ "$kind" != sanitize ]; then
+  for tree in "$source_dir" "$build"; do
+    if grep -qaF "$tree" "$game"; then fail "the installed game names $tree"; fi
+  done
+fi
 gzip -dc "$prefix/share/man/man6/shardrun.6.gz" | grep -q -- 'headless' || fail "the man page lacks the options"
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate-tree --no-net "$prefix" >"$tmp/appstream.log" 2>&1 || { cat "$tmp/appstream.log"; fail "appstreamcli validate-tree"; }
