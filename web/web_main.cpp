@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/frame_loop.h"
 #include "platform/boot.h"
 #include "platform/audio/audio.h"
 #include "platform/core/asset.h"
@@ -109,6 +110,28 @@ EMSCRIPTEN_KEEPALIVE const char* sr_web_report() {
   static std::string report;
   report = sr::game ? sr::RunReportJson(*sr::game->world) : "{}";
   return report.c_str();
+}
+
+// The drawable the game draws to, "W H" in pixels: the viewport times the pixel ratio.
+EMSCRIPTEN_KEEPALIVE const char* sr_web_screen() {
+  static std::string out;
+  out.clear();
+  if (!sr::game) return out.c_str();
+  sr::Vec2 s = sr::game->world->input().screenSize;
+  out = std::to_string(int(s.x)) + " " + std::to_string(int(s.y));
+  return out.c_str();
+}
+
+// Where a player would tap the button with that scene id, as "x y" in 0..1 (y down), or "".
+EMSCRIPTEN_KEEPALIVE const char* sr_web_button_point(const char* id) {
+  static std::string out;
+  out.clear();
+  sr::Vec2 p;
+  if (!sr::game || !sr::ButtonCentre(*sr::game->world, id, p)) return out.c_str();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4f %.4f", double(p.x), double(p.y));
+  out = buf;
+  return out.c_str();
 }
 
 // The shards of broken glass now in the world.

@@ -116,7 +116,12 @@ std::string WhyNotReachable(World& world, GameObject& button, Vec2 point) {
   }
   if (takes == &button) return {};
   if (!hit) return "it takes no taps at its centre";
-  return "it is covered by \"" + (takes ? takes : hit)->name() + "\"";
+  return "it is covered by " + QuoteName((takes ? takes : hit)->name());
+}
+
+bool ButtonCentre(World& world, const std::string& target, Vec2& point) {
+  GameObject* button = FindButton(world, target);
+  return button && CentreOf(world, *button, point);
 }
 
 std::string WhyNotPressable(World& world, GameObject& button) {

@@ -68,5 +68,8 @@ class GameObject;
 std::string WhyNotReachable(World& world, GameObject& button, Vec2 point);
 // The same for a tap on the button's centre, through its canvas's scaling.
 std::string WhyNotPressable(World& world, GameObject& button);
+// The centre of the active button with that scene id (or else name), as a normalised screen
+// point (y down), where a player's tap would press it; false when there is none.
+bool ButtonCentre(World& world, const std::string& target, Vec2& point);
 
 }  // namespace sr

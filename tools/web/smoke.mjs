@@ -49,6 +49,49 @@ async function measureDelivery(launchOptions, base) {
   }
 }
 
+// Other screens: a hi-DPI laptop's page draws at twice its CSS size, and a phone held upright
+// (390x844 CSS pixels at a pixel ratio of 3, touch only) draws at its full density and starts
+// the tutorial with a finger's tap on level 0's button, where the portrait layout puts it.
+async function otherScreens(launchOptions, base) {
+  const browser = await puppeteer.launch(launchOptions);
+  try {
+    const open = async (viewport, query) => {
+      const page = await browser.newPage();
+      await page.setViewport(viewport);
+      await page.goto(`${base}/?${query}`);
+      await page.waitForFunction('window.srFirstFrameMs !== undefined || document.getElementById("status").className === "error"',
+        { timeout: 120000 });
+      await sleep(1500);  // the terms dialog is answered, the menu laid out for this screen
+      return page;
+    };
+    const screen = (page) => page.evaluate(() => Module.ccall('sr_web_screen', 'string', [], []));
+
+    const laptop = await open({ width: 960, height: 540, deviceScaleFactor: 2 }, 'answer=Ok');
+    const hi = await screen(laptop);
+    check(hi === '1920 1080', `a pixel ratio of 2 draws at the page's size times 2 (${hi || 'no screen'})`);
+    await laptop.close();
+
+    const phone = await open({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, 'answer=Ok');
+    const tall = await screen(phone);
+    check(tall === '1170 2532', `a phone held upright draws at 1170x2532 (${tall || 'no screen'})`);
+    const point = await phone.evaluate(() => Module.ccall('sr_web_button_point', 'string', ['string'], ['level0']));
+    let scene = '';
+    if (point) {
+      const [x, y] = point.split(' ').map(Number);
+      check(x > 0 && x < 1 && y > 0 && y < 1, `level 0's button is on the phone's screen (at ${point})`);
+      await phone.touchscreen.tap(Math.round(x * 390), Math.round(y * 844));
+      for (let i = 0; i < 40 && scene !== 'course_tutorial'; ++i) {
+        await sleep(250);
+        scene = JSON.parse(await phone.evaluate(() => Module.ccall('sr_web_report', 'string', [], []))).scene || '';
+      }
+    }
+    check(scene === 'course_tutorial', `a tap on level 0 starts the tutorial on the phone (${scene || 'no scene'})`);
+    await phone.close();
+  } finally {
+    await browser.close();
+  }
+}
+
 const server = await serve(site);
 // A first launch asks for consent: the page's answer=Ok presses "Ok" as a player would.
 const url = `http://127.0.0.1:${server.address().port}/?scene=course_01&answer=Ok`;
@@ -128,6 +171,7 @@ try {
   check(after === token, `a preference survives a reload (${after || 'nothing'} read back)`);
 
   check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await otherScreens(launchOptions, `http://127.0.0.1:${server.address().port}`);
   await measureDelivery(launchOptions, `http://127.0.0.1:${server.address().port}`);
   code = failures.length ? 1 : 0;
 } catch (e) {
