@@ -434,6 +434,12 @@ bool FlareOccluded(const FrameScene& scene, Vec3 target) {
 }
 }  // namespace
 
+float SceneRenderScale(const FrameScene& scene) {
+  const bool nothing3d = scene.opaque.empty() && scene.transparent.empty() && scene.particles.empty() &&
+                         scene.lines.empty() && scene.flares.empty();
+  return scene.hasCamera && !nothing3d ? Quality::renderScale() : 1.f;
+}
+
 void CollectFlares(const FrameScene& scene, int w, int h, std::vector<FlareQuad>& out) {
   out.clear();
   if (scene.flares.empty() || !Quality::effects() || !scene.hasCamera) return;
@@ -470,7 +476,7 @@ class NullRenderer : public Renderer {
     }
     // Lower quality levels draw into a smaller picture, stretched up by one more call.
     if (w > 0 && h > 0) {
-      float scale = Quality::renderScale();
+      float scale = SceneRenderScale(scene_);
       int rw = std::max(1, int(float(w) * scale)), rh = std::max(1, int(float(h) * scale));
       stats_.drawCalls += rw != w || rh != h;
       CollectFlares(scene_, rw, rh, flares_);

@@ -103,6 +103,12 @@ struct FrameScene {
 // null renderer report the same figures.
 void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stats);
 
+// The share of the window's width and height the frame's scene is drawn at before it is
+// stretched up: the quality level's, or 1 when there is nothing 3D to draw (no camera, or
+// nothing in its lists, as in the menus), where a smaller picture would save only a clear and
+// cost a stretch. Shared, so both renderers count the stretch alike.
+float SceneRenderScale(const FrameScene& scene);
+
 // A lens flare as the frame shows it: its quad in pixels of the rendered picture (x, y of the
 // top-left corner, y down; w, h), its colour and its strength once the fog has taken its share.
 struct FlareQuad {

@@ -304,6 +304,37 @@ TEST_F(PictureTest, LowerQualityPicturesAreStretchedUpInPlace) {
   }
 }
 
+// The stretch costs a pass over the whole window: a frame with nothing 3D in it (a menu under
+// its camera) is drawn at full size at every level, while one with a mesh is stretched; both
+// renderers count the stretch alike, and the menu's pixels are those of the best level.
+TEST_F(PictureTest, OnlyAFrameWithSomething3dIsStretched) {
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  GameObject& imgObj = world.CreateObject("Image", &canvasObj);
+  auto& rt = imgObj.AddComponent<RectTransform>();
+  rt.width = 41;
+  rt.height = 27;
+  imgObj.AddComponent<Image>().color = Color(0.9f, 0.4f, 0.1f, 1.f);
+  auto null = CreateNullRenderer();
+  auto draw = [&](int level) {
+    Quality::SetLevel(level);
+    Render();
+    null->Render(world, kW, kH);
+    Quality::SetLevel(3);
+    EXPECT_EQ(null->stats().drawCalls, renderer_->stats().drawCalls) << "level " << level;
+    return renderer_->stats().drawCalls;
+  };
+  const int menuCalls = draw(3);
+  const std::vector<uint8_t> best = pixels;
+  for (int level : {1, 2}) {
+    EXPECT_EQ(draw(level), menuCalls) << "level " << level << ": nothing 3D, no stretch";
+    EXPECT_EQ(pixels, best) << "level " << level;
+  }
+  Mesh("box", {0, 0, 6}, {1, 1, 1}, {0.2f, 0.8f, 0.3f, 1.f});
+  const int courseCalls = draw(3);
+  for (int level : {1, 2}) EXPECT_EQ(draw(level), courseCalls + 1) << "level " << level << ": stretched";
+}
+
 // Translucent things blend as straight alpha over what is behind them, sparks and glass
 // included, at every level: a stretched-up picture keeps the blend the full one made, and
 // the stretch itself covers the window whatever alpha the scene left in its picture.

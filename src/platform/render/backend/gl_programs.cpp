@@ -254,7 +254,6 @@ void main() {
     }
   }
   vec4 c = vColor * texture(uTex, vUv);
-  if (vFill.x > 2.5) c.a = 1.0;  // the stretched-up scene: opaque whatever its alpha holds
   fragColor = vec4(c.rgb * c.a, c.a + pad);
 }
 )";

@@ -35,7 +35,7 @@ struct Program {
 };
 
 // Compiles and links the scene program (meshes, ropes), the screen program (particles,
-// flares, the stretched-up scene) and the UI quads' program. `desktop`: GL 3.3 core, else
+// flares) and the UI quads' program. `desktop`: GL 3.3 core, else
 // GLES 3.0.
 bool BuildPrograms(bool desktop, Program& mesh, Program& screen, Program& uiQuads, std::string& error);
 
@@ -141,8 +141,6 @@ class GlRenderer : public Renderer {
   GLuint atlasTex_ = 0;
   GLuint uiVao_ = 0, quadTex_ = 0;
   int quadRows_ = 0;  // rows of the quad texture, 1024 texels (256 quads) each
-  GLuint stretchQuad_ = 0;  // the stretch's one quad, written when the window's size changes
-  int stretchW_ = 0, stretchH_ = 0;
   GLuint uiIbo_ = 0;  // two triangles over each quad's four corners, for every quad of the texture
   size_t uiIboQuads_ = 0;
   std::vector<UiInstance> uiInstances_;

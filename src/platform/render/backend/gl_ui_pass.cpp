@@ -81,7 +81,7 @@ void GlRenderer::PrepareUi(World& world, int w, int h) {
 }
 
 // The indices only depend on the quad count: written again only when a list outgrows them.
-// They live in the UI's vertex array, which the lower quality levels' stretch shares.
+// They live in the UI's vertex array.
 void GlRenderer::EnsureUiIndices(size_t quads) {
   if (uiIboQuads_ >= quads) return;
   uiIboQuads_ = std::max(quads, uiIboQuads_ * 2);
