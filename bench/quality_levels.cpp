@@ -1,5 +1,6 @@
 // What each graphics quality level costs: CPU per frame on all threads (ours and the software
-// rasteriser's) for the menu and for course_01 with the autopilot, at levels 1, 2 and 3. The
+// rasteriser's) for the menu and for course_01 with the autopilot, at levels 1, 2 and 3, and
+// what the menu costs against the course at the same level (the worst of the three). The
 // three levels play three worlds of the same scene frame by frame in turn, so that whatever else
 // the machine does falls on all three alike; each frame is finished before the clock stops, so
 // that no level's pixels are drawn on another's time.
@@ -93,8 +94,11 @@ int main() {
   std::printf("CPU per frame on all threads, %dx%d, %d frames after %d, levels played in turn\n", kW, kH, kFrames,
               kWarmFrames);
   std::vector<std::string> lines;
-  for (const Scene& s : scenes) {
-    double mean[3], median[3];
+  double means[2][3];
+  for (int k = 0; k < 2; ++k) {
+    const Scene& s = scenes[k];
+    double* mean = means[k];
+    double median[3];
     if (!Measure(s.name, s.autopilot, *window, *renderer, mean, median)) return 1;
     std::printf("  %-10s level 1 %6.2f ms (median %6.2f), level 2 %6.2f ms (%6.2f), level 3 %6.2f ms (%6.2f)\n", s.name,
                 mean[0], median[0], mean[1], median[1], mean[2], median[2]);
@@ -103,6 +107,9 @@ int main() {
                   mean[1] / mean[2]);
     lines.push_back(line);
   }
+  double menuVsCourse = 0.0;
+  for (int level = 0; level < 3; ++level) menuVsCourse = std::max(menuVsCourse, means[0][level] / means[1][level]);
   for (const std::string& l : lines) std::printf("%s\n", l.c_str());
+  std::printf("menu vs course frame: %.2f\n", menuVsCourse);
   return 0;
 }

@@ -462,6 +462,18 @@ void CollectFlares(const FrameScene& scene, int w, int h, std::vector<FlareQuad>
   }
 }
 
+int OpaqueCover(const FrameUi& ui, int w, int h) {
+  // A pixel is covered when its centre is inside the rect.
+  const float right = float(w) - 0.5f, bottom = float(h) - 0.5f;
+  for (size_t i = ui.items.size(); i-- > 0;) {
+    const UiItem& it = ui.items[i];
+    if (it.kind != UiItem::Kind::Quad || (it.picture && *it.picture) || it.fill < 1.f || it.color.a < 1.f) continue;
+    const Vec4& r = it.rect;
+    if (r.x < 0.5f && r.y < 0.5f && r.x + r.z > right && r.y + r.w > bottom) return int(i);
+  }
+  return -1;
+}
+
 namespace {
 class NullRenderer : public Renderer {
  public:
@@ -474,15 +486,16 @@ class NullRenderer : public Renderer {
       for (const LineRenderer* line : scene_.lines) stats_.drawCalls += line->positions.size() >= 2;
       stats_.drawCalls += stats_.particles > 0;
     }
-    // Lower quality levels draw into a smaller picture, stretched up by one more call.
+    CollectUi(world, w, h, ui_, stats_);
+    // Lower quality levels draw into a smaller picture, stretched up by one more call, unless
+    // the UI hides it whole.
     if (w > 0 && h > 0) {
-      float scale = SceneRenderScale(scene_);
+      float scale = OpaqueCover(ui_, w, h) < 0 ? SceneRenderScale(scene_) : 1.f;
       int rw = std::max(1, int(float(w) * scale)), rh = std::max(1, int(float(h) * scale));
       stats_.drawCalls += rw != w || rh != h;
       CollectFlares(scene_, rw, rh, flares_);
       stats_.drawCalls += int(flares_.size());
     }
-    CollectUi(world, w, h, ui_, stats_);
   }
   bool ReadPixels(int, int, std::vector<uint8_t>&) override { return false; }
 

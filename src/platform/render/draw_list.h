@@ -160,4 +160,9 @@ struct FrameUi {
 // the elements and the batches' draw calls into `stats`.
 void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats);
 
+// The last item of the frame's UI that hides everything drawn before it, the scene included: a
+// flat, whole, opaque quad over every pixel of a w x h screen (a menu's backdrop). -1 if none.
+// A renderer may clear to its colour and start the frame there, as the pixels come out the same.
+int OpaqueCover(const FrameUi& ui, int w, int h);
+
 }  // namespace sr

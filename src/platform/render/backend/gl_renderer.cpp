@@ -198,8 +198,11 @@ void GlRenderer::Render(World& world, int w, int h) {
   CollectScene(world, float(w) / float(h), scene_, stats_);
   PrepareUi(world, w, h);
 
-  // Lower quality levels shade fewer pixels and stretch the picture back up.
-  float scale = SceneRenderScale(scene_);
+  // Lower quality levels shade fewer pixels and stretch the picture back up. Under a UI
+  // backdrop that hides the whole window (a menu's) nothing of the scene shows: the frame starts
+  // from the backdrop's colour, a clear where the backdrop's quad would shade every pixel.
+  const bool covered = uiCover_ >= 0;
+  float scale = covered ? 1.f : SceneRenderScale(scene_);
   int rw = std::max(1, int(float(w) * scale)), rh = std::max(1, int(float(h) * scale));
   bool offscreen = (rw != w || rh != h) && EnsureTarget(rw, rh);
   if (!offscreen) {
@@ -208,7 +211,7 @@ void GlRenderer::Render(World& world, int w, int h) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? fbo_ : 0);
   glViewport(0, 0, rw, rh);
-  Color bg = scene_.background;
+  Color bg = covered ? uiList_.items[size_t(uiCover_)].color : scene_.background;
   glClearColor(bg.r, bg.g, bg.b, 1.f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -219,7 +222,7 @@ void GlRenderer::Render(World& world, int w, int h) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-  if (scene_.hasCamera) {
+  if (scene_.hasCamera && !covered) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);

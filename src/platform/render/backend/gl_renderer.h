@@ -10,6 +10,7 @@
 #endif
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -65,7 +66,7 @@ struct MergedVertex {
 static_assert(sizeof(MergedVertex) == 68);
 
 // One UI quad, four texels of the quad texture: rect in pixels, colour, texture coordinates,
-// fill method and share.
+// fill method, share and a radial fill's edge direction.
 struct UiInstance {
   float rect[4];
   float color[4];
@@ -108,7 +109,10 @@ class GlRenderer : public Renderer {
     std::memcpy(in.color, &color[0], sizeof in.color);
     in.fill[0] = float(fillMethod);
     in.fill[1] = fill;
-    in.fill[2] = in.fill[3] = 0.f;
+    // A radial fill's edge, clockwise from the top: worked out once a quad, not once a pixel.
+    const float angle = fillMethod == 2 ? fill * 6.2831853f : 0.f;
+    in.fill[2] = std::sin(angle);
+    in.fill[3] = -std::cos(angle);
   }
   // gl_text.cpp
   void AddTextInstances(const UiItem& text);
@@ -143,6 +147,7 @@ class GlRenderer : public Renderer {
   int quadRows_ = 0;  // rows of the quad texture, 1024 texels (256 quads) each
   GLuint uiIbo_ = 0;  // two triangles over each quad's four corners, for every quad of the texture
   size_t uiIboQuads_ = 0;
+  int uiCover_ = -1;  // the frame's UI item that hides all before it (OpaqueCover), -1 if none
   std::vector<UiInstance> uiInstances_;
   std::vector<uint32_t> uiRunStart_;  // first instance of each batch, then one past the last
   std::vector<UiAtlas::GlyphQuad> glyphQuads_;

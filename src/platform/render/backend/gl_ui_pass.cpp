@@ -44,10 +44,13 @@ void GlRenderer::PrepareUi(World& world, int w, int h) {
   CollectUi(world, w, h, uiList_, stats_);
   uiInstances_.clear();
   uiRunStart_.clear();
+  // The frame is cleared to the colour of a backdrop that hides it whole: neither the backdrop
+  // nor what lies under it is drawn.
+  uiCover_ = OpaqueCover(uiList_, w, h);
   if (uiList_.items.empty()) return;
   for (const UiBatch& b : uiList_.batches) {
     uiRunStart_.push_back(uint32_t(uiInstances_.size()));
-    for (uint32_t i = b.first; i < b.first + b.count; ++i) {
+    for (uint32_t i = std::max(b.first, uint32_t(uiCover_ + 1)); i < b.first + b.count; ++i) {
       const UiItem& it = uiList_.items[i];
       if (it.kind == UiItem::Kind::Text) {
         AddTextInstances(it);
