@@ -131,10 +131,20 @@ class BulletSolver final : public btSequentialImpulseConstraintSolver {
   btAlignedObjectArray<btPersistentManifold*> lightManifolds_, fullManifolds_;
 };
 
+// Routes Bullet's heap through blocks kept by size (platform/core/block_pool.h): what its
+// broadphase, pair cache and bodies give back during play serves their next requests, so a
+// burst of shards or a pair cache that shrinks and grows again does not reach malloc. Set once,
+// before the first Bullet object of the process is made (a block must go back to the allocator
+// it came from).
+void UseKeptBlocksForBullet();
+
 // The Bullet objects of one world, set up the same way for the game and for the bare
 // benchmark world.
 struct BulletCore {
-  PairFilter filter;  // first: it outlives the world that calls it
+  struct KeptBlocks {
+    KeptBlocks() { UseKeptBlocksForBullet(); }
+  } keptBlocks;  // first: before any member allocates
+  PairFilter filter;  // it outlives the world that calls it
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
