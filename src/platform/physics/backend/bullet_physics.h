@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/boot.h"
+#include "platform/core/block_pool.h"
 #include "platform/core/world.h"
 #include "platform/physics/backend/kept_map.h"
 #include "platform/physics/backend/physics_probe.h"
@@ -30,6 +31,10 @@ struct BodyLink {
   Vec3 velocity{0.f}, angular{0.f};
   bool hasVelocity = false, hasAngular = false;
   Vec3 force{0.f}, impulse{0.f};
+
+  // One per shard of a burst, made as the pieces are launched: from the kept blocks.
+  static void* operator new(std::size_t bytes) { return blocks::Take(bytes); }
+  static void operator delete(void* block, std::size_t bytes) noexcept { blocks::Give(block, bytes); }
 
   static BodyLink* Of(const Rigidbody& rb) { return rb.link_.get(); }
   static BodyLink& Make(Rigidbody& rb) {
