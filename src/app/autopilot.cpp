@@ -65,8 +65,10 @@ int TapClass(const MeshRenderer& m, const Mat4& w) {
 // object of the course each step, and a cast per component would compare type names for
 // every component that is not one.
 const MeshRenderer* MeshOf(const GameObject& o) {
-  for (const auto& c : o.components())
-    if (&typeid(*c) == &typeid(MeshRenderer)) return static_cast<const MeshRenderer*>(c.get());
+  for (const auto& c : o.components()) {
+    const Component& component = *c;
+    if (&typeid(component) == &typeid(MeshRenderer)) return static_cast<const MeshRenderer*>(&component);
+  }
   return nullptr;
 }
 
