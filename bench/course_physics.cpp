@@ -52,6 +52,7 @@ std::vector<Vec3> ShardHull() {
 struct Times {
   std::vector<double> ours, bare;  // microseconds per step
   std::vector<double> physics, simulate;  // parts of ours: the physics backend, its stepSimulation
+  std::vector<int> awakeAfter, bareAwakeAfter;  // after each step
   int triggers = 0, collisions = 0, awake = 0, bareAwake = 0;
 };
 
@@ -145,6 +146,8 @@ Times RunOnce() {
         t.simulate.push_back(c.lastSimulateMicros);
       }
     }
+    t.awakeAfter.push_back(GetPhysicsCounters(world).awake);
+    t.bareAwakeAfter.push_back(bare.AwakeCount());
   }
   for (ContactCounter* c : counters) {
     t.triggers += c->triggers;
@@ -166,6 +169,24 @@ double Sum(const std::vector<double>& v) {
   return s;
 }
 
+// Our shards fall asleep sooner than bare Bullet's, and a world with fewer awake bodies steps
+// faster: the fair comparison is over the steps where both hold the same number awake.
+double RatioAtEqualAwake(const Times& t) {
+  double ours = 0.0, bare = 0.0;
+  for (size_t k = 0; k < t.ours.size(); ++k)
+    if (t.awakeAfter[k] == t.bareAwakeAfter[k]) {
+      ours += t.ours[k];
+      bare += t.bare[k];
+    }
+  return bare > 0.0 ? ours / bare : 0.0;
+}
+
+int EqualAwakeSteps(const Times& t) {
+  int n = 0;
+  for (size_t k = 0; k < t.awakeAfter.size(); ++k) n += t.awakeAfter[k] == t.bareAwakeAfter[k];
+  return n;
+}
+
 }  // namespace
 }  // namespace sr
 
@@ -184,6 +205,8 @@ int main() {
       best.physics[k] = std::min(best.physics[k], r.physics[k]);
       best.simulate[k] = std::min(best.simulate[k], r.simulate[k]);
     }
+    if (r.awakeAfter != best.awakeAfter || r.bareAwakeAfter != best.bareAwakeAfter)
+      std::fprintf(stderr, "course physics: run %d woke and slept differently from the first\n", run);
   }
   // The first 150 steps hold the burst in full flight; the rest, shards settling and the rig
   // still passing triggers.
@@ -202,6 +225,8 @@ int main() {
               Sum(best.ours) / Sum(best.bare));
   std::printf("where our steps go (us, all steps): components %.0f, sync+sweeps+contacts %.0f, stepSimulation %.0f\n",
               Sum(best.ours) - Sum(best.physics), Sum(best.physics) - Sum(best.simulate), Sum(best.simulate));
+  std::printf("steps with as many awake in both worlds: %d of %d\n", EqualAwakeSteps(best), kSteps);
   std::printf("course physics ratio: %.2f\n", Sum(best.ours) / Sum(best.bare));
+  std::printf("course physics ratio at equal awake: %.3f\n", RatioAtEqualAwake(best));
   return 0;
 }

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   }
   std::printf("headless real-time factor, first step to the end of the run (goal >= 300x), median of %d (range)\n",
               kRepeats);
-  double worst = 1e30;
+  double worst = 1e30, worstAutopilot = 1e30;
   for (const char* course : kCourses) {
     for (int autopilot = 1; autopilot >= 0; --autopilot) {
       std::vector<double> v;
@@ -116,11 +116,13 @@ int main(int argc, char** argv) {
       }
       std::sort(v.begin(), v.end());
       worst = std::min(worst, v[v.size() / 2]);
+      if (autopilot) worstAutopilot = std::min(worstAutopilot, v[v.size() / 2]);
       std::printf("  %-16s %-9s %5ld steps %6.0fx (%.0f-%.0f)  %s\n", course, autopilot ? "autopilot" : "untouched",
                   last.steps, v[v.size() / 2], v.front(), v.back(), last.line);
       std::fflush(stdout);
     }
   }
   std::printf("lowest median: %.0fx\n", worst);
+  std::printf("real-time factor slowest: %.0f\n", worstAutopilot);  // the slowest course with the autopilot
   return 0;
 }

@@ -195,14 +195,14 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // The goal holds for each size of the shard worlds as the game runs them (shards meeting
-  // shards); the row without shard-to-shard contacts shows what that filter saves.
+  // The goal holds for every row, medians and 99th percentiles alike: the row without
+  // shard-to-shard contacts is how the courses run their shards, so it counts as much as the rest.
   double worst = 0.0;
   std::printf("\n%7s %6s %12s %12s %12s %12s %8s %8s %6s %6s %s\n", "shards", "s-s", "ours med us", "bare med us",
               "ours p99 us", "bare p99 us", "median", "p99", "awake", "bare", "same run");
   for (const auto& r : sr::gResults) {
     double ratio = r.oursMedian / r.bareMedian, ratio99 = r.oursP99 / r.bareP99;
-    if (r.shardsMeetShards) worst = std::max(worst, std::max(ratio, ratio99));
+    worst = std::max(worst, std::max(ratio, ratio99));
     std::printf("%7d %6s %12.1f %12.1f %12.1f %12.1f %8.3f %8.3f %6d %6d %s\n", r.shards, r.shardsMeetShards ? "on" : "off",
                 r.oursMedian, r.bareMedian, r.oursP99, r.bareP99, ratio, ratio99, r.oursAwake, r.bareAwake,
                 r.identical ? "yes" : "NO");
@@ -212,6 +212,6 @@ int main(int argc, char** argv) {
   for (const auto& r : sr::gResults)
     std::printf("%7d %6s %12.1f %12.1f %12.1f %12.1f\n", r.shards, r.shardsMeetShards ? "on" : "off",
                 r.oursMedian - r.physicsMedian, r.physicsMedian - r.simulateMedian, r.simulateMedian, r.bareMedian);
-  if (!sr::gResults.empty()) std::printf("physics step ratio: %.2f\n", worst);
+  if (!sr::gResults.empty()) std::printf("physics step ratio worst row: %.3f\n", worst);
   return 0;
 }

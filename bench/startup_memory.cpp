@@ -43,7 +43,22 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // Runs a command and returns the time until its first line of output arrives (the process
 // teardown after it is not counted), and that line.
-double TimeToLine(const std::string& cmd, std::string* line = nullptr) {
+double TimeToLine(const std::string& cmd, std::string* line = nullptr);
+
+// Runs a command to its exit and returns the time it took.
+double TimeToExit(const std::string& cmd) {
+  auto t0 = Clock::now();
+  FILE* p = popen(("exec " + cmd).c_str(), "r");
+  if (!p) return -1;
+  char buf[1024];
+  while (std::fgets(buf, sizeof buf, p)) {
+  }
+  int status = pclose(p);
+  double ms = Ms(Clock::now() - t0);
+  return status == 0 ? ms : -1;
+}
+
+double TimeToLine(const std::string& cmd, std::string* line) {
   auto t0 = Clock::now();
   FILE* p = popen(("exec " + cmd).c_str(), "r");
   if (!p) return -1;
@@ -142,7 +157,13 @@ class DrawnClock final : public FixedClock {
   long frame_ = 0, drawn_ = 0;
 };
 
-int RssChild(const std::string& what, const std::string& dataDir) {
+// "empty", or a course drawn every kDrawEvery-th frame, or with ":1" after its name every frame.
+int RssChild(std::string what, const std::string& dataDir) {
+  int drawEvery = kDrawEvery;
+  if (size_t colon = what.find(':'); colon != std::string::npos) {
+    drawEvery = std::max(1, std::atoi(what.c_str() + colon + 1));
+    what.resize(colon);
+  }
   if (what == "empty") {
     std::string error;
     auto w = OpenWindow(HiddenWindow(kW, kH), error);
@@ -163,7 +184,7 @@ int RssChild(const std::string& what, const std::string& dataDir) {
     // course back until the clock's ten minutes run out.
     opt.answer = "Ok";
     if (!OpenCourse(opt, w, r, world)) return 1;
-    DrawnClock clock(*w, *r, kDrawEvery);
+    DrawnClock clock(*w, *r, drawEvery);
     LoopStop stop;
     stop.whenRunIsOver = true;
     RunFrames(*world, clock, stop);
@@ -228,7 +249,9 @@ int main(int argc, char** argv) {
     if (a.rfind("--rss=", 0) == 0) return RssChild(a.substr(6), argv[2]);
     if (a.rfind("--headless=", 0) == 0) return HeadlessChild(a.substr(11), argv[2]);
   }
-  const std::string game = SR_GAME_BINARY;
+  // SR_BENCH_GAME: a copy of the game to measure instead, so that the build may go on meanwhile.
+  const char* gameCopy = std::getenv("SR_BENCH_GAME");
+  const std::string game = gameCopy ? gameCopy : SR_GAME_BINARY;
   char buf[4096] = {};
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   const std::string self = n > 0 ? std::string(buf, size_t(n)) : std::string(argv[0]);
@@ -236,12 +259,12 @@ int main(int argc, char** argv) {
 
   Spread version;
   struct Course {
-    Spread startup, rtfAuto, rtfUntouched, frame, frameRatio, rssMb;
+    Spread startup, rtfAuto, rtfUntouched, frame, frameRatio, rssMb, screenshotRatio;
     long autoSteps = 0, untouchedSteps = 0;
     long rssSteps = 0, rssDrawn = 0;  // steps of the RSS run and the frames it drew
   };
   std::vector<Course> courses(std::size(kCourses));
-  Spread emptyFrame, emptyRss;
+  Spread emptyFrame, emptyRss, menuFrameRatio, rssEveryFrameMb;
 
   for (int rep = 0; rep < kRepeats; ++rep) {
     version.v.push_back(TimeToLine(Quote(game) + " --version"));
@@ -266,12 +289,24 @@ int main(int argc, char** argv) {
     if (!window) continue;
     for (size_t c = 0; c < courses.size(); ++c) {
       BenchTempDir dir("sr_bench_startup");
-      std::string d = " " + Quote(dir.path.string());
+      const std::string d = std::string(" ").append(Quote(dir.path.string()));
       double e = TimeToLine(Quote(self) + " --first-frame=empty" + d);
       double g = TimeToLine(Quote(self) + " --first-frame=" + kCourses[c] + d);
       emptyFrame.v.push_back(e);
       courses[c].frame.v.push_back(g);
       courses[c].frameRatio.v.push_back(g / e);
+      // A screenshot run of the game's own binary, launch to exit (its picture written), against
+      // the empty window's process launch to exit.
+      double emptyWhole = TimeToExit(Quote(self) + " --first-frame=empty" + d);
+      double shot = TimeToExit(Quote(game) + " --offline --data-dir" + d + " --scene " + kCourses[c] +
+                               " --seconds 0.016 --screenshot " + Quote((dir.path / "shot.png").string()));
+      courses[c].screenshotRatio.v.push_back(shot / emptyWhole);
+    }
+    {
+      BenchTempDir dir("sr_bench_startup");
+      const std::string d = std::string(" ").append(Quote(dir.path.string()));
+      double e = TimeToLine(Quote(self) + " --first-frame=empty" + d);
+      menuFrameRatio.v.push_back(TimeToLine(Quote(self) + " --first-frame=menu" + d) / e);
     }
     {
       BenchTempDir dir("sr_bench_startup");
@@ -290,6 +325,12 @@ int main(int argc, char** argv) {
       courses[c].rssSteps = steps;
       courses[c].rssDrawn = std::strtol(rest, nullptr, 10);
     }
+    {
+      BenchTempDir dir("sr_bench_startup");
+      std::string line;
+      TimeToLine(Quote(self) + " --rss=course_01:1 " + Quote(dir.path.string()), &line);
+      rssEveryFrameMb.v.push_back(double(std::atol(line.c_str())) / 1024.0);
+    }
   }
 
   std::printf("start-up and memory, median of %d (range); own process each; video: %s\n", kRepeats,
@@ -297,6 +338,7 @@ int main(int argc, char** argv) {
   std::printf("process start-up to the first headless step (goal <= 40 ms)\n");
   Print("shardrun --version (exec, linking)", version, "ms");
   for (size_t c = 0; c < courses.size(); ++c) Print(kCourses[c], courses[c].startup, "ms");
+  std::printf("start-up ms tutorial: %.1f\n", courses[0].startup.Median());
   std::printf("headless real-time factor, first step to the end of the run (goal >= 300x)\n");
   for (size_t c = 0; c < courses.size(); ++c) {
     std::string a = std::string(kCourses[c]) + " autopilot, " + std::to_string(courses[c].autoSteps) + " steps";
@@ -310,7 +352,11 @@ int main(int argc, char** argv) {
   for (size_t c = 0; c < courses.size(); ++c) {
     Print(kCourses[c], courses[c].frame, "ms");
     Print((std::string(kCourses[c]) + " : empty").c_str(), courses[c].frameRatio, "", 2);
+    Print((std::string(kCourses[c]) + " --screenshot : empty").c_str(), courses[c].screenshotRatio, "", 2);
   }
+  Print("menu : empty", menuFrameRatio, "", 2);
+  std::printf("first frame ratio: menu %.2f course_01 %.2f screenshot %.2f\n", menuFrameRatio.Median(),
+              courses[1].frameRatio.Median(), courses[1].screenshotRatio.Median());
   std::printf("peak RSS through a whole course with the autopilot, 60 window frames a second, every %dth drawn "
               "(goal <= 120 MB)\n", kDrawEvery);
   Print("empty SDL+GL window", emptyRss, "MB");
@@ -319,5 +365,7 @@ int main(int argc, char** argv) {
                         std::to_string(courses[c].rssDrawn) + " drawn";
     Print(label.c_str(), courses[c].rssMb, "MB");
   }
+  Print("course_01, every frame drawn", rssEveryFrameMb, "MB");
+  std::printf("peak rss window MB: %.1f\n", rssEveryFrameMb.Median());
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <typeinfo>
 
 #include "app/app.h"
 #include "platform/core/world.h"
@@ -60,6 +61,17 @@ int TapClass(const MeshRenderer& m, const Mat4& w) {
   return glows ? 0 : 1;
 }
 
+// The object's mesh renderer, told by its type record's address: the scan below passes every
+// object of the course each step, and a cast per component would compare type names for
+// every component that is not one.
+const MeshRenderer* MeshOf(const GameObject& o) {
+  for (const auto& c : o.components()) {
+    const Component& component = *c;
+    if (&typeid(component) == &typeid(MeshRenderer)) return static_cast<const MeshRenderer*>(&component);
+  }
+  return nullptr;
+}
+
 void ChooseAndTap(World& world, Autopilot& a) {
   const double now = double(world.time().stepMicros) / 1e6;
   if (now < a.nextTapAt) return;
@@ -76,7 +88,7 @@ void ChooseAndTap(World& world, Autopilot& a) {
   float bestDistance = 1e30f;
   for (auto& o : world.objects()) {
     if (o->destroyed() || !o->activeInHierarchy()) continue;
-    auto* mesh = o->GetComponent<MeshRenderer>();
+    const MeshRenderer* mesh = MeshOf(*o);
     // Anything drawn with a mesh of its own (shards, scenery) is never worth a tap: skipped
     // before its transform is read.
     if (!mesh || !mesh->enabled() || mesh->mesh) continue;

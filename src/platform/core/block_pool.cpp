@@ -8,7 +8,7 @@ namespace sr::blocks {
 namespace {
 
 constexpr std::size_t kStep = 16;           // class width, and the alignment kept
-constexpr std::size_t kLargest = 2048;      // bytes; larger requests are not kept
+constexpr std::size_t kLargest = kLargestKept;
 constexpr std::size_t kClasses = kLargest / kStep;
 
 struct FreeBlock {

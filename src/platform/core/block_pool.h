@@ -16,6 +16,9 @@ inline constexpr bool kKeepsBlocks = false;
 inline constexpr bool kKeepsBlocks = true;
 #endif
 
+// The largest block kept; larger requests go straight to operator new and back.
+inline constexpr std::size_t kLargestKept = 2048;
+
 // A block of at least `bytes`, aligned as operator new aligns. Sizes past the largest kept
 // class go straight to operator new and back.
 void* Take(std::size_t bytes);

@@ -39,7 +39,9 @@ class Transform {
   Transform* parent() const;
   // keepWorld: the object stays where it is in the world (position and rotation).
   void SetParent(Transform* newParent, bool keepWorld = true);
-  const std::vector<GameObject*>& children() const { return children_; }
+  // In kept blocks: a burst hangs its pieces under a parent by the hundred, and they go again.
+  using Children = std::vector<GameObject*, blocks::Allocator<GameObject*>>;
+  const Children& children() const { return children_; }
   GameObject& gameObject() const { return owner_; }
 
   // Bumped on every change of this transform or of an ancestor's: lets physics notice teleports.
@@ -53,7 +55,7 @@ class Transform {
   Vec3 localPos_{0.f};
   Quat localRot_ = QuatIdentity();
   Vec3 localScale_{1.f};
-  std::vector<GameObject*> children_;
+  Children children_;
   GameObject* parentObj_ = nullptr;
   uint64_t version_ = 1;
 };
@@ -106,7 +108,9 @@ class GameObject {
   }
   template <class T>
   T* GetComponentInChildren() const;
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // In kept blocks, as the object itself is: each piece of a burst brings its list.
+  using Components = std::vector<std::unique_ptr<Component>, blocks::Allocator<std::unique_ptr<Component>>>;
+  const Components& components() const { return components_; }
   Component* AttachComponent(std::unique_ptr<Component> c);  // kind from the registry
 
   const std::shared_ptr<Life>& life() const { return life_; }
@@ -137,7 +141,7 @@ class GameObject {
   bool kept_ = false;  // survives scene loads
   uint64_t id_ = 0;
   Transform transform_{*this};
-  std::vector<std::unique_ptr<Component>> components_;
+  Components components_;
   std::shared_ptr<Life> life_ = std::allocate_shared<Life>(blocks::Allocator<Life>());
 };
 

@@ -58,6 +58,9 @@ void ParticleSystem::Emit(int count) {
   Vec3 origin = t.position();
   Quat rot = t.rotation();
   float cosMax = std::cos(glm::radians(std::clamp(shapeAngle, 0.f, 180.f)));
+  // Room for a burst's sparks at once, in one kept block, rather than growing by doubling.
+  constexpr int kFirstRoom = int(blocks::kLargestKept / sizeof(Particle));
+  if (particles_.capacity() == 0) particles_.reserve(size_t(std::clamp(maxParticles, 0, kFirstRoom)));
   for (int i = 0; i < count && int(particles_.size()) < maxParticles; ++i) {
     // Uniform direction inside the cone around +z.
     float cz = 1.f - NextUnit(rng_) * (1.f - cosMax);

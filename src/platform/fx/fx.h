@@ -2,6 +2,7 @@
 #pragma once
 #include <vector>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/registry.h"
 
 namespace sr {
@@ -28,7 +29,9 @@ class ParticleSystem : public Component {
   void Stop();
   bool isPlaying() const { return playing_; }
   struct Particle { Vec3 pos, vel; float age, life, size; };
-  const std::vector<Particle>& particles() const { return particles_; }
+  // Bursts come and go with every shatter: their particles live in kept blocks.
+  using Particles = std::vector<Particle, blocks::Allocator<Particle>>;
+  const Particles& particles() const { return particles_; }
   // Advances every particle and emits by `dt` seconds (Update calls it with the frame time).
   void Simulate(float dt);
 
@@ -38,7 +41,7 @@ class ParticleSystem : public Component {
 
  private:
   void Emit(int count);
-  std::vector<Particle> particles_;
+  Particles particles_;
   bool playing_ = false;
   float emitCarry_ = 0.f;
   float playTime_ = 0.f;

@@ -434,6 +434,12 @@ bool FlareOccluded(const FrameScene& scene, Vec3 target) {
 }
 }  // namespace
 
+float SceneRenderScale(const FrameScene& scene) {
+  const bool nothing3d = scene.opaque.empty() && scene.transparent.empty() && scene.particles.empty() &&
+                         scene.lines.empty() && scene.flares.empty();
+  return scene.hasCamera && !nothing3d ? Quality::renderScale() : 1.f;
+}
+
 void CollectFlares(const FrameScene& scene, int w, int h, std::vector<FlareQuad>& out) {
   out.clear();
   if (scene.flares.empty() || !Quality::effects() || !scene.hasCamera) return;
@@ -456,6 +462,18 @@ void CollectFlares(const FrameScene& scene, int w, int h, std::vector<FlareQuad>
   }
 }
 
+int OpaqueCover(const FrameUi& ui, int w, int h) {
+  // A pixel is covered when its centre is inside the rect.
+  const float right = float(w) - 0.5f, bottom = float(h) - 0.5f;
+  for (size_t i = ui.items.size(); i-- > 0;) {
+    const UiItem& it = ui.items[i];
+    if (it.kind != UiItem::Kind::Quad || (it.picture && *it.picture) || it.fill < 1.f || it.color.a < 1.f) continue;
+    const Vec4& r = it.rect;
+    if (r.x < 0.5f && r.y < 0.5f && r.x + r.z > right && r.y + r.w > bottom) return int(i);
+  }
+  return -1;
+}
+
 namespace {
 class NullRenderer : public Renderer {
  public:
@@ -468,15 +486,16 @@ class NullRenderer : public Renderer {
       for (const LineRenderer* line : scene_.lines) stats_.drawCalls += line->positions.size() >= 2;
       stats_.drawCalls += stats_.particles > 0;
     }
-    // Lower quality levels draw into a smaller picture, stretched up by one more call.
+    CollectUi(world, w, h, ui_, stats_);
+    // Lower quality levels draw into a smaller picture, stretched up by one more call, unless
+    // the UI hides it whole.
     if (w > 0 && h > 0) {
-      float scale = Quality::renderScale();
+      float scale = OpaqueCover(ui_, w, h) < 0 ? SceneRenderScale(scene_) : 1.f;
       int rw = std::max(1, int(float(w) * scale)), rh = std::max(1, int(float(h) * scale));
       stats_.drawCalls += rw != w || rh != h;
       CollectFlares(scene_, rw, rh, flares_);
       stats_.drawCalls += int(flares_.size());
     }
-    CollectUi(world, w, h, ui_, stats_);
   }
   bool ReadPixels(int, int, std::vector<uint8_t>&) override { return false; }
 

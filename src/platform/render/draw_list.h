@@ -103,6 +103,12 @@ struct FrameScene {
 // null renderer report the same figures.
 void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stats);
 
+// The share of the window's width and height the frame's scene is drawn at before it is
+// stretched up: the quality level's, or 1 when there is nothing 3D to draw (no camera, or
+// nothing in its lists, as in the menus), where a smaller picture would save only a clear and
+// cost a stretch. Shared, so both renderers count the stretch alike.
+float SceneRenderScale(const FrameScene& scene);
+
 // A lens flare as the frame shows it: its quad in pixels of the rendered picture (x, y of the
 // top-left corner, y down; w, h), its colour and its strength once the fog has taken its share.
 struct FlareQuad {
@@ -153,5 +159,10 @@ struct FrameUi {
 // Fills `out` with the frame's UI for a screen of w x h pixels, reusing its storage; counts
 // the elements and the batches' draw calls into `stats`.
 void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats);
+
+// The last item of the frame's UI that hides everything drawn before it, the scene included: a
+// flat, whole, opaque quad over every pixel of a w x h screen (a menu's backdrop). -1 if none.
+// A renderer may clear to its colour and start the frame there, as the pixels come out the same.
+int OpaqueCover(const FrameUi& ui, int w, int h);
 
 }  // namespace sr

@@ -280,5 +280,46 @@ TEST_F(BrokenPieceRunsTest, MarkedMeshesThatCannotMergeAreDrawnInstanced) {
   }
 }
 
+// A backdrop lets the renderer clear to its colour and skip all under it, so only a quad that
+// really hides every pixel may count: flat, whole, opaque, over the whole screen.
+TEST(OpaqueCover, OnlyAFlatWholeOpaqueQuadOverEveryPixelHidesWhatIsBeforeIt) {
+  constexpr int kW = 320, kH = 200;
+  const auto picture = std::make_shared<Picture>();
+  struct Case {
+    const char* what;
+    std::function<void(UiItem&)> change;
+    bool hides;
+  };
+  const Case cases[] = {
+      {"flat and opaque over the screen", [](UiItem&) {}, true},
+      {"overhanging by less than half a pixel", [](UiItem& it) { it.rect = Vec4(0.4f, 0.4f, kW - 0.7f, kH - 0.7f); }, true},
+      {"larger than the screen", [](UiItem& it) { it.rect = Vec4(-30.f, -20.f, kW + 60.f, kH + 40.f); }, true},
+      {"a pixel column short", [](UiItem& it) { it.rect.z = kW - 1.f; }, false},
+      {"a pixel row short", [](UiItem& it) { it.rect = Vec4(0.f, 1.f, kW, kH - 1.f); }, false},
+      {"almost opaque", [](UiItem& it) { it.color.a = 0.99f; }, false},
+      {"partly filled", [](UiItem& it) { it.fill = 0.999f; }, false},
+      {"with a picture", [&](UiItem& it) { it.picture = &picture; }, false},
+      {"a text", [](UiItem& it) { it.kind = UiItem::Kind::Text; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameUi ui;
+    ui.items.resize(3);
+    ui.items[0].rect = Vec4(10.f, 10.f, 40.f, 30.f);
+    ui.items[1].rect = Vec4(0.f, 0.f, kW, kH);
+    ui.items[1].color = Color(0.1f, 0.14f, 0.25f, 1.f);
+    c.change(ui.items[1]);
+    ui.items[2].rect = Vec4(100.f, 50.f, 40.f, 30.f);  // a button drawn over the backdrop
+    EXPECT_EQ(OpaqueCover(ui, kW, kH), c.hides ? 1 : -1);
+  }
+  // Of two backdrops the later one counts; a translucent full-screen veil over it does not.
+  FrameUi ui;
+  ui.items.resize(3);
+  for (UiItem& it : ui.items) it.rect = Vec4(0.f, 0.f, kW, kH);
+  ui.items[2].color.a = 0.5f;
+  EXPECT_EQ(OpaqueCover(ui, kW, kH), 1);
+  EXPECT_EQ(OpaqueCover(FrameUi{}, kW, kH), -1);
+}
+
 }  // namespace
 }  // namespace sr

@@ -163,12 +163,13 @@ TEST_F(PictureTest, FogFadesFarRoomsIntoTheBackground) {
 struct FillCase {
   const char* name;
   int method;
+  float amount;
   Vec2 inside, outside;  // probe points relative to the rect (0..1, y down)
 };
 
 class UiFill : public PictureTest, public ::testing::WithParamInterface<FillCase> {};
 
-TEST_P(UiFill, HalfFillCoversHalfTheRect) {
+TEST_P(UiFill, AFillCoversItsShareOfTheRect) {
   const FillCase& c = GetParam();
   GameObject& canvasObj = world.CreateObject("Canvas");
   canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
@@ -180,7 +181,7 @@ TEST_P(UiFill, HalfFillCoversHalfTheRect) {
   im.color = Color(1, 0, 0, 1);
   im.filled = true;
   im.fillMethod = c.method;
-  im.fillAmount = 0.5f;
+  im.fillAmount = c.amount;
   Render();
   auto red = [&](Vec2 rel) {
     Vec3 p = Pixel(40 + int(rel.x * 80.f), 30 + int(rel.y * 60.f));
@@ -191,7 +192,7 @@ TEST_P(UiFill, HalfFillCoversHalfTheRect) {
   int covered = 0;
   for (int y = 30; y < 90; ++y)
     for (int x = 40; x < 120; ++x) covered += red(Vec2((float(x - 40) + 0.5f) / 80.f, (float(y - 30) + 0.5f) / 60.f));
-  EXPECT_NEAR(covered / 4800.0, 0.5, 0.03);
+  EXPECT_NEAR(covered / 4800.0, c.amount, 0.03);
   EXPECT_FALSE(red(Vec2(-0.2f, 0.5f))) << "nothing outside the rect";
 
   // Inactive UI draws nothing.
@@ -201,9 +202,13 @@ TEST_P(UiFill, HalfFillCoversHalfTheRect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, UiFill,
-                         ::testing::Values(FillCase{"horizontal", 0, {0.2f, 0.5f}, {0.8f, 0.5f}},
-                                           FillCase{"vertical", 1, {0.5f, 0.8f}, {0.5f, 0.2f}},
-                                           FillCase{"radial", 2, {0.8f, 0.5f}, {0.2f, 0.5f}}),
+                         ::testing::Values(FillCase{"horizontal", 0, 0.5f, {0.2f, 0.5f}, {0.8f, 0.5f}},
+                                           FillCase{"vertical", 1, 0.5f, {0.5f, 0.8f}, {0.5f, 0.2f}},
+                                           FillCase{"radial", 2, 0.5f, {0.8f, 0.5f}, {0.2f, 0.5f}},
+                                           // Clockwise from the top: a quarter is the top right,
+                                           // four fifths leave a wedge left of the top.
+                                           FillCase{"radialQuarter", 2, 0.25f, {0.75f, 0.25f}, {0.75f, 0.75f}},
+                                           FillCase{"radialMost", 2, 0.8f, {0.2f, 0.5f}, {0.38f, 0.2f}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PictureTest, TextDrawsInItsColourInsideItsRect) {
@@ -304,6 +309,37 @@ TEST_F(PictureTest, LowerQualityPicturesAreStretchedUpInPlace) {
     for (size_t i = 0; i < pixels.size(); i += 4) bright += pixels[i + 1] > 128, brightBest += best[i + 1] > 128;
     EXPECT_GT(bright, brightBest * 8 / 10) << "level " << level << ": the sphere is there";
   }
+}
+
+// The stretch costs a pass over the whole window: a frame with nothing 3D in it (a menu under
+// its camera) is drawn at full size at every level, while one with a mesh is stretched; both
+// renderers count the stretch alike, and the menu's pixels are those of the best level.
+TEST_F(PictureTest, OnlyAFrameWithSomething3dIsStretched) {
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  GameObject& imgObj = world.CreateObject("Image", &canvasObj);
+  auto& rt = imgObj.AddComponent<RectTransform>();
+  rt.width = 41;
+  rt.height = 27;
+  imgObj.AddComponent<Image>().color = Color(0.9f, 0.4f, 0.1f, 1.f);
+  auto null = CreateNullRenderer();
+  auto draw = [&](int level) {
+    Quality::SetLevel(level);
+    Render();
+    null->Render(world, kW, kH);
+    Quality::SetLevel(3);
+    EXPECT_EQ(null->stats().drawCalls, renderer_->stats().drawCalls) << "level " << level;
+    return renderer_->stats().drawCalls;
+  };
+  const int menuCalls = draw(3);
+  const std::vector<uint8_t> best = pixels;
+  for (int level : {1, 2}) {
+    EXPECT_EQ(draw(level), menuCalls) << "level " << level << ": nothing 3D, no stretch";
+    EXPECT_EQ(pixels, best) << "level " << level;
+  }
+  Mesh("box", {0, 0, 6}, {1, 1, 1}, {0.2f, 0.8f, 0.3f, 1.f});
+  const int courseCalls = draw(3);
+  for (int level : {1, 2}) EXPECT_EQ(draw(level), courseCalls + 1) << "level " << level << ": stretched";
 }
 
 // Translucent things blend as straight alpha over what is behind them, sparks and glass
@@ -446,6 +482,46 @@ std::shared_ptr<Picture> SolidPicture(int w, int h, Color c) {
   for (size_t i = 0; i < p->rgba.size(); i += 4)
     for (int k = 0; k < 4; ++k) p->rgba[i + size_t(k)] = uint8_t(std::lround(c[k] * 255.f));
   return p;
+}
+
+// A menu's backdrop hides the scene and everything before it: the frame is cleared to its colour
+// instead of shading the backdrop's every pixel. The picture must be the one the backdrop gives
+// when drawn as a quad (as it is when it carries a plain white picture), at every level, with the
+// buttons over it in place and nothing of the scene showing through.
+TEST_F(PictureTest, ABackdropOverTheWholeWindowGivesThePictureItsQuadWould) {
+  Mesh("box", {0, 0, 6}, {3, 3, 1}, {0.9f, 0.9f, 0.2f, 1.f});
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  auto image = [&](Color c, float w, float h) -> Image& {
+    GameObject& o = world.CreateObject("Image", &canvasObj);
+    auto& rt = o.AddComponent<RectTransform>();
+    rt.width = w;
+    rt.height = h;
+    auto& im = o.AddComponent<Image>();
+    im.color = c;
+    return im;
+  };
+  image(Color(1.f, 0.f, 0.f, 1.f), 20, 20);  // under the backdrop: hidden
+  Image& backdrop = image(Color(0.1f, 0.14f, 0.25f, 1.f), kW, kH);
+  image(Color(0.2f, 0.9f, 0.4f, 0.6f), 60, 30);
+  const auto white = SolidPicture(600, 300, Color(1, 1, 1, 1));  // a texture of its own, no atlas neighbours
+  auto null = CreateNullRenderer();
+  for (int level : {3, 1}) {
+    Quality::SetLevel(level);
+    backdrop.sprite = white;
+    Render();
+    const std::vector<uint8_t> asQuad = pixels;
+    backdrop.sprite = nullptr;
+    Render();
+    null->Render(world, kW, kH);
+    Quality::SetLevel(3);
+    EXPECT_EQ(pixels, asQuad) << "level " << level;
+    EXPECT_EQ(null->stats().drawCalls, renderer_->stats().drawCalls) << "level " << level;
+    Vec3 corner = Pixel(2, 2), centre = Pixel(kW / 2, kH / 2);
+    EXPECT_NEAR(corner.b, 0.25f, 0.01f) << "level " << level << ": the backdrop's colour";
+    EXPECT_GT(centre.g, corner.g + 0.3f) << "level " << level << ": the button over it";
+    EXPECT_LT(centre.r, 0.5f) << "level " << level << ": neither the box nor the red image shows";
+  }
 }
 
 struct OrderCase {

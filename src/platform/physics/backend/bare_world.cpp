@@ -76,9 +76,11 @@ void BareWorld::Move(size_t index, Vec3 position) {
 }
 
 int BareWorld::AwakeCount() const {
+  // Counted as our counters count them: dynamic bodies only, kinematic ones (always awake) left
+  // out, so that the two figures can be compared step by step.
   int n = 0;
   for (auto& b : impl_->bodies)
-    if (!b->isStaticObject() && b->isActive()) ++n;
+    if (!b->isStaticOrKinematicObject() && b->isActive()) ++n;
   return n;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/boot.h"
+#include "platform/core/block_pool.h"
 #include "platform/core/world.h"
 #include "platform/physics/backend/kept_map.h"
 #include "platform/physics/backend/physics_probe.h"
@@ -30,6 +31,10 @@ struct BodyLink {
   Vec3 velocity{0.f}, angular{0.f};
   bool hasVelocity = false, hasAngular = false;
   Vec3 force{0.f}, impulse{0.f};
+
+  // One per shard of a burst, made as the pieces are launched: from the kept blocks.
+  static void* operator new(std::size_t bytes) { return blocks::Take(bytes); }
+  static void operator delete(void* block, std::size_t bytes) noexcept { blocks::Give(block, bytes); }
 
   static BodyLink* Of(const Rigidbody& rb) { return rb.link_.get(); }
   static BodyLink& Make(Rigidbody& rb) {
@@ -131,10 +136,20 @@ class BulletSolver final : public btSequentialImpulseConstraintSolver {
   btAlignedObjectArray<btPersistentManifold*> lightManifolds_, fullManifolds_;
 };
 
+// Routes Bullet's heap through blocks kept by size (platform/core/block_pool.h): what its
+// broadphase, pair cache and bodies give back during play serves their next requests, so a
+// burst of shards or a pair cache that shrinks and grows again does not reach malloc. Set once,
+// before the first Bullet object of the process is made (a block must go back to the allocator
+// it came from).
+void UseKeptBlocksForBullet();
+
 // The Bullet objects of one world, set up the same way for the game and for the bare
 // benchmark world.
 struct BulletCore {
-  PairFilter filter;  // first: it outlives the world that calls it
+  struct KeptBlocks {
+    KeptBlocks() { UseKeptBlocksForBullet(); }
+  } keptBlocks;  // first: before any member allocates
+  PairFilter filter;  // it outlives the world that calls it
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;

@@ -19,7 +19,9 @@
 // callback becomes kinematic. Bodies are built lazily, at the next step or pick after their
 // components are enabled, and leave the world at once when disabled, deactivated or deleted.
 #include <chrono>
+#include <cstring>
 
+#include "platform/core/block_pool.h"
 #include "platform/physics/backend/bullet_physics.h"
 #include "platform/services/log.h"
 
@@ -323,6 +325,35 @@ uint64_t BulletPhysics::StateHash() const {
     h = Fnv(h, v, sizeof v);
   }
   return h;
+}
+
+namespace {
+// Bullet hands back only the pointer: each block starts with its size, padded to keep the
+// alignment the kept blocks give.
+constexpr std::size_t kBlockHeader = 16;
+
+void* TakeForBullet(std::size_t bytes) {
+  auto* block = static_cast<unsigned char*>(blocks::Take(bytes + kBlockHeader));
+  std::memcpy(block, &bytes, sizeof bytes);
+  return block + kBlockHeader;
+}
+
+void GiveFromBullet(void* memory) {
+  if (!memory) return;
+  auto* block = static_cast<unsigned char*>(memory) - kBlockHeader;
+  std::size_t bytes = 0;
+  std::memcpy(&bytes, block, sizeof bytes);
+  blocks::Give(block, bytes + kBlockHeader);
+}
+
+// Also at start-up, before anything else can make a Bullet object.
+const bool kBulletUsesKeptBlocks = (UseKeptBlocksForBullet(), true);
+}  // namespace
+
+void UseKeptBlocksForBullet() {
+  static const bool set = (btAlignedAllocSetCustom(TakeForBullet, GiveFromBullet), true);
+  (void)set;
+  (void)kBulletUsesKeptBlocks;
 }
 
 }  // namespace bullet

@@ -150,22 +150,20 @@ out vec2 vLocal;
 out vec2 vUv;
 out vec4 vColor;
 out float vDist;
-out vec2 vFill;  // one value over the quad
+out vec4 vFill;  // one value over the quad: method, share, and a radial fill's edge direction
 // Padding: the scene program hands its fragments twenty floats, all read, and a software
 // rasteriser compiles the routine that sets up triangles for each count of inputs, afresh in
 // every process. Twenty here too make both programs share one. They are zero, from a uniform
 // never set, but per vertex and each its own: the linker folds away outputs that are
 // constant, uniform or copies of another.
 out vec4 vPad0;
-out vec4 vPad1;
-out float vPad2;
+out vec3 vPad1;
 uniform float uZero;
 void main() {
   float zero = float(gl_VertexID) * uZero;
   vPad0 = zero * vec4(1.0, 2.0, 3.0, 4.0);
-  vPad1 = zero * vec4(5.0, 6.0, 7.0, 8.0);
-  vPad2 = zero * 9.0;
-  vFill = vec2(0.0, 1.0);
+  vPad1 = zero * vec3(5.0, 6.0, 7.0);
+  vFill = vec4(0.0, 1.0, 0.0, 0.0);
 #ifdef SR_UI_QUADS
   if (uMode == 0) {
     int quad = gl_VertexID / 4;
@@ -181,7 +179,7 @@ void main() {
     vLocal = corner;
     vUv = mix(uv.xy, uv.zw, corner);
     vColor = texelFetch(uQuads, at + ivec2(1, 0), 0);
-    vFill = texelFetch(uQuads, at + ivec2(3, 0), 0).xy;
+    vFill = texelFetch(uQuads, at + ivec2(3, 0), 0);
     return;
   }
 #endif
@@ -209,10 +207,9 @@ in vec2 vLocal;
 in vec2 vUv;
 in vec4 vColor;
 in float vDist;
-in vec2 vFill;
+in vec4 vFill;
 in vec4 vPad0;
-in vec4 vPad1;
-in float vPad2;
+in vec3 vPad1;
 uniform sampler2D uTex;
 uniform vec4 uColor;
 #ifdef SR_UI_QUADS
@@ -223,7 +220,7 @@ uniform int uMode;
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
-  float pad = dot(vPad0, vPad1) + vPad2;  // zero, but read
+  float pad = dot(vPad0.xyz, vPad1) + vPad0.w;  // zero, but read
   if (uMode == 2) {
     float r = length(vLocal) * 2.0;
     float a = clamp(1.0 - r, 0.0, 1.0);
@@ -247,14 +244,16 @@ void main() {
     if (vFill.x < 0.5 && vLocal.x > fill) discard;
     if (vFill.x > 0.5 && vFill.x < 1.5 && 1.0 - vLocal.y > fill) discard;
     if (vFill.x > 1.5) {
+      // Clockwise from the top up to the edge's direction (sin, -cos of the share's angle),
+      // told by the signs of two cross products: a software rasteriser shades every branch for
+      // every pixel of every quad, and an angle would cost each of them an arctangent.
       vec2 d = vLocal - vec2(0.5);
-      float a = atan(d.x, -d.y);
-      if (a < 0.0) a += 6.2831853;
-      if (a / 6.2831853 > fill) discard;
+      bool rightHalf = d.x >= 0.0;
+      bool beforeEdge = d.x * vFill.w - d.y * vFill.z >= 0.0;
+      if (fill <= 0.5 ? !(rightHalf && beforeEdge) : !(rightHalf || beforeEdge)) discard;
     }
   }
   vec4 c = vColor * texture(uTex, vUv);
-  if (vFill.x > 2.5) c.a = 1.0;  // the stretched-up scene: opaque whatever its alpha holds
   fragColor = vec4(c.rgb * c.a, c.a + pad);
 }
 )";

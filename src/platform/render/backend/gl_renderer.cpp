@@ -23,7 +23,6 @@ GlRenderer::~GlRenderer() {
   for (auto& [k, p] : pictures_) glDeleteTextures(1, &p.tex);
   glDeleteTextures(1, &atlasTex_);
   glDeleteTextures(1, &quadTex_);
-  glDeleteTextures(1, &stretchQuad_);
   GLuint bufs[] = {quadVbo_, cornerVbo_, instanceVbo_, particleVbo_, lineVbo_, mergedVbo_, mergedIbo_, uiIbo_};
   glDeleteBuffers(8, bufs);
   GLuint vaos[] = {quadVao_, particleVao_, lineVao_, uiVao_, mergedVao_};
@@ -132,13 +131,6 @@ bool GlRenderer::Init(std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  // The stretch of lower quality levels: its one quad, in a quad texture of its own.
-  glGenTextures(1, &stretchQuad_);
-  glBindTexture(GL_TEXTURE_2D, stretchQuad_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1024, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-
   glGenTextures(1, &atlasTex_);
   glBindTexture(GL_TEXTURE_2D, atlasTex_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas_.size(), atlas_.size(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -210,8 +202,11 @@ void GlRenderer::Render(World& world, int w, int h) {
   CollectScene(world, float(w) / float(h), scene_, stats_);
   PrepareUi(world, w, h);
 
-  // Lower quality levels shade fewer pixels and stretch the picture back up.
-  float scale = Quality::renderScale();
+  // Lower quality levels shade fewer pixels and stretch the picture back up. Under a UI
+  // backdrop that hides the whole window (a menu's) nothing of the scene shows: the frame starts
+  // from the backdrop's colour, a clear where the backdrop's quad would shade every pixel.
+  const bool covered = uiCover_ >= 0;
+  float scale = covered ? 1.f : SceneRenderScale(scene_);
   int rw = std::max(1, int(float(w) * scale)), rh = std::max(1, int(float(h) * scale));
   bool offscreen = (rw != w || rh != h) && EnsureTarget(rw, rh);
   if (!offscreen) {
@@ -220,7 +215,7 @@ void GlRenderer::Render(World& world, int w, int h) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? fbo_ : 0);
   glViewport(0, 0, rw, rh);
-  Color bg = scene_.background;
+  Color bg = covered ? uiList_.items[size_t(uiCover_)].color : scene_.background;
   glClearColor(bg.r, bg.g, bg.b, 1.f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -231,7 +226,7 @@ void GlRenderer::Render(World& world, int w, int h) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-  if (scene_.hasCamera) {
+  if (scene_.hasCamera && !covered) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -275,36 +270,12 @@ void GlRenderer::Render(World& world, int w, int h) {
   }
   glViewport(0, 0, w, h);
   if (offscreen) {
-    // Stretched up as one quad of the UI's own kind, through the UI's program, vertex array and
-    // blend: a software rasteriser builds its shader variants per draw state, so a stretch that
-    // shares the UI's state costs no variant of its own at the first frame (nor does a scaled
-    // blit's, which brings shaders of its own).
+    // A blit, not a textured quad: the same filtered pixels without a fragment program run over
+    // the whole window, which at the default level cost more than the pixels it saved.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    if (stretchW_ != w || stretchH_ != h) {
-      UiInstance q{};
-      const float quad[16] = {0.f, 0.f, float(w), float(h), 1.f, 1.f, 1.f, 1.f,
-                              0.f, 1.f, 1.f, 0.f,  // GL rows run bottom-up
-                              3.f, 1.f, 0.f, 0.f};  // fill method 3: whole and opaque
-      std::memcpy(&q, quad, sizeof q);
-      glBindTexture(GL_TEXTURE_2D, stretchQuad_);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 1, GL_RGBA, GL_FLOAT, &q);
-      stretchW_ = w;
-      stretchH_ = h;
-    }
-    glUseProgram(uiQuads_.id);
-    EnsureUiIndices(1);
-    glBindVertexArray(uiVao_);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, stretchQuad_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, fboColor_);
-    glUniform1i(uiQuads_.U("uTex"), 0);
-    glUniform1i(uiQuads_.U("uQuads"), 1);
-    glUniform2f(uiQuads_.U("uScreen"), float(w), float(h));
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
   }
   DrawUi(w, h);

@@ -10,6 +10,7 @@
 #endif
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -35,7 +36,7 @@ struct Program {
 };
 
 // Compiles and links the scene program (meshes, ropes), the screen program (particles,
-// flares, the stretched-up scene) and the UI quads' program. `desktop`: GL 3.3 core, else
+// flares) and the UI quads' program. `desktop`: GL 3.3 core, else
 // GLES 3.0.
 bool BuildPrograms(bool desktop, Program& mesh, Program& screen, Program& uiQuads, std::string& error);
 
@@ -65,7 +66,7 @@ struct MergedVertex {
 static_assert(sizeof(MergedVertex) == 68);
 
 // One UI quad, four texels of the quad texture: rect in pixels, colour, texture coordinates,
-// fill method and share.
+// fill method, share and a radial fill's edge direction.
 struct UiInstance {
   float rect[4];
   float color[4];
@@ -109,7 +110,10 @@ class GlRenderer : public Renderer {
     std::memcpy(in.color, &color[0], sizeof in.color);
     in.fill[0] = float(fillMethod);
     in.fill[1] = fill;
-    in.fill[2] = in.fill[3] = 0.f;
+    // A radial fill's edge, clockwise from the top: worked out once a quad, not once a pixel.
+    const float angle = fillMethod == 2 ? fill * 6.2831853f : 0.f;
+    in.fill[2] = std::sin(angle);
+    in.fill[3] = -std::cos(angle);
   }
   // gl_text.cpp
   void AddTextInstances(const UiItem& text);
@@ -143,10 +147,9 @@ class GlRenderer : public Renderer {
   int atlasTexSize_ = 0;  // the texture's side; the atlas may have grown past it
   GLuint uiVao_ = 0, quadTex_ = 0;
   int quadRows_ = 0;  // rows of the quad texture, 1024 texels (256 quads) each
-  GLuint stretchQuad_ = 0;  // the stretch's one quad, written when the window's size changes
-  int stretchW_ = 0, stretchH_ = 0;
   GLuint uiIbo_ = 0;  // two triangles over each quad's four corners, for every quad of the texture
   size_t uiIboQuads_ = 0;
+  int uiCover_ = -1;  // the frame's UI item that hides all before it (OpaqueCover), -1 if none
   std::vector<UiInstance> uiInstances_;
   std::vector<uint32_t> uiRunStart_;  // first instance of each batch, then one past the last
   std::vector<UiAtlas::GlyphQuad> glyphQuads_;

@@ -44,6 +44,9 @@ void GlRenderer::PrepareUi(World& world, int w, int h) {
   CollectUi(world, w, h, uiList_, stats_);
   uiInstances_.clear();
   uiRunStart_.clear();
+  // The frame is cleared to the colour of a backdrop that hides it whole: neither the backdrop
+  // nor what lies under it is drawn.
+  uiCover_ = OpaqueCover(uiList_, w, h);
   if (uiList_.items.empty()) return;
   // Coordinates taken before the atlas grew are relative to its old size, so the frame is
   // laid out again (from the cache); one that fills the largest atlas is laid out again in an
@@ -80,7 +83,8 @@ void GlRenderer::FillUiInstances() {
   uiRunStart_.clear();
   for (const UiBatch& b : uiList_.batches) {
     uiRunStart_.push_back(uint32_t(uiInstances_.size()));
-    for (uint32_t i = b.first; i < b.first + b.count; ++i) {
+    // What lies under a whole-window cover is not drawn: the clear stands in for it.
+    for (uint32_t i = std::max(b.first, uint32_t(uiCover_ + 1)); i < b.first + b.count; ++i) {
       const UiItem& it = uiList_.items[i];
       if (it.kind == UiItem::Kind::Text) {
         AddTextInstances(it);
@@ -98,7 +102,7 @@ void GlRenderer::FillUiInstances() {
 }
 
 // The indices only depend on the quad count: written again only when a list outgrows them.
-// They live in the UI's vertex array, which the lower quality levels' stretch shares.
+// They live in the UI's vertex array.
 void GlRenderer::EnsureUiIndices(size_t quads) {
   if (uiIboQuads_ >= quads) return;
   uiIboQuads_ = std::max(quads, uiIboQuads_ * 2);
