@@ -3,8 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/audio/audio.h"
@@ -23,6 +26,18 @@ inline std::unique_ptr<World> HeadlessCourse(const std::string& scene) {
   auto world = MakeGameWorld(opt, error);
   EXPECT_TRUE(world) << scene << ": " << error;
   return world;
+}
+
+// Every course scene in the checkout's scenes folder (the tutorial among them), by name.
+inline std::vector<std::string> ShippedCourseScenes() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(SR_ASSET_DIR) / "scenes", ec)) {
+    std::string stem = e.path().stem().string();
+    if (e.path().extension() == ".json" && stem.rfind("course_", 0) == 0) names.push_back(stem);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace sr

@@ -21,16 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Courses() {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (auto& e : fs::directory_iterator(fs::path(SR_ASSET_DIR) / "scenes", ec)) {
-    std::string stem = e.path().stem().string();
-    if (e.path().extension() == ".json" && stem.rfind("course_", 0) == 0) names.push_back(stem);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> Courses() { return ShippedCourseScenes(); }
 
 float Linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
 float Luminance(float r, float g, float b) { return 0.2126f * Linear(r) + 0.7152f * Linear(g) + 0.0722f * Linear(b); }

@@ -20,16 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Courses() {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (auto& e : fs::directory_iterator(fs::path(SR_ASSET_DIR) / "scenes", ec)) {
-    std::string stem = e.path().stem().string();
-    if (e.path().extension() == ".json" && stem.rfind("course_", 0) == 0) names.push_back(stem);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> Courses() { return ShippedCourseScenes(); }
 
 // Position of the object in the UI's draw order (canvases by sort order, each walked parents
 // first), or -1 when it is not drawn.

@@ -61,24 +61,36 @@ int RegularFile::Release() {
   return fd;
 }
 
-RegularFile RegularFile::OpenToRead(const std::string& path, std::string& error) {
-  RegularFile f;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+namespace {
+
+// A non-blocking open (a FIFO's would wait for its other end), then a look at what was opened;
+// -1, with the error, unless it is a regular file.
+int OpenRegular(const std::string& path, int flags, const char* what, struct stat& st, std::string& error) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = OpenFailed(path, errno, "read");
-    return f;
+    error = OpenFailed(path, errno, what);
+    return -1;
   }
-  struct stat st;
   if (::fstat(fd, &st) != 0) {
-    error = OpenFailed(path, errno, "read");
+    error = OpenFailed(path, errno, what);
     ::close(fd);
-    return f;
+    return -1;
   }
   if (!S_ISREG(st.st_mode)) {
     error = NotRegular(path, st.st_mode);
     ::close(fd);
-    return f;
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+RegularFile RegularFile::OpenToRead(const std::string& path, std::string& error) {
+  RegularFile f;
+  struct stat st;
+  int fd = OpenRegular(path, O_RDONLY, "read", st, error);
+  if (fd < 0) return f;
   MakeBlocking(fd);
   f.fd_ = fd;
   f.size_ = static_cast<std::uint64_t>(st.st_size);
@@ -87,22 +99,10 @@ RegularFile RegularFile::OpenToRead(const std::string& path, std::string& error)
 
 RegularFile RegularFile::OpenToWrite(const std::string& path, std::string& error, bool empty) {
   RegularFile f;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = OpenFailed(path, errno, "write");
-    return f;
-  }
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    error = OpenFailed(path, errno, "write");
-    ::close(fd);
-    return f;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = NotRegular(path, st.st_mode);
-    ::close(fd);
-    return f;
-  }
+  int fd = OpenRegular(path, O_WRONLY | O_CREAT, "write", st, error);
+  if (fd < 0) return f;
+  // Emptied only now that it is known to be a regular file: a device is never truncated.
   if (empty && ::ftruncate(fd, 0) != 0) {
     error = OpenFailed(path, errno, "write");
     ::close(fd);
