@@ -147,6 +147,26 @@ TEST_P(CourseWayBack, PauseThenThePauseTablesMenuButtonEndsInTheMenu) {
   EXPECT_EQ(world->time().timeScale, 1.f) << "the menu does not stay frozen";
 }
 
+// The window loses focus mid-run and the window's clock runs its one frame of no time, then
+// none until the player is back: the course is then frozen under its pause table, not moving.
+TEST_P(CourseWayBack, AWindowThatLostFocusComesBackToThePauseTable) {
+  auto world = HeadlessCourse(GetParam());
+  ASSERT_TRUE(world);
+  BackKey* key = nullptr;
+  for (auto& o : world->objects())
+    if (auto* k = o->GetComponent<BackKey>(); k && !k->EndButton) key = k;
+  ASSERT_NE(key, nullptr);
+  ASSERT_TRUE(key->PauseTable);
+  RunFrames(*world, 1.f);
+  ASSERT_FALSE(key->PauseTable->activeInHierarchy());
+  world->Pause("window");
+  world->Frame(0.f);
+  world->Resume("window");
+  RunFrames(*world, 0.5f);
+  EXPECT_TRUE(key->PauseTable->activeInHierarchy()) << "back from elsewhere, the pause table is up";
+  EXPECT_EQ(world->time().timeScale, 0.f) << "and the course waits for the player";
+}
+
 INSTANTIATE_TEST_SUITE_P(Courses, CourseWayBack, ::testing::Values("course_tutorial", "course_01", "course_02"));
 
 // The end screens' menu buttons: the game-over screen of an untouched run, the finish
