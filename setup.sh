@@ -52,7 +52,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 jobs="$(nproc)"
-cmake --preset release >/dev/null
+# CI builds with every warning an error (.ci/run sets SR_WERROR=ON); a player's build does not.
+cmake --preset release -DSR_WERROR="${SR_WERROR:-OFF}" >/dev/null
 if [ "$mode" = test ]; then
   cmake --build --preset release -j"$jobs"
   ctest --preset release -j"$jobs"
