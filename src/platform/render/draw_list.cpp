@@ -166,13 +166,24 @@ void MeshTable::Grow() {
   }
 }
 
-void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stats) {
+namespace {
+// One frame's walk over the world: the lists it fills and what it has found so far.
+struct SceneWalk {
+  FrameScene& out;
+  DrawListStorage& st;
+  RenderStats& stats;
+  Camera* cam;
+  Frustum frustum;
+  bool lightFound = false;
+  bool ascending = true;  // keys of the transparent items, as the world walk gives them
+};
+
+// Empties this frame's lists and takes the main camera's view; returns the camera, if any.
+Camera* BeginScene(World& world, float aspect, FrameScene& out) {
   DrawListStorage& st = out.storage;
   st.meshes.NewFrame();
-  auto& opaqueIn = st.opaqueInWorldOrder;
-  auto& transparentIn = st.transparentInWorldOrder;
-  opaqueIn.clear();
-  transparentIn.clear();
+  st.opaqueInWorldOrder.clear();
+  st.transparentInWorldOrder.clear();
   st.groupCount.clear();
   st.groupFarthest.clear();
   st.batchedOpaqueGroup = MeshTable::kNone;
@@ -191,10 +202,63 @@ void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stat
     out.fogStart = cam->fogStart;
     out.fogEnd = std::max(cam->fogEnd, cam->fogStart + 0.01f);
   }
-  bool lightFound = false;
-  Frustum frustum(out.proj * out.view);
-  bool ascending = true;  // keys of the transparent items, as the world walk gives them
+  return cam;
+}
 
+// A mesh renderer's item, into the opaque or the transparent list unless the camera cannot
+// see it.
+void CollectMesh(SceneWalk& w, GameObject& o, size_t slot, const MeshRenderer& mr) {
+  DrawListStorage& st = w.st;
+  const std::shared_ptr<Mesh>* mesh = mr.mesh ? &mr.mesh : ShapeMesh(mr.shape);
+  if (!mesh || !*mesh) return;
+  Mat4 model = o.transform().localToWorld();
+  Vec3 centre(model[3]);
+  MeshTable::Entry& entry = st.meshes.At(**mesh);
+  float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
+                          glm::length(Vec3(model[2]))});
+  if (w.cam && !w.frustum.Sees(centre, entry.radius * scale)) {
+    ++w.stats.culled;
+    return;
+  }
+  Vec3 d = centre - w.out.eye;
+  float depth = glm::dot(d, d);
+  if (!(depth == depth)) depth = 0.f;  // a NaN would break the sort's order
+  uint64_t key = (o.id() << 16) | uint64_t(slot & 0xffff);
+  MeshItem item{mesh, model, mr.color, mr.emission, depth, mr.glass, entry.batched, 0, 0.f, key};
+  auto& transparentIn = st.transparentInWorldOrder;
+  if (mr.glass || mr.color.a < 0.999f) {
+    if (entry.batched) {
+      // A group of its own: placed by its own depth among the others.
+      item.group = uint32_t(st.groupFarthest.size());
+      st.groupFarthest.push_back(depth);
+      if (!transparentIn.empty() && key <= transparentIn.back().key) w.ascending = false;
+      transparentIn.push_back(item);
+      return;
+    }
+    if (entry.transparentGroup == MeshTable::kNone) {
+      entry.transparentGroup = uint32_t(st.groupFarthest.size());
+      st.groupFarthest.push_back(0.f);
+    }
+    item.group = entry.transparentGroup;
+    st.groupFarthest[item.group] = std::max(st.groupFarthest[item.group], depth);
+    if (!transparentIn.empty() && key <= transparentIn.back().key) w.ascending = false;
+    transparentIn.push_back(item);
+  } else {
+    uint32_t& group = entry.batched ? st.batchedOpaqueGroup : entry.opaqueGroup;
+    if (group == MeshTable::kNone) {
+      group = uint32_t(st.groupCount.size());
+      st.groupCount.push_back(0);
+    }
+    item.group = group;
+    ++st.groupCount[item.group];
+    st.opaqueInWorldOrder.push_back(item);
+  }
+}
+
+// Every enabled component of the active objects that draws: meshes, particles, lines,
+// flares, and the first light.
+void WalkWorld(World& world, SceneWalk& w) {
+  FrameScene& out = w.out;
   for (auto& o : world.objects()) {
     if (o->destroyed() || !o->activeInHierarchy()) continue;
     const auto& components = o->components();
@@ -206,78 +270,42 @@ void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stat
       // before the comparisons below, which compare names when the records differ.
       if (&type == &typeid(RectTransform) || &type == &typeid(Image) || &type == &typeid(Text)) continue;
       if (type == typeid(MeshRenderer)) {
-        auto& mr = static_cast<MeshRenderer&>(*c);
-        const std::shared_ptr<Mesh>* mesh = mr.mesh ? &mr.mesh : ShapeMesh(mr.shape);
-        if (!mesh || !*mesh) continue;
-        Mat4 model = o->transform().localToWorld();
-        Vec3 centre(model[3]);
-        MeshTable::Entry& entry = st.meshes.At(**mesh);
-        float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
-                                glm::length(Vec3(model[2]))});
-        if (cam && !frustum.Sees(centre, entry.radius * scale)) {
-          ++stats.culled;
-          continue;
-        }
-        Vec3 d = centre - out.eye;
-        float depth = glm::dot(d, d);
-        if (!(depth == depth)) depth = 0.f;  // a NaN would break the sort's order
-        uint64_t key = (o->id() << 16) | uint64_t(slot & 0xffff);
-        MeshItem item{mesh, model, mr.color, mr.emission, depth, mr.glass, entry.batched, 0, 0.f, key};
-        if (mr.glass || mr.color.a < 0.999f) {
-          if (entry.batched) {
-            // A group of its own: placed by its own depth among the others.
-            item.group = uint32_t(st.groupFarthest.size());
-            st.groupFarthest.push_back(depth);
-            if (!transparentIn.empty() && key <= transparentIn.back().key) ascending = false;
-            transparentIn.push_back(item);
-            continue;
-          }
-          if (entry.transparentGroup == MeshTable::kNone) {
-            entry.transparentGroup = uint32_t(st.groupFarthest.size());
-            st.groupFarthest.push_back(0.f);
-          }
-          item.group = entry.transparentGroup;
-          st.groupFarthest[item.group] = std::max(st.groupFarthest[item.group], depth);
-          if (!transparentIn.empty() && key <= transparentIn.back().key) ascending = false;
-          transparentIn.push_back(item);
-        } else {
-          uint32_t& group = entry.batched ? st.batchedOpaqueGroup : entry.opaqueGroup;
-          if (group == MeshTable::kNone) {
-            group = uint32_t(st.groupCount.size());
-            st.groupCount.push_back(0);
-          }
-          item.group = group;
-          ++st.groupCount[item.group];
-          opaqueIn.push_back(item);
-        }
+        CollectMesh(w, *o, slot, static_cast<MeshRenderer&>(*c));
       } else if (type == typeid(ParticleSystem)) {
         out.particles.push_back(static_cast<const ParticleSystem*>(c));
       } else if (type == typeid(LineRenderer)) {
         out.lines.push_back(static_cast<const LineRenderer*>(c));
       } else if (type == typeid(LensFlare)) {
         out.flares.push_back(static_cast<const LensFlare*>(c));
-      } else if (type == typeid(Light) && !lightFound) {
+      } else if (type == typeid(Light) && !w.lightFound) {
         auto& l = static_cast<Light&>(*c);
         Vec3 dir = o->transform().rotation() * l.direction;
         if (glm::dot(dir, dir) > 1e-8f) out.toLight = -glm::normalize(dir);
         out.lightColor = Vec3(l.color) * l.intensity;
-        lightFound = true;
+        w.lightFound = true;
       }
     }
   }
-  if (!lightFound) out.toLight = glm::normalize(out.toLight);
+}
 
-  // Opaque: a counting sort into the groups, world order kept inside each.
+// Opaque: a counting sort into the groups, world order kept inside each.
+void OrderOpaque(FrameScene& out) {
+  DrawListStorage& st = out.storage;
   uint32_t at = 0;
   for (uint32_t& n : st.groupCount) {
     uint32_t count = n;
     n = at;
     at += count;
   }
-  out.opaque.resize(opaqueIn.size());
-  for (const MeshItem& it : opaqueIn) out.opaque[st.groupCount[it.group]++] = it;
+  out.opaque.resize(st.opaqueInWorldOrder.size());
+  for (const MeshItem& it : st.opaqueInWorldOrder) out.opaque[st.groupCount[it.group]++] = it;
+}
 
-  // Transparent: last frame's order first, with this frame's values; new items after it.
+// Transparent: last frame's order first, with this frame's values; new items after it.
+// `ascending` says the items came in key order, so last frame's can be found by a search.
+void OrderTransparent(FrameScene& out, bool ascending) {
+  DrawListStorage& st = out.storage;
+  auto& transparentIn = st.transparentInWorldOrder;
   for (MeshItem& it : transparentIn) it.groupDepth = st.groupFarthest[it.group];
   auto& next = st.transparentNext;
   next.clear();
@@ -299,6 +327,16 @@ void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stat
   }
   SortBackToFront(next);
   out.transparent.swap(next);
+}
+}  // namespace
+
+void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stats) {
+  Camera* cam = BeginScene(world, aspect, out);
+  SceneWalk walk{out, out.storage, stats, cam, Frustum(out.proj * out.view), false, true};
+  WalkWorld(world, walk);
+  if (!walk.lightFound) out.toLight = glm::normalize(out.toLight);
+  OrderOpaque(out);
+  OrderTransparent(out, walk.ascending);
   stats.meshInstances = int(out.opaque.size() + out.transparent.size());
   // Without a camera nothing of the scene is drawn.
   out.opaqueRuns.clear();

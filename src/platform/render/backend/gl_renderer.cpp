@@ -46,13 +46,32 @@ bool GlRenderer::Init(std::string& error) {
 #endif
   if (!BuildPrograms(desktop, mesh_, ui_, uiQuads_, error)) return false;
 
+  MakeWhiteTexture();
+  MakeQuadStream();
+  MakeParticleStreams();
+  MakeInstanceStream();
+  MakeLineStream();
+  MakeMergedStreams();
+  MakeUiObjects();
+  MakeAtlasTexture();
+
+  std::string fontError;
+  if (!atlas_.OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fontError)) Log::Warn(fontError);
+  return true;
+}
+
+// A 1x1 white texture: what a mesh without a picture samples.
+void GlRenderer::MakeWhiteTexture() {
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
   glBindTexture(GL_TEXTURE_2D, white_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
 
+// The unit quad the lens flares are drawn with.
+void GlRenderer::MakeQuadStream() {
   const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
   glGenVertexArrays(1, &quadVao_);
   glBindVertexArray(quadVao_);
@@ -61,7 +80,10 @@ bool GlRenderer::Init(std::string& error) {
   glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
 
+// Particles: a corner per vertex, their centres and colours per instance.
+void GlRenderer::MakeParticleStreams() {
   const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
   glGenVertexArrays(1, &particleVao_);
   glBindVertexArray(particleVao_);
@@ -72,7 +94,8 @@ bool GlRenderer::Init(std::string& error) {
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   glGenBuffers(1, &particleVbo_);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-  // Both streams start with room for a busy room, so the first frames do not regrow them.
+  // Room for a busy room from the start, as the meshes' instances have, so the first frames
+  // do not regrow it.
   particleCap_ = 2048 * 8 * sizeof(float);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCap_), nullptr, GL_STREAM_DRAW);
   for (GLuint a = 1; a <= 2; ++a) {
@@ -81,13 +104,18 @@ bool GlRenderer::Init(std::string& error) {
                           reinterpret_cast<void*>(uintptr_t((a - 1) * 4 * sizeof(float))));
     glVertexAttribDivisor(a, 1);
   }
+}
 
+// The meshes' per-instance stream, with room for a busy room from the start.
+void GlRenderer::MakeInstanceStream() {
   glGenBuffers(1, &instanceVbo_);
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   instanceCap_ = 1024 * sizeof(Instance);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCap_), nullptr, GL_STREAM_DRAW);
+}
 
-  // Ropes: position + normal per vertex, the per-instance inputs left as constant attributes.
+// Ropes: position + normal per vertex, the per-instance inputs left as constant attributes.
+void GlRenderer::MakeLineStream() {
   glGenVertexArrays(1, &lineVao_);
   glBindVertexArray(lineVao_);
   glGenBuffers(1, &lineVbo_);
@@ -96,8 +124,10 @@ bool GlRenderer::Init(std::string& error) {
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+}
 
-  // Merged runs: world-space vertices with their colours, read per vertex.
+// Merged runs: world-space vertices with their colours, read per vertex.
+void GlRenderer::MakeMergedStreams() {
   glGenVertexArrays(1, &mergedVao_);
   glBindVertexArray(mergedVao_);
   glGenBuffers(1, &mergedVbo_);
@@ -118,8 +148,10 @@ bool GlRenderer::Init(std::string& error) {
   mergedIndexCap_ = 32768 * sizeof(uint32_t);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mergedIndexCap_), nullptr, GL_STREAM_DRAW);
   glBindVertexArray(0);
+}
 
-  // UI: no vertex streams; the quads come from the quad texture by vertex number.
+// UI: no vertex streams; the quads come from the quad texture by vertex number.
+void GlRenderer::MakeUiObjects() {
   glGenVertexArrays(1, &uiVao_);
   glBindVertexArray(uiVao_);
   glGenBuffers(1, &uiIbo_);
@@ -130,7 +162,10 @@ bool GlRenderer::Init(std::string& error) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1024, quadRows_, 0, GL_RGBA, GL_FLOAT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
 
+// The UI atlas's texture, its first size, and the largest size the driver allows it.
+void GlRenderer::MakeAtlasTexture() {
   glGenTextures(1, &atlasTex_);
   glBindTexture(GL_TEXTURE_2D, atlasTex_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas_.size(), atlas_.size(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -142,10 +177,6 @@ bool GlRenderer::Init(std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
-  std::string fontError;
-  if (!atlas_.OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fontError)) Log::Warn(fontError);
-  return true;
 }
 
 void GlRenderer::SweepMeshes() {

@@ -88,6 +88,15 @@ class GlRenderer : public Renderer {
   bool ReadPixels(int w, int h, std::vector<uint8_t>& rgba) override;
 
  private:
+  // The GL objects the frames draw with, made once by Init.
+  void MakeWhiteTexture();
+  void MakeQuadStream();
+  void MakeParticleStreams();
+  void MakeInstanceStream();
+  void MakeLineStream();
+  void MakeMergedStreams();
+  void MakeUiObjects();
+  void MakeAtlasTexture();
   // gl_mesh_pass.cpp
   GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
   void DrawMeshes(const std::vector<MeshItem>& items, const std::vector<MeshRun>& runs, bool transparent);
