@@ -45,13 +45,14 @@ class RigMover : public Component {
 std::vector<Vec3> ShardHull() {
   std::vector<Vec3> pts;
   for (int i = 0; i < 8; ++i)
-    pts.push_back(Vec3((i & 1 ? 0.1f : -0.1f) * (i & 4 ? 0.7f : 1.f), i & 2 ? 0.025f : -0.025f, i & 4 ? 0.08f : -0.08f));
+    pts.push_back(
+        Vec3((i & 1 ? 0.1f : -0.1f) * (i & 4 ? 0.7f : 1.f), i & 2 ? 0.025f : -0.025f, i & 4 ? 0.08f : -0.08f));
   return pts;
 }
 
 struct Times {
-  std::vector<double> ours, bare;  // microseconds per step
-  std::vector<double> physics, simulate;  // parts of ours: the physics backend, its stepSimulation
+  std::vector<double> ours, bare;               // microseconds per step
+  std::vector<double> physics, simulate;        // parts of ours: the physics backend, its stepSimulation
   std::vector<int> awakeAfter, bareAwakeAfter;  // after each step
   int triggers = 0, collisions = 0, awake = 0, bareAwake = 0;
 };

@@ -38,8 +38,8 @@ class TracedClock final : public TimedClock {
     if (second == lastSecond_) return;
     lastSecond_ = second;
     PhysicsCounters c = GetPhysicsCounters(world);
-    std::printf("  t=%3lds bodies %4d awake %4d manifolds %4d step %7.1f us (Bullet %7.1f)\n", long(second),
-                c.bodies, c.awake, c.manifolds, c.lastStepMicros, c.lastSimulateMicros);
+    std::printf("  t=%3lds bodies %4d awake %4d manifolds %4d step %7.1f us (Bullet %7.1f)\n", long(second), c.bodies,
+                c.awake, c.manifolds, c.lastStepMicros, c.lastSimulateMicros);
   }
 
  private:

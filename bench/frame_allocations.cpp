@@ -80,10 +80,10 @@ void PrintStacks(int top) {
     for (int i = 0; i < best->depth; ++i) {
       Dl_info info{};
       if (dladdr(best->frames[i], &info) && info.dli_fname)
-        std::printf("  %s(+%#lx)\n", info.dli_fname,
-                    static_cast<unsigned long>(static_cast<char*>(best->frames[i]) - static_cast<char*>(info.dli_fbase) - 1));
-      else
-        std::printf("  ?\n");
+        std::printf(
+            "  %s(+%#lx)\n", info.dli_fname,
+            static_cast<unsigned long>(static_cast<char*>(best->frames[i]) - static_cast<char*>(info.dli_fbase) - 1));
+      else std::printf("  ?\n");
     }
     best->count = -1;
   }
@@ -106,10 +106,8 @@ bool FromDriver(void* caller) {
 
 // Counting replacements of the global allocation functions; the deletes pair with malloc.
 void* operator new(std::size_t n) {
-  if (gClassify && FromDriver(__builtin_return_address(0)))
-    gDriverNews.fetch_add(1, std::memory_order_relaxed);
-  else
-    gNews.fetch_add(1, std::memory_order_relaxed);
+  if (gClassify && FromDriver(__builtin_return_address(0))) gDriverNews.fetch_add(1, std::memory_order_relaxed);
+  else gNews.fetch_add(1, std::memory_order_relaxed);
   if (gTracing) RecordStack();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
@@ -125,7 +123,7 @@ using namespace sr;
 namespace {
 
 constexpr float kFps = 60.f;
-constexpr int kWarmFrames = 300;   // 5 s
+constexpr int kWarmFrames = 300;  // 5 s
 constexpr int kCountedFrames = 600;
 
 // The worst single frame after warm-up is told with its number, so an event's allocations
@@ -159,7 +157,7 @@ struct Script {
   int frame;
   enum { OpenDialog, CloseDialog, OpenAd } what;
 };
-constexpr Script kScript[] = {{60, Script::OpenDialog}, {120, Script::CloseDialog}, {150, Script::OpenAd},
+constexpr Script kScript[] = {{60, Script::OpenDialog},  {120, Script::CloseDialog}, {150, Script::OpenAd},
                               {400, Script::OpenDialog}, {520, Script::CloseDialog}, {600, Script::OpenAd}};
 
 void RunScript(World& world, adnet::AdScreen& ads, int frame) {

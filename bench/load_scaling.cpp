@@ -29,8 +29,8 @@ constexpr int kObjectsPerRoom = 25;
 constexpr float kRoomLength = 30.f;
 
 struct SizeResult {
-  int objects = 0;     // as written in the file
-  int loaded = 0;      // as counted by the world after the load (the game's own kept objects too)
+  int objects = 0;  // as written in the file
+  int loaded = 0;   // as counted by the world after the load (the game's own kept objects too)
   double bestMs = 0.0;
 };
 std::vector<SizeResult> gResults;
@@ -73,7 +73,8 @@ std::string CourseText(int rooms) {
   std::string s;
   s.reserve(size_t(rooms) * kObjectsPerRoom * 420);
   s += "{\"name\": \"load_scaling\", \"settings\": {\"fixedDeltaTime\": 0.02, \"gravity\": [0, -9.81, 0]},\n";
-  s += "\"templates\": [{\"id\": \"pane_broken\", \"objects\": [{\"id\": \"pane_broken_root\", \"name\": \"BrokenPane\", "
+  s += "\"templates\": [{\"id\": \"pane_broken\", \"objects\": [{\"id\": \"pane_broken_root\", \"name\": "
+       "\"BrokenPane\", "
        "\"components\": [{\"type\": \"ShardSet\", \"Size\": [2.4, 2.4, 0.04], \"Pieces\": 20, \"Seed\": 7, "
        "\"Tint\": [0.62, 0.8, 0.95, 0.45], \"Glass\": true, \"Mass\": 2.0, \"Scatter\": 0.9, \"Push\": 2.5, "
        "\"Spin\": 3.0, \"ShardLayer\": 2, \"BehindDistance\": 3.0, \"FallDistance\": 25.0}]}]}],\n";
@@ -181,7 +182,13 @@ void LoadScaling(benchmark::State& state) {
     state.counters["us_per_object"] = 1e3 * r.bestMs / r.objects;
   }
 }
-BENCHMARK(LoadScaling)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadScaling)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sr

@@ -124,11 +124,11 @@ int main() {
   }
   const double budget = 0.25 * kDt * 1e6;
   double worst = *std::max_element(best.steps.begin(), best.steps.end());
-  std::printf("ten-pane burst: %d panes of %d pieces, one every %.2f s; %d bodies awake at the peak\n", kPanes,
-              kPieces, kStepsBetweenTaps * kDt, best.peakAwake);
+  std::printf("ten-pane burst: %d panes of %d pieces, one every %.2f s; %d bodies awake at the peak\n", kPanes, kPieces,
+              kStepsBetweenTaps * kDt, best.peakAwake);
   std::printf("%-12s %10s %12s\n", "step", "us", "of fixed step");
-  for (auto [name, v] : {std::pair{"median", Percentile(best.steps, 0.5)}, std::pair{"p99", Percentile(best.steps, 0.99)},
-                         std::pair{"worst", worst}})
+  for (auto [name, v] : {std::pair{"median", Percentile(best.steps, 0.5)},
+                         std::pair{"p99", Percentile(best.steps, 0.99)}, std::pair{"worst", worst}})
     std::printf("%-12s %10.1f %11.1f%%\n", name, v, 100.0 * v / (kDt * 1e6));
   std::printf("budget: %.0f us (25%% of the fixed step): %s\n", budget, worst <= budget ? "met" : "MISSED");
 

@@ -36,7 +36,8 @@ std::vector<SizeResult> gResults;
 std::vector<Vec3> ShardHull() {
   std::vector<Vec3> pts;
   for (int i = 0; i < 8; ++i)
-    pts.push_back(Vec3((i & 1 ? 0.1f : -0.1f) * (i & 4 ? 0.7f : 1.f), i & 2 ? 0.025f : -0.025f, i & 4 ? 0.08f : -0.08f));
+    pts.push_back(
+        Vec3((i & 1 ? 0.1f : -0.1f) * (i & 4 ? 0.7f : 1.f), i & 2 ? 0.025f : -0.025f, i & 4 ? 0.08f : -0.08f));
   return pts;
 }
 
@@ -47,7 +48,7 @@ double Percentile(std::vector<double> v, double q) {
 }
 
 struct RunTimes {
-  std::vector<double> ours, bare;  // microseconds per step
+  std::vector<double> ours, bare;         // microseconds per step
   std::vector<double> physics, simulate;  // parts of ours: the physics backend, its stepSimulation
   int oursAwake = 0, bareAwake = 0;
   bool identical = true;
@@ -115,10 +116,8 @@ RunTimes RunOnce(int n, bool shardsMeetShards) {
     for (int turn = 0; turn < 2; ++turn) {
       bool oursNow = (turn == 0) == (k % 2 == 0);
       auto t0 = Clock::now();
-      if (oursNow)
-        world.Step();
-      else
-        bare.Step(kDt);
+      if (oursNow) world.Step();
+      else bare.Step(kDt);
       double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
       (oursNow ? r.ours : r.bare).push_back(us);
       if (oursNow) {
@@ -185,7 +184,9 @@ BENCHMARK(PhysicsStep)
     ->Args({1000, 1})
     ->Args({2000, 1})
     ->Args({2000, 0})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sr
@@ -203,9 +204,9 @@ int main(int argc, char** argv) {
   for (const auto& r : sr::gResults) {
     double ratio = r.oursMedian / r.bareMedian, ratio99 = r.oursP99 / r.bareP99;
     worst = std::max(worst, std::max(ratio, ratio99));
-    std::printf("%7d %6s %12.1f %12.1f %12.1f %12.1f %8.3f %8.3f %6d %6d %s\n", r.shards, r.shardsMeetShards ? "on" : "off",
-                r.oursMedian, r.bareMedian, r.oursP99, r.bareP99, ratio, ratio99, r.oursAwake, r.bareAwake,
-                r.identical ? "yes" : "NO");
+    std::printf("%7d %6s %12.1f %12.1f %12.1f %12.1f %8.3f %8.3f %6d %6d %s\n", r.shards,
+                r.shardsMeetShards ? "on" : "off", r.oursMedian, r.bareMedian, r.oursP99, r.bareP99, ratio, ratio99,
+                r.oursAwake, r.bareAwake, r.identical ? "yes" : "NO");
   }
   std::printf("\nwhere our median step goes (us): components = the World's start and FixedUpdate passes\n");
   std::printf("%7s %6s %12s %12s %12s %12s\n", "shards", "s-s", "components", "sync+contacts", "simulate", "bare");

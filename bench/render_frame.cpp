@@ -193,8 +193,8 @@ int main(int argc, char** argv) {
     game.push_back(FirstFrameMs(self, "game"));
   }
   double e = Median(empty), g = Median(game);
-  std::printf("first frame (fresh process, median of 7): empty window %.1f ms, demo scene %.1f ms, ratio %.2f\n", e,
-              g, g / e);
+  std::printf("first frame (fresh process, median of 7): empty window %.1f ms, demo scene %.1f ms, ratio %.2f\n", e, g,
+              g / e);
   benchmark::Shutdown();
   return 0;
 }

@@ -44,8 +44,9 @@ void StereoFromMemory(benchmark::State& state) {
   auto mono = Load(state);
   if (!mono) return;
   const auto& s = mono->samples.vector();
-  std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                            1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a'};
+  std::vector<uint8_t> b = {'R',  'I',  'F', 'F', 0, 0, 0,  0, 'W', 'A', 'V',  'E',  'f', 'm',
+                            't',  ' ',  16,  0,   0, 0, 1,  0, 2,   0,   0x44, 0xAC, 0,   0,
+                            0x10, 0xB1, 2,   0,   4, 0, 16, 0, 'd', 'a', 't',  'a'};
   uint32_t size = uint32_t(s.size() / 2 * 4);
   for (int k = 0; k < 4; ++k) b.push_back(uint8_t(size >> (8 * k)));
   for (size_t i = 0; i + 1 < s.size(); i += 2)

@@ -140,8 +140,7 @@ int FirstFrameChild(const std::string& what, const std::string& dataDir) {
 // renderer and driver hold is the same at any rate of drawing.
 class DrawnClock final : public FixedClock {
  public:
-  DrawnClock(Window& w, Renderer& r, int drawEvery)
-      : FixedClock(60.f, 60 * 600), w_(w), r_(r), drawEvery_(drawEvery) {}
+  DrawnClock(Window& w, Renderer& r, int drawEvery) : FixedClock(60.f, 60 * 600), w_(w), r_(r), drawEvery_(drawEvery) {}
   void End(World& world) override {
     if (frame_++ % drawEvery_ != 0) return;
     r_.Render(world, kW, kH);
@@ -270,15 +269,15 @@ int main(int argc, char** argv) {
     version.v.push_back(TimeToLine(Quote(game) + " --version"));
     for (size_t c = 0; c < courses.size(); ++c) {
       BenchTempDir dir("sr_bench_startup");
-      std::string base = Quote(game) + " --headless --offline --data-dir " + Quote(dir.path.string()) + " --scene " +
-                         kCourses[c];
+      std::string base =
+          Quote(game) + " --headless --offline --data-dir " + Quote(dir.path.string()) + " --scene " + kCourses[c];
       // One frame of the game's own binary: its start-up to the first step (and the report).
       courses[c].startup.v.push_back(TimeToLine(base + " --seconds 0.016"));
       for (int autopilot = 0; autopilot < 2; ++autopilot) {
         std::string line;
-        TimeToLine(Quote(self) + " --headless=" + kCourses[c] + (autopilot ? ",auto" : "") + " " +
-                       Quote(dir.path.string()),
-                   &line);
+        TimeToLine(
+            Quote(self) + " --headless=" + kCourses[c] + (autopilot ? ",auto" : "") + " " + Quote(dir.path.string()),
+            &line);
         double ms = std::atof(line.c_str());
         long steps = std::atol(line.c_str() + line.find(' ') + 1);
         (autopilot ? courses[c].autoSteps : courses[c].untouchedSteps) = steps;
@@ -357,8 +356,10 @@ int main(int argc, char** argv) {
   Print("menu : empty", menuFrameRatio, "", 2);
   std::printf("first frame ratio: menu %.2f course_01 %.2f screenshot %.2f\n", menuFrameRatio.Median(),
               courses[1].frameRatio.Median(), courses[1].screenshotRatio.Median());
-  std::printf("peak RSS through a whole course with the autopilot, 60 window frames a second, every %dth drawn "
-              "(goal <= 120 MB)\n", kDrawEvery);
+  std::printf(
+      "peak RSS through a whole course with the autopilot, 60 window frames a second, every %dth drawn "
+      "(goal <= 120 MB)\n",
+      kDrawEvery);
   Print("empty SDL+GL window", emptyRss, "MB");
   for (size_t c = 0; c < courses.size(); ++c) {
     std::string label = std::string(kCourses[c]) + ", " + std::to_string(courses[c].rssSteps) + " steps, " +

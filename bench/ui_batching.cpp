@@ -133,8 +133,8 @@ void BM_UiFrame(benchmark::State& state) {
     listsMs += ThreadCpuMs() - l0;
     ++frames;
   }
-  Figures f{gRenderer->stats().drawCalls, submitMs / frames, cpuMs / frames, listsMs / frames,
-            frameCpuMs / frames, allThreadsMs / frames};
+  Figures f{gRenderer->stats().drawCalls, submitMs / frames,    cpuMs / frames, listsMs / frames,
+            frameCpuMs / frames,          allThreadsMs / frames};
   gFigures[images] = f;
   state.counters["draw_calls"] = f.drawCalls;
   state.counters["submit_ms"] = f.submitMs;
@@ -143,7 +143,14 @@ void BM_UiFrame(benchmark::State& state) {
   state.counters["frame_cpu_ms"] = f.frameCpuMs;
   state.counters["all_threads_ms"] = f.allThreadsMs;
 }
-BENCHMARK(BM_UiFrame)->Arg(0)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_UiFrame)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,9 +164,10 @@ int main(int argc, char** argv) {
   gRenderer = nullptr;
   gWindow = nullptr;
   for (auto& [images, f] : gFigures)
-    std::printf("ui images %4d: %4d draw calls, %.3f ms submission (%.3f ms CPU, %.3f ms of it the lists) per frame;"
-                " whole frame %.3f ms CPU on our thread, %.3f ms on all threads\n",
-                images, f.drawCalls, f.submitMs, f.cpuMs, f.listsMs, f.frameCpuMs, f.allThreadsMs);
+    std::printf(
+        "ui images %4d: %4d draw calls, %.3f ms submission (%.3f ms CPU, %.3f ms of it the lists) per frame;"
+        " whole frame %.3f ms CPU on our thread, %.3f ms on all threads\n",
+        images, f.drawCalls, f.submitMs, f.cpuMs, f.listsMs, f.frameCpuMs, f.allThreadsMs);
   if (gFigures.count(0) && gFigures.count(1000))
     std::printf("ui draw calls 1000:0 images = %.2f\n",
                 double(gFigures[1000].drawCalls) / std::max(1, gFigures[0].drawCalls));

@@ -57,12 +57,8 @@ void Frame(void*) {
           g.world->SetBackHeld(true);
         }
         break;
-      case WindowEvent::Type::BackUp:
-        g.world->SetBackHeld(false);
-        break;
-      case WindowEvent::Type::Resized:
-        g.world->input().screenSize = e.size;
-        break;
+      case WindowEvent::Type::BackUp: g.world->SetBackHeld(false); break;
+      case WindowEvent::Type::Resized: g.world->input().screenSize = e.size; break;
       case WindowEvent::Type::Suspend:
         g.suspended = true;
         AudioSystem::Suspend(true);
@@ -72,10 +68,8 @@ void Frame(void*) {
         AudioSystem::Suspend(false);
         g.last = emscripten_get_now();
         break;
-      case WindowEvent::Type::Exposed:
-        break;  // every animation frame draws anyway
-      case WindowEvent::Type::Quit:
-        break;  // a tab is closed by the browser, never by the game
+      case WindowEvent::Type::Exposed: break;  // every animation frame draws anyway
+      case WindowEvent::Type::Quit: break;     // a tab is closed by the browser, never by the game
     }
   }
   double now = emscripten_get_now();
@@ -88,7 +82,10 @@ void Frame(void*) {
   g.renderer->Render(*g.world, int(size.x), int(size.y));
   g.window->Swap();
   ++g.frames;
-  if (g.frames == 1) EM_ASM({ if (Module.srFirstFrame) Module.srFirstFrame(); });
+  if (g.frames == 1)
+    EM_ASM({
+      if (Module.srFirstFrame) Module.srFirstFrame();
+    });
 }
 
 }  // namespace
@@ -204,7 +201,11 @@ int main(int argc, char** argv) {
   if (g->renderer) g->world = sr::MakeGameWorld(opt, error);
   if (!g->world) {
     std::fprintf(stderr, "shardrun: %s\n", error.c_str());
-    EM_ASM({ if (Module.srFailed) Module.srFailed(UTF8ToString($0)); }, error.c_str());
+    EM_ASM(
+        {
+          if (Module.srFailed) Module.srFailed(UTF8ToString($0));
+        },
+        error.c_str());
     return 1;
   }
   if (!sr::PrepareRun(*g->world, opt, error)) {

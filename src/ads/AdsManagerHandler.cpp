@@ -230,8 +230,8 @@ void AdsManagerHandler::InitialiseNetwork(const char* name, adnet::InitOptions o
   options.personalised = prefs().GetInt("consetGDPR", 0) != 0;
   Guarded("initialise", [&] {
     net->Initialise(options);
-    Log::Info(std::string("ads: ") + name + " initialised, told consent: " +
-              (options.personalised ? "personalised" : "non-personalised"));
+    Log::Info(std::string("ads: ") + name +
+              " initialised, told consent: " + (options.personalised ? "personalised" : "non-personalised"));
     return true;
   });
 }
@@ -469,9 +469,18 @@ void AdsManagerHandler::Request(int temp, bool paced) {
   const List* list = nullptr;
   int* counter = nullptr;
   switch (temp) {
-    case 0: list = mainMenuAd; counter = &loadAdNumber_MM; break;
-    case 1: list = gameplayFailCompleteAd; counter = &loadAdNumber_Gameplay_Fail; break;
-    case 2: list = gameplayPauseAd; counter = &loadAdNumber_GP_Paused; break;
+    case 0:
+      list = mainMenuAd;
+      counter = &loadAdNumber_MM;
+      break;
+    case 1:
+      list = gameplayFailCompleteAd;
+      counter = &loadAdNumber_Gameplay_Fail;
+      break;
+    case 2:
+      list = gameplayPauseAd;
+      counter = &loadAdNumber_GP_Paused;
+      break;
     default: return;
   }
   if (!list || list->empty()) {

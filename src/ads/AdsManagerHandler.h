@@ -91,39 +91,39 @@ class AdsManagerHandler : public Component {
   std::string drovanMoreAppsLink;  // more-apps page of a second account (not read)
   AdIds androidAdIds;              // editor: ** Android AD Ids **
   GameLaunchAccount androidRelease = GameLaunchAccount::NorvaneStudios;  // editor: selects the links
-  AdIds iOSAdIds;                  // editor: ** iOS AD Ids ** (not read)
-  GameLaunchAccount iOSRelease = GameLaunchAccount::NorvaneStudios;  // editor (not read)
-  std::string admobInterID;        // working AdMob interstitial unit
-  std::string vistroAd_ID;         // working Vistro game id
-  std::string facebookInterstitialAd;  // working Facebook placement
-  std::string adColonyAppID;       // working AdColony app id
-  std::string adColonyVideoZone;   // working AdColony zone of plain videos
-  std::string adColonyRewardedZone;  // working AdColony zone of rewarded videos
-  int adNumber_Showen = 0;         // not read
-  int analyticsNum = 0;            // not read
-  std::string moreAppsLink;        // the page openMoreApps opens
-  std::string rateAppsLink;        // not read
-  std::string privacyPolicyLink;   // opened from the consent dialog, returned by privacyPolicy
+  AdIds iOSAdIds;                                                        // editor: ** iOS AD Ids ** (not read)
+  GameLaunchAccount iOSRelease = GameLaunchAccount::NorvaneStudios;      // editor (not read)
+  std::string admobInterID;                                              // working AdMob interstitial unit
+  std::string vistroAd_ID;                                               // working Vistro game id
+  std::string facebookInterstitialAd;                                    // working Facebook placement
+  std::string adColonyAppID;                                             // working AdColony app id
+  std::string adColonyVideoZone;                                         // working AdColony zone of plain videos
+  std::string adColonyRewardedZone;                                      // working AdColony zone of rewarded videos
+  int adNumber_Showen = 0;                                               // not read
+  int analyticsNum = 0;                                                  // not read
+  std::string moreAppsLink;                                              // the page openMoreApps opens
+  std::string rateAppsLink;                                              // not read
+  std::string privacyPolicyLink;                        // opened from the consent dialog, returned by privacyPolicy
   std::vector<AdsHandler_Complete_Fail> adsPriorities;  // editor: the priority list, at least one entry
   const std::vector<AdsHandler_Complete_Fail>* mainMenuAd = nullptr;  // placement 0: adsPriorities itself, from Start
   const std::vector<AdsHandler_Complete_Fail>* gameplayFailCompleteAd = nullptr;  // placement 1: the same list
-  const std::vector<AdsHandler_Complete_Fail>* gameplayPauseAd = nullptr;  // placement 2: the same list
-  bool amazonBuild = false;        // editor: Check this only for AMAZON BUILDS (no Vistro, no Facebook)
-  bool enableTestingMode = false;  // editor: AdMob test unit, Vistro in test mode
-  float minInterstitialInterval = 0.f;  // editor: unscaled seconds between interstitials; 0 = no limit
+  const std::vector<AdsHandler_Complete_Fail>* gameplayPauseAd = nullptr;         // placement 2: the same list
+  bool amazonBuild = false;                       // editor: Check this only for AMAZON BUILDS (no Vistro, no Facebook)
+  bool enableTestingMode = false;                 // editor: AdMob test unit, Vistro in test mode
+  float minInterstitialInterval = 0.f;            // editor: unscaled seconds between interstitials; 0 = no limit
   std::vector<std::string> noInterstitialScenes;  // editor: scenes whose requests show nothing (a tutorial); none
-  int interstitialFromProgress = 0;  // editor: "AssembleL" needed before an interstitial shows; 0 = from the start
+  int interstitialFromProgress = 0;       // editor: "AssembleL" needed before an interstitial shows; 0 = from the start
   std::optional<NetworkAd> interstitial;  // AdMob interstitial last requested; none when offline at creation
   std::optional<NetworkAd> bannerView;    // AdMob banner (not used)
   uint64_t request = 0;                   // number of the AdMob request last built (not read)
   uint64_t requestRewarded = 0;           // not used
-  std::optional<NetworkAd> rewardBasedVideo;  // not used
-  AdColonyAds _ad;                        // AdColony ads received, per zone
-  std::optional<NetworkAd> interstitialAd;  // Facebook interstitial of the last load
-  std::optional<NetworkAd> rewardedVideoAd;  // Facebook rewarded video (not used)
-  bool isLoaded = false;                  // the current Facebook load reported loaded, not shown since
-  bool rewardedAdColonyShown = false;     // not used
-  bool isFBRewardedLoaded = false;        // not used
+  std::optional<NetworkAd> rewardBasedVideo;             // not used
+  AdColonyAds _ad;                                       // AdColony ads received, per zone
+  std::optional<NetworkAd> interstitialAd;               // Facebook interstitial of the last load
+  std::optional<NetworkAd> rewardedVideoAd;              // Facebook rewarded video (not used)
+  bool isLoaded = false;                                 // the current Facebook load reported loaded, not shown since
+  bool rewardedAdColonyShown = false;                    // not used
+  bool isFBRewardedLoaded = false;                       // not used
   static inline RewardedAdShownEvent onRewardedAdShown;  // class-wide: a rewarded ad earned its reward
   static inline int loadAdNumber_Gameplay_Sucess = 0;    // class-wide, not used
   static inline int loadAdNumber_Gameplay_Fail = 0;      // class-wide rotation counter of placement 1
@@ -232,7 +232,7 @@ class AdsManagerHandler : public Component {
   bool chartboostCompletion_ = false;  // didCompleteRewardedVideo is subscribed
   bool exitDialogOpen_ = false;
   bool pauseHeld_ = false;
-  double lastInterstitialAt_ = -1.0;   // unscaled seconds; -1 before the first
+  double lastInterstitialAt_ = -1.0;  // unscaled seconds; -1 before the first
 };
 
 }  // namespace sr

@@ -11,15 +11,15 @@ class DemoScript : public Component {
   static const char* KindName() { return "DemoScript"; }
   static void Describe(Fields<DemoScript>& f);
 
-  Ref<Text> demoReward;                    // shows the reward total
+  Ref<Text> demoReward;  // shows the reward total
  private:
-  int temp = 0;                            // reward total
+  int temp = 0;  // reward total
  public:
   Ref<GameObject> destroyBannerButton_Editor;  // a panel button (not used)
   Ref<GameObject> displayBannerButton_Editor;  // a panel button (not used)
   Ref<GameObject> showAdsButton_Editor;        // a panel button (not used)
-  static inline int recordedLogs = 0;      // class-wide: presses of the log button
-  Ref<Text> text;                          // shows the log count
+  static inline int recordedLogs = 0;          // class-wide: presses of the log button
+  Ref<Text> text;                              // shows the log count
 
   void recordLogs();
   void showAd();

@@ -11,24 +11,24 @@ namespace sr {
 class World;
 
 struct Options {
-  std::string scene;            // start scene; empty: the first of the build list
-  bool headless = false;        // no window, no sound; prints one JSON line
-  bool autopilot = false;       // the game plays itself by tapping screen points
-  std::optional<float> seconds; // stop after this much unscaled time
+  std::string scene;             // start scene; empty: the first of the build list
+  bool headless = false;         // no window, no sound; prints one JSON line
+  bool autopilot = false;        // the game plays itself by tapping screen points
+  std::optional<float> seconds;  // stop after this much unscaled time
   uint64_t seed = 1;
-  bool offline = false;         // reachability reports no network
-  std::string dataDir;          // preference store folder; empty: the platform default
-  std::string screenshot;       // --screenshot FILE.png
-  std::string record;           // --record FILE: taps as (step, point)
-  std::string replay;           // --replay FILE
-  std::string assetDir;         // where assets/ lives; empty: next to the binary or the source tree
-  bool memoryPrefs = false;     // tests: keep preferences in memory
-  float fps = 60.f;             // frames per second of headless and screenshot runs
-  std::string logFile;          // --log FILE: every log line, all levels
+  bool offline = false;              // reachability reports no network
+  std::string dataDir;               // preference store folder; empty: the platform default
+  std::string screenshot;            // --screenshot FILE.png
+  std::string record;                // --record FILE: taps as (step, point)
+  std::string replay;                // --replay FILE
+  std::string assetDir;              // where assets/ lives; empty: next to the binary or the source tree
+  bool memoryPrefs = false;          // tests: keep preferences in memory
+  float fps = 60.f;                  // frames per second of headless and screenshot runs
+  std::string logFile;               // --log FILE: every log line, all levels
   std::vector<std::string> presses;  // --press NAME@S
-  std::string answer;           // --answer LABEL|dismiss
-  std::string adsFile;          // --ads FILE: settings of the local ad networks
-  bool watch = false;           // --watch: a window reloads the scene when its files are saved
+  std::string answer;                // --answer LABEL|dismiss
+  std::string adsFile;               // --ads FILE: settings of the local ad networks
+  bool watch = false;                // --watch: a window reloads the scene when its files are saved
   // --size WxH: the screen in points (a window's size, a browser's viewport); 0: the run's
   // own default. The drawable is that times --pixel-ratio.
   int width = 0, height = 0;

@@ -53,8 +53,8 @@ bool SetUpAssetRoots(const std::string& assetDir, std::string& error) {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) {
     if (!store.roots().empty()) return true;
-    error = "cannot tell where the game's executable is (" + ec.message() + "), so not where its assets are: " +
-            "pass --asset-dir";
+    error = "cannot tell where the game's executable is (" + ec.message() +
+            "), so not where its assets are: " + "pass --asset-dir";
     return false;
   }
   std::vector<std::string> roots = FindAssetRoots(exe.parent_path(), builtIn);

@@ -92,8 +92,8 @@ std::string WhyNotReachable(World& world, GameObject& button, Vec2 point) {
   if (!(point.x >= 0.f && point.x <= 1.f && point.y >= 0.f && point.y <= 1.f)) {
     Vec2 screen = world.input().screenSize;
     char where[96];
-    std::snprintf(where, sizeof where, "its centre (%.0f, %.0f) is off the %.0fx%.0f screen", double(point.x * screen.x),
-                  double(point.y * screen.y), double(screen.x), double(screen.y));
+    std::snprintf(where, sizeof where, "its centre (%.0f, %.0f) is off the %.0fx%.0f screen",
+                  double(point.x * screen.x), double(point.y * screen.y), double(screen.x), double(screen.y));
     return where;
   }
   const Overlay* top = nullptr;
@@ -101,8 +101,9 @@ std::string WhyNotReachable(World& world, GameObject& button, Vec2 point) {
     if (o->visible() && o->TakesTaps() && (!top || o->layer() > top->layer())) top = o;
   if (top) {
     const int layer = top->layer();
-    return std::string("it is covered by the ") +
-           (layer >= kLayerDialog ? "dialog" : layer >= kLayerAdScreen ? "ad screen" : "rate box");
+    return std::string("it is covered by the ") + (layer >= kLayerDialog     ? "dialog"
+                                                   : layer >= kLayerAdScreen ? "ad screen"
+                                                                             : "rate box");
   }
   if (world.paused()) return "the game is paused and hears no taps";
   GameObject* hit = UiOf(world).HitTest(point);
@@ -152,7 +153,8 @@ void Tick(World& world, Script& s) {
     GameObject* obj = FindButton(world, target);
     Vec2 point;
     if (!obj || !CentreOf(world, *obj, point)) {
-      Log::Warn("--press " + BareName(target) + ": no active button with that id or name at " + std::to_string(now) + " s");
+      Log::Warn("--press " + BareName(target) + ": no active button with that id or name at " + std::to_string(now) +
+                " s");
       continue;
     }
     if (std::string why = WhyNotReachable(world, *obj, point); !why.empty()) {
@@ -172,9 +174,8 @@ void Tick(World& world, Script& s) {
   const DialogContent& top = *d.top();
   auto same = [&](const std::string& label) {
     return label.size() == s.answer.size() &&
-           std::equal(label.begin(), label.end(), s.answer.begin(), [](unsigned char a, unsigned char b) {
-             return std::tolower(a) == std::tolower(b);
-           });
+           std::equal(label.begin(), label.end(), s.answer.begin(),
+                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
   };
   for (const auto& b : top.buttons)
     if (same(b.label)) {
@@ -184,7 +185,8 @@ void Tick(World& world, Script& s) {
     }
   // A dialog the answer cannot close would hold the run (a blocking dialog pauses the game)
   // for good: it is dismissed, as the back key would.
-  Log::Warn("--answer " + BareName(s.answer) + ": the dialog " + QuoteName(top.title) + " has no such button; dismissed instead");
+  Log::Warn("--answer " + BareName(s.answer) + ": the dialog " + QuoteName(top.title) +
+            " has no such button; dismissed instead");
   d.Dismiss(world);
 }
 

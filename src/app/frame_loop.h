@@ -37,8 +37,8 @@ class FixedClock : public FrameClock {
 };
 
 struct LoopStop {
-  bool whenRunIsOver = false;         // headless: the run's end ends the loop
-  std::optional<double> afterSeconds; // unscaled seconds of frames
+  bool whenRunIsOver = false;          // headless: the run's end ends the loop
+  std::optional<double> afterSeconds;  // unscaled seconds of frames
 };
 
 // Runs frames until the clock ends them, the game asks to quit, or a stop holds.

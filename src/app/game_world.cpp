@@ -80,10 +80,8 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
 
   // A headless run opens nothing outside itself: links are recorded, not opened.
   std::shared_ptr<AppServices> app;
-  if (opt.headless)
-    app = std::make_shared<FakeAppServices>();
-  else
-    app = std::make_shared<AppServices>();
+  if (opt.headless) app = std::make_shared<FakeAppServices>();
+  else app = std::make_shared<AppServices>();
 #ifdef __EMSCRIPTEN__
   app->canQuit = false;
 #endif

@@ -145,9 +145,7 @@ std::string RunOutcome(World& world) {
 }
 
 namespace {
-bool Latched(World& world, const Latch& latch) {
-  return latch.over && latch.scene == world.scenes().loadCount();
-}
+bool Latched(World& world, const Latch& latch) { return latch.over && latch.scene == world.scenes().loadCount(); }
 }  // namespace
 
 bool RunIsOver(World& world) { return Latched(world, *LatchOf(world)) || OverNow(world); }

@@ -28,7 +28,8 @@ void CheckBuildList(const fs::path& list, std::vector<std::string>& problems) {
   }
   for (const auto& n : names)
     if (!fs::is_regular_file(list.parent_path() / (n + ".json")))
-      problems.push_back(BareName(list.string()) + ": scenes: " + QuoteName(n) + " has no file " + n + ".json beside the list");
+      problems.push_back(BareName(list.string()) + ": scenes: " + QuoteName(n) + " has no file " + n +
+                         ".json beside the list");
 }
 
 void CheckFolder(const fs::path& dir, std::vector<std::string>& problems, int& files) {
@@ -76,8 +77,7 @@ int RunValidate(const std::vector<std::string>& paths, const std::string& assetD
       CheckFolder(t, problems, files);
     } else if (fs::exists(t, ec)) {
       ++files;
-      if (fs::path(t).filename() == "build.json")
-        CheckBuildList(t, problems);
+      if (fs::path(t).filename() == "build.json") CheckBuildList(t, problems);
       else
         for (auto& line : ValidateSceneFile(t)) problems.push_back(line);
     } else {

@@ -121,8 +121,7 @@ class WindowClock : public FrameClock {
           case WindowEvent::Type::Swipe:
             if (!suspended_) world.SwipeScreen(e.travel);
             break;
-          case WindowEvent::Type::Quit:
-            return false;
+          case WindowEvent::Type::Quit: return false;
           case WindowEvent::Type::Tap:
             if (!suspended_) world.TapScreen(e.point);
             break;
@@ -132,12 +131,8 @@ class WindowClock : public FrameClock {
               world.SetBackHeld(true);
             }
             break;
-          case WindowEvent::Type::BackUp:
-            world.SetBackHeld(false);
-            break;
-          case WindowEvent::Type::Resized:
-            world.input().screenSize = e.size;
-            break;
+          case WindowEvent::Type::BackUp: world.SetBackHeld(false); break;
+          case WindowEvent::Type::Resized: world.input().screenSize = e.size; break;
           case WindowEvent::Type::Suspend:
             if (!suspended_) world.Pause("window"), repaint_ = true;
             suspended_ = true;
@@ -263,7 +258,8 @@ int RunScreenshot(const Options& opt) {
   renderer->Render(*world, width, height);
   std::vector<uint8_t> rgba;
   if (!renderer->ReadPixels(width, height, rgba)) {
-    std::fprintf(stderr, "shardrun: --screenshot: %s: cannot read the picture back\n", BareName(opt.screenshot).c_str());
+    std::fprintf(stderr, "shardrun: --screenshot: %s: cannot read the picture back\n",
+                 BareName(opt.screenshot).c_str());
     return 1;
   }
   // The picture is compressed on a second thread while the renderer and the window close (the

@@ -45,7 +45,8 @@ inline void PlayClip(const Ref<GameObject>& o, const std::shared_ptr<AnimationCl
 // Load-time check: a referenced object must carry a component of kind T.
 template <class T>
 void NeedOn(const Ref<GameObject>& o, const char* field, std::vector<std::string>& problems) {
-  if (o && !o->GetComponent<T>()) problems.push_back(std::string(field) + ": object " + QuoteName(o->name()) + " has no " + T::KindName());
+  if (o && !o->GetComponent<T>())
+    problems.push_back(std::string(field) + ": object " + QuoteName(o->name()) + " has no " + T::KindName());
 }
 
 // Float to int by truncation toward zero, as a score or percent; NaN reads as 0 and values

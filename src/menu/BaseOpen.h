@@ -22,18 +22,18 @@ class BaseOpen : public Component {
   int LevelsList = 0;                                // button: the level number it opens
   std::vector<std::string> LevelsListName;           // button: scene name of each level
  private:
-  int AssembleL = 0;                                 // last read level progress
-  int SyclesNaw = 0;                                 // painter: next level image to paint
-  bool SyclesOpen = false;                           // painter: painting in progress
+  int AssembleL = 0;        // last read level progress
+  int SyclesNaw = 0;        // painter: next level image to paint
+  bool SyclesOpen = false;  // painter: painting in progress
  public:
-  Ref<GameObject> MusicPlay;                         // the menu music, faded down while a level opens
-  Ref<Image> Fon2;                                   // full-screen cover faded in while a level opens
-  Ref<GameObject> Fon2GO;                            // the cover's object, shown when a level opens
+  Ref<GameObject> MusicPlay;  // the menu music, faded down while a level opens
+  Ref<Image> Fon2;            // full-screen cover faded in while a level opens
+  Ref<GameObject> Fon2GO;     // the cover's object, shown when a level opens
  private:
-  bool TimeDown = false;                             // a level is opening
+  bool TimeDown = false;  // a level is opening
  public:
-  Ref<GameObject> Loading;                           // loading sign, shown when a level opens
-  std::shared_ptr<AudioClip> Sound;                  // played once when a level opens
+  Ref<GameObject> Loading;           // loading sign, shown when a level opens
+  std::shared_ptr<AudioClip> Sound;  // played once when a level opens
   // A tap on a locked level: the button shakes, this sound plays and the line says which
   // level opens it (both may be left empty).
   std::shared_ptr<AudioClip> LockedSound;
@@ -57,8 +57,8 @@ class BaseOpen : public Component {
   bool loadAsked_ = false;   // the scene load was asked for; still here a step later: refused
   float musicVolume_ = 1.f;  // music volume when the level began to open
   void Refuse();
-  float shakeLeft_ = 0.f;    // seconds of the locked shake still to run
-  float shakeFrom_ = 0.f;    // the button's own local x, given back when the shake ends
+  float shakeLeft_ = 0.f;  // seconds of the locked shake still to run
+  float shakeFrom_ = 0.f;  // the button's own local x, given back when the shake ends
 };
 
 }  // namespace sr

@@ -12,10 +12,10 @@ class BasisWay : public Component {
   static const char* KindName() { return "BasisWay"; }
   static void Describe(Fields<BasisWay>& f);
 
-  Ref<Image> SpritesBase;             // the indicator image that moves between slots
-  float GoInNew = 0.f;                // slot to move to; written by an arrow
-  std::vector<float> PointPosition;   // local x of each slot, by page
-  int Process = 0;                    // 0 idle, 1 fading out, 2 fading in
+  Ref<Image> SpritesBase;            // the indicator image that moves between slots
+  float GoInNew = 0.f;               // slot to move to; written by an arrow
+  std::vector<float> PointPosition;  // local x of each slot, by page
+  int Process = 0;                   // 0 idle, 1 fading out, 2 fading in
 
   // Starts a fade-out and jump to GoInNew; the scene may bind it.
   void ResetPosition() { Process = 1; }

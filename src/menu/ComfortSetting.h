@@ -14,11 +14,11 @@ class ComfortSetting : public Component {
   static const char* KindName() { return "ComfortSetting"; }
   static void Describe(Fields<ComfortSetting>& f);
 
-  std::string Key;              // preference key ("RedFlash", "CameraShake", "Vol", "SFXVol")
-  bool Float = false;           // stored as a float (volumes) rather than an int (switches)
-  std::vector<float> Values;    // the choices in press order; the first is the default
+  std::string Key;                 // preference key ("RedFlash", "CameraShake", "Vol", "SFXVol")
+  bool Float = false;              // stored as a float (volumes) rather than an int (switches)
+  std::vector<float> Values;       // the choices in press order; the first is the default
   std::vector<std::string> Names;  // what the label shows for each choice
-  Ref<Text> Label;              // the label showing the current choice
+  Ref<Text> Label;                 // the label showing the current choice
 
   // Steps to the next choice, stores it and applies it; bound to the button as "Tap".
   void Tap();

@@ -12,9 +12,9 @@ class NextLevel : public Component {
   static const char* KindName() { return "NextLevel"; }
   static void Describe(Fields<NextLevel>& f);
 
-  int Level = 0;            // the level number the button opens
-  std::string NameLevel;    // that level's scene; empty when this course is the last one
-  Ref<GameObject> Button;   // the button, a PauseGame in no role until the level is open
+  int Level = 0;           // the level number the button opens
+  std::string NameLevel;   // that level's scene; empty when this course is the last one
+  Ref<GameObject> Button;  // the button, a PauseGame in no role until the level is open
 
   bool shown() const { return shown_; }
 

@@ -9,11 +9,11 @@ class RecordUse : public Component {
   static const char* KindName() { return "RecordUse"; }
   static void Describe(Fields<RecordUse>& f);
 
-  Ref<GameObject> FinishObj;   // the object carrying the course's Finish
+  Ref<GameObject> FinishObj;  // the object carrying the course's Finish
  private:
-  int Distance = 0;            // best distance read at creation
+  int Distance = 0;  // best distance read at creation
  public:
-  Ref<GameObject> Sprite;      // the visible part, shown 7 s after the level starts
+  Ref<GameObject> Sprite;  // the visible part, shown 7 s after the level starts
 
   int distance() const { return Distance; }
 

@@ -24,9 +24,11 @@ void Settings::Describe(Fields<Settings>& f) {
     if ((s.Sound || s.SoundClose) && !s.gameObject().GetComponent<AudioSource>())
       p.push_back("Sound: set, but the object has no AudioSource to play it");
     if (s.ThisRuleSetting) {
-      if (s.BarsArray.size() < 2) p.push_back("BarsArray: " + std::to_string(s.BarsArray.size()) + " bars; the toggle moves 2");
+      if (s.BarsArray.size() < 2)
+        p.push_back("BarsArray: " + std::to_string(s.BarsArray.size()) + " bars; the toggle moves 2");
       for (auto& bar : s.BarsArray) NeedOn<Animation>(bar, "BarsArray", p);
-      if (s.SettAnim.size() < 2) p.push_back("SettAnim: " + std::to_string(s.SettAnim.size()) + " clips; opening and closing need 2");
+      if (s.SettAnim.size() < 2)
+        p.push_back("SettAnim: " + std::to_string(s.SettAnim.size()) + " clips; opening and closing need 2");
       if (s.BarAnim.size() < 2) p.push_back("BarAnim: " + std::to_string(s.BarAnim.size()) + " clips; the bars need 2");
       for (auto& c : s.SettAnim)
         if (!c) p.push_back("SettAnim: an entry is empty");
@@ -37,7 +39,8 @@ void Settings::Describe(Fields<Settings>& f) {
       if (s.SpriteArray.size() < 3)
         p.push_back("SpriteArray: " + std::to_string(s.SpriteArray.size()) + " pictures; quality 1, 2 and 3 need 3");
       if (!s.Face) p.push_back("Face: empty, but the graphics button fades it");
-      if (!s.gameObject().GetComponent<Image>()) p.push_back("ThisSettingGraphics: the button's own object has no Image");
+      if (!s.gameObject().GetComponent<Image>())
+        p.push_back("ThisSettingGraphics: the button's own object has no Image");
     }
   });
 }

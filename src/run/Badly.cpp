@@ -44,8 +44,8 @@ void Badly::FixedUpdate() {
 
 Routine Badly::Shaking() {
   // Alternating rolls that add up to zero, so the rig keeps its roll.
-  static constexpr float kRolls[16] = {1.2f, -1.2f, 1.4f,  -1.4f, 1.2f, -1.2f, 1.0f,  -1.0f,
-                                       -0.8f, 0.8f, 0.6f, -0.6f, -0.4f, 0.4f, 0.2f, -0.2f};
+  static constexpr float kRolls[16] = {1.2f,  -1.2f, 1.4f, -1.4f, 1.2f,  -1.2f, 1.0f, -1.0f,
+                                       -0.8f, 0.8f,  0.6f, -0.6f, -0.4f, 0.4f,  0.2f, -0.2f};
   for (int i = 0; i < 16; ++i) {
     transform().Rotate(Vec3(0.f, 0.f, kRolls[i]));
     if (i < 15) co_await WaitSeconds{0.05f};

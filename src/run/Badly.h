@@ -12,9 +12,9 @@ class Badly : public Component {
   static const char* KindName() { return "Badly"; }
   static void Describe(Fields<Badly>& f);
 
-  Ref<GameObject> RedFonGO;                // red flash overlay (Image)
-  std::shared_ptr<AudioClip> SoundBadly;   // played once per counted hit
-  int BadlyNaw = 0;                        // 0 ready, 1 flash fading (grace), 2 off for good
+  Ref<GameObject> RedFonGO;               // red flash overlay (Image)
+  std::shared_ptr<AudioClip> SoundBadly;  // played once per counted hit
+  int BadlyNaw = 0;                       // 0 ready, 1 flash fading (grace), 2 off for good
 
   // Sixteen alternating rolls of the rig on scaled-time waits; nets zero.
   Routine Shaking();

@@ -28,9 +28,7 @@ void ControlAll::Awake() {
   if (any && world().physics()) world().physics()->SetGravity(g);
 }
 
-std::string ControlAll::StoreLink(const std::string& appId) {
-  return "https://store.shardrun.example/apps/" + appId;
-}
+std::string ControlAll::StoreLink(const std::string& appId) { return "https://store.shardrun.example/apps/" + appId; }
 
 void ControlAll::RateUs() {
   // The opener takes http(s) only and starts the browser with an argument vector.

@@ -16,17 +16,17 @@ class DemoDriver : public Component {
   static const char* KindName() { return "DemoDriver"; }
   static void Describe(Fields<DemoDriver>& f);
 
-  float Speed = 6.f;             // world units per second along +z
-  float CourseLength = 90.f;     // the rig jumps back to its start after this distance
-  float ShatterDistance = 7.f;   // a pane bursts when the camera is this close
-  int ShardPieces = 18;          // pieces per pane
-  Ref<Image> ReserveBar;         // filled by how much course is left
-  Ref<Text> Percent;             // "NN%" of the course
-  Ref<LineRenderer> Rope;        // swung as a pendulum from RopeAnchor
-  Ref<GameObject> RopeWeight;    // hangs at the rope's end
+  float Speed = 6.f;            // world units per second along +z
+  float CourseLength = 90.f;    // the rig jumps back to its start after this distance
+  float ShatterDistance = 7.f;  // a pane bursts when the camera is this close
+  int ShardPieces = 18;         // pieces per pane
+  Ref<Image> ReserveBar;        // filled by how much course is left
+  Ref<Text> Percent;            // "NN%" of the course
+  Ref<LineRenderer> Rope;       // swung as a pendulum from RopeAnchor
+  Ref<GameObject> RopeWeight;   // hangs at the rope's end
   Vec3 RopeAnchor{0.f, 4.f, 30.f};
   float RopeLength = 2.5f;
-  Ref<LensFlare> Flare;          // pulses
+  Ref<LensFlare> Flare;                // pulses
   std::vector<Ref<GameObject>> Panes;  // burst in turn
 
   // Bursts a pane now (also what the bench uses to make live shards): pieces become glass

@@ -6,7 +6,9 @@
 namespace sr {
 
 void DestroyRoom::Describe(Fields<DestroyRoom>& f) {
-  f.Add("ThisRoom", &DestroyRoom::ThisRoom, true).Add("NextRoom", &DestroyRoom::NextRoom).Add("Last", &DestroyRoom::Last);
+  f.Add("ThisRoom", &DestroyRoom::ThisRoom, true)
+      .Add("NextRoom", &DestroyRoom::NextRoom)
+      .Add("Last", &DestroyRoom::Last);
   f.Check([](DestroyRoom& d, std::vector<std::string>& p) {
     if (!d.Last && !d.NextRoom) p.push_back("NextRoom: empty, and Last is not set");
   });

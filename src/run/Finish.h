@@ -20,23 +20,23 @@ class Finish : public Component {
   Ref<GameObject> Fon1;         // hidden at the finish
   Ref<GameObject> Fon2;         // hidden at the finish
  private:
-  int process = 0;              // 0 waiting, 1 braking, 2 table fading in, 3 done
+  int process = 0;  // 0 waiting, 1 braking, 2 table fading in, 3 done
  public:
-  float ReserveDist = 0.f;      // course distance where the camera comes to rest
+  float ReserveDist = 0.f;  // course distance where the camera comes to rest
  private:
-  float Speed = 0.f;            // advance of the last braking step
+  float Speed = 0.f;  // advance of the last braking step
  public:
-  Ref<Image> Table;             // finish table image, faded in and filled
-  Ref<GameObject> TableAll;     // the finish table
-  Ref<GameObject> Salut;        // fireworks, shown with the table
-  Ref<GameObject> Music;        // level music (AudioSource)
-  int NewAssembleL = 1;         // level progress granted by this finish
-  std::string AssembleName;     // pref key of the course's best distance
-  float ResetFloatAdd = 0.f;    // recentring offset, written by the recentring trigger
+  Ref<Image> Table;                        // finish table image, faded in and filled
+  Ref<GameObject> TableAll;                // the finish table
+  Ref<GameObject> Salut;                   // fireworks, shown with the table
+  Ref<GameObject> Music;                   // level music (AudioSource)
+  int NewAssembleL = 1;                    // level progress granted by this finish
+  std::string AssembleName;                // pref key of the course's best distance
+  float ResetFloatAdd = 0.f;               // recentring offset, written by the recentring trigger
   std::shared_ptr<AudioClip> SoundFinish;  // played once on the rig as it crosses the finish; may be empty
  private:
-  float DeltaVolume = 0.f;      // 1 - music volume at the finish
-  float Dist = 0.f;             // braking distance: ReserveDist - own z at start
+  float DeltaVolume = 0.f;  // 1 - music volume at the finish
+  float Dist = 0.f;         // braking distance: ReserveDist - own z at start
 
  public:
   int Process() const { return process; }
@@ -49,6 +49,7 @@ class Finish : public Component {
   void Start() override;
   void OnTriggerEnter(GameObject& other) override;
   void FixedUpdate() override;
+
  private:
   int storedDistance_ = -1;
 };

@@ -13,7 +13,7 @@ class OpenWorld : public Component {
   Ref<GameObject> Music;  // level music (AudioSource)
   Ref<Image> Fon;         // the cover
  private:
-  bool Stop = false;      // the fade is over
+  bool Stop = false;  // the fade is over
 
  public:
   bool stopped() const { return Stop; }

@@ -71,8 +71,7 @@ void PauseGame::Tap() {
       }
       ShowCount();
       // This button goes with the table, so its own frame hook stops: a world ticker counts.
-      if (!countTicker_)
-        countTicker_ = world().AddTicker([this](World& w, float dt) { TickCount(w, dt); });
+      if (!countTicker_) countTicker_ = world().AddTicker([this](World& w, float dt) { TickCount(w, dt); });
     } else {
       ContinueNow();
     }

@@ -14,18 +14,18 @@ class Stars : public Component {
   static const char* KindName() { return "Stars"; }
   static void Describe(Fields<Stars>& f);
 
-  Ref<Image> Med;                   // the medal
-  std::shared_ptr<Picture> Stars0;  // medal picture for 0 stars
-  std::shared_ptr<Picture> Stars1;  // for 1 star
-  std::shared_ptr<Picture> Stars2;  // for 2 stars
-  std::shared_ptr<Picture> Stars3;  // for 3 stars
-  int Hits = 5;                     // hit budget during the run; stars after FinishCall
-  std::string ReitStars;            // pref key of the course's best star count
+  Ref<Image> Med;                        // the medal
+  std::shared_ptr<Picture> Stars0;       // medal picture for 0 stars
+  std::shared_ptr<Picture> Stars1;       // for 1 star
+  std::shared_ptr<Picture> Stars2;       // for 2 stars
+  std::shared_ptr<Picture> Stars3;       // for 3 stars
+  int Hits = 5;                          // hit budget during the run; stars after FinishCall
+  std::string ReitStars;                 // pref key of the course's best star count
   std::shared_ptr<AudioClip> SoundStar;  // played on the rig as each awarded star fills in; may be empty
  private:
-  int GetHits = 0;                  // best stars stored before this run
-  int PuskProcess = 0;              // 1 while the medal animates
-  int starsSounded_ = 0;            // stars whose sound has played during this fill
+  int GetHits = 0;        // best stars stored before this run
+  int PuskProcess = 0;    // 1 while the medal animates
+  int starsSounded_ = 0;  // stars whose sound has played during this fill
 
  public:
   // Awards the stars, stores a new best and starts the medal animation.

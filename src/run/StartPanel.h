@@ -14,13 +14,13 @@ class StartPanel : public Component {
   Ref<Image> TableRT;        // panel image; its colour fades in
   Ref<GameObject> Continie;  // continue button
   Ref<Image> ContinieRT;
-  Ref<GameObject> New;       // new-run button
+  Ref<GameObject> New;  // new-run button
   Ref<Image> NewRT;
-  Ref<GameObject> Menu;      // menu button
+  Ref<GameObject> Menu;  // menu button
   Ref<Image> MenuRT;
-  Ref<GameObject> Cam;       // the camera rig
+  Ref<GameObject> Cam;  // the camera rig
  private:
-  bool Stat = false;         // the panel is fading in
+  bool Stat = false;  // the panel is fading in
 
  public:
   Routine iStart();

@@ -50,7 +50,8 @@ void SystemKilling::Describe(Fields<SystemKilling>& f) {
     NeedOn<Image>(s.FonScorGO, "FonScorGO", p);
     NeedOn<Text>(s.TextScorGO, "TextScorGO", p);
     NeedOn<AudioSource>(s.Music, "Music", p);
-    if (s.Convertation == 0.f) p.push_back("Convertation: must not be 0: the drain divides by it and the run would end at once");
+    if (s.Convertation == 0.f)
+      p.push_back("Convertation: must not be 0: the drain divides by it and the run would end at once");
   });
 }
 
@@ -120,10 +121,8 @@ void SystemKilling::FixedUpdate() {
       }
       CycleBadly = 3;
       [[fallthrough]];
-    case 3:
-      break;
-    default:
-      return;
+    case 3: break;
+    default: return;
   }
 
   // 5. The pause button fades out first; the one-shot actions wait for it.

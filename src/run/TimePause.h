@@ -9,8 +9,8 @@ class TimePause : public Component {
   static const char* KindName() { return "TimePause"; }
   static void Describe(Fields<TimePause>& f);
 
-  float TimeActive = 1.f;         // seconds of scaled time to wait
-  Ref<GameObject> ObjectActive;   // activated after the wait
+  float TimeActive = 1.f;        // seconds of scaled time to wait
+  Ref<GameObject> ObjectActive;  // activated after the wait
 
   Routine iStart();
 

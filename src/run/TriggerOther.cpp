@@ -14,7 +14,8 @@ void TriggerOther::Describe(Fields<TriggerOther>& f) {
       .Add("AngleSpeed", &TriggerOther::AngleSpeed)
       .Asset("Sound", &TriggerOther::Sound, "sound");
   f.Check([](TriggerOther& t, std::vector<std::string>& p) {
-    if (t.Cam && !t.Cam->GetComponent<CamAnim>()) p.push_back("Cam: object " + QuoteName(t.Cam->name()) + " has no CamAnim");
+    if (t.Cam && !t.Cam->GetComponent<CamAnim>())
+      p.push_back("Cam: object " + QuoteName(t.Cam->name()) + " has no CamAnim");
     // The rig carries the player: the swell comes from where the listener is.
     if (t.Sound && t.Cam && !t.Cam->GetComponent<AudioSource>())
       p.push_back("Sound: object " + QuoteName(t.Cam->name()) + " has no AudioSource to play it");

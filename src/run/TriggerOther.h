@@ -12,10 +12,10 @@ class TriggerOther : public Component {
   static const char* KindName() { return "TriggerOther"; }
   static void Describe(Fields<TriggerOther>& f);
 
-  bool ThisRotation = true;  // armed
-  Ref<GameObject> Cam;       // the camera rig
-  int Angle = 90;            // degrees to roll
-  float AngleSpeed = 3.f;    // degrees per physics step (must be positive)
+  bool ThisRotation = true;          // armed
+  Ref<GameObject> Cam;               // the camera rig
+  int Angle = 90;                    // degrees to roll
+  float AngleSpeed = 3.f;            // degrees per physics step (must be positive)
   std::shared_ptr<AudioClip> Sound;  // the roll's swell, on the rig's audio player
 
  protected:

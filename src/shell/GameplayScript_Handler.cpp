@@ -57,8 +57,7 @@ void GameplayScript_Handler::Describe(Fields<GameplayScript_Handler>& f) {
         continue;
       }
       auto* model = root->GetComponent<LevelModel_Handler>();
-      if (!model)
-        p.push_back(at + ": template root " + QuoteName(root->name()) + " has no LevelModel_Handler");
+      if (!model) p.push_back(at + ": template root " + QuoteName(root->name()) + " has no LevelModel_Handler");
       else if (!model->timerScript)
         p.push_back(at + ": the LevelModel_Handler of " + QuoteName(root->name()) + " has no timerScript");
     }
@@ -209,10 +208,8 @@ void GameplayScript_Handler::levelFail_CompleteStatusEvent(bool temp) {
 Routine GameplayScript_Handler::EndOfLevel(bool completed) {
   hideButtons();
   co_await WaitSeconds{2.f};
-  if (completed)
-    CompleteDialog();
-  else
-    FailedDialog();
+  if (completed) CompleteDialog();
+  else FailedDialog();
 }
 
 void GameplayScript_Handler::CompleteDialog() {

@@ -19,33 +19,33 @@ class GameplayScript_Handler : public Component {
   static const char* KindName() { return "GameplayScript_Handler"; }
   static void Describe(Fields<GameplayScript_Handler>& f);
 
-  Ref<GameObject> objDialoug;                   // objective dialog
-  Ref<Text> objText;                            // objective label in that dialog
-  std::vector<Ref<GameObject>> gpButtons;       // gameplay buttons, shown and hidden together
-  Ref<GameObject> loadingScreen;                // loading screen
-  float loadingScreenDisplayTime = 1.f;         // seconds (scaled) the loading screen stays up
-  Ref<GameObject> pauseScreen;                  // pause dialog
-  Ref<GameObject> failedScreen;                 // level failed dialog
-  Ref<GameObject> completeScreen;               // level complete dialog
+  Ref<GameObject> objDialoug;                     // objective dialog
+  Ref<Text> objText;                              // objective label in that dialog
+  std::vector<Ref<GameObject>> gpButtons;         // gameplay buttons, shown and hidden together
+  Ref<GameObject> loadingScreen;                  // loading screen
+  float loadingScreenDisplayTime = 1.f;           // seconds (scaled) the loading screen stays up
+  Ref<GameObject> pauseScreen;                    // pause dialog
+  Ref<GameObject> failedScreen;                   // level failed dialog
+  Ref<GameObject> completeScreen;                 // level complete dialog
   std::vector<std::shared_ptr<Template>> Levels;  // level templates by level number; each needs a LevelModel_Handler
  private:
-  bool displayAdOnce = false;                   // the end-of-level interstitial was asked for
-  bool primaryObjectives = false;               // the objective dialog was shown
+  bool displayAdOnce = false;      // the end-of-level interstitial was asked for
+  bool primaryObjectives = false;  // the objective dialog was shown
  public:
-  int selectedLevel = 0;                        // level played; from "SelectedLevel" at start
-  int unlockedLevel = 0;                        // copy of "TotalLevelsUnlocked"
-  Ref<GameObject> skipCutScene;                 // skip button of the cut scene
-  Ref<Text> totalCoinsEarned;                   // coin counter on the complete dialog
-  Ref<Text> timerText;                          // countdown label handed to the level's timer
+  int selectedLevel = 0;         // level played; from "SelectedLevel" at start
+  int unlockedLevel = 0;         // copy of "TotalLevelsUnlocked"
+  Ref<GameObject> skipCutScene;  // skip button of the cut scene
+  Ref<Text> totalCoinsEarned;    // coin counter on the complete dialog
+  Ref<Text> timerText;           // countdown label handed to the level's timer
  private:
-  Ref<GameObject> spawnedLevel;                 // the copy of Levels[selectedLevel]
-  Ref<LevelModel_Handler> currentLevelModel;    // its level model
-  int totalCoins = 0;                           // balance after the level reward
+  Ref<GameObject> spawnedLevel;               // the copy of Levels[selectedLevel]
+  Ref<LevelModel_Handler> currentLevelModel;  // its level model
+  int totalCoins = 0;                         // balance after the level reward
  public:
-  Ref<GameObject> rewardedAd;                   // the more-time offer panel
-  Ref<Image> spinnerImage;                      // the offer's ring; fill 0..1
+  Ref<GameObject> rewardedAd;                     // the more-time offer panel
+  Ref<Image> spinnerImage;                        // the offer's ring; fill 0..1
   float timeToBeAlotedAfterRewardedVideo = 30.f;  // seconds added by a watched rewarded video
-  bool startPlayWithObjective = false;          // showing the objective also shows the buttons and starts the timer
+  bool startPlayWithObjective = false;            // showing the objective also shows the buttons and starts the timer
   // The live flow controller; empty outside the gameplay scene.
   static inline Ref<GameplayScript_Handler> gsh;
 

@@ -34,7 +34,8 @@ void MainMenuScriptHandler::Describe(Fields<MainMenuScriptHandler>& f) {
     if (!m.levelsParent) return;
     for (GameObject* button : m.levelsParent->transform().children())
       if (button->transform().children().empty())
-        p.push_back("levelsParent: level button " + QuoteName(button->name()) + " has no lock overlay as its first child");
+        p.push_back("levelsParent: level button " + QuoteName(button->name()) +
+                    " has no lock overlay as its first child");
   });
 }
 

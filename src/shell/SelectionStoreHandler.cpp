@@ -65,7 +65,8 @@ void SelectionStoreHandler::checkUnlockedState() {
   if (!wallet) noWallet_("player selection: no wallet in the game; prices and purchases are off");
   SetActive(costOfPlayer, onSale);
   SetActive(buyPlayer, onSale);
-  if (costOfPlayerText) costOfPlayerText->text = onSale ? std::to_string(wallet->returnCostOfProduct(currentSelected)) : "";
+  if (costOfPlayerText)
+    costOfPlayerText->text = onSale ? std::to_string(wallet->returnCostOfProduct(currentSelected)) : "";
 }
 
 void SelectionStoreHandler::leftRightState(bool forward) {
@@ -95,7 +96,8 @@ void SelectionStoreHandler::buyProduct() {
     SetActive(notEnoughCoins, true);
     return;
   }
-  temp = StoreScriptHandler::AddCoins(wallet->getTotalEarnedCoins(), -int64_t(wallet->returnCostOfProduct(currentSelected)));
+  temp = StoreScriptHandler::AddCoins(wallet->getTotalEarnedCoins(),
+                                      -int64_t(wallet->returnCostOfProduct(currentSelected)));
   if (!wallet->setTotalEarnedCoins(temp, PrefsBatch().SetInt(UnlockedPlayerKey(currentSelected), 1))) return;
   SetActive(costOfPlayer, false);
   SetActive(buyPlayer, false);

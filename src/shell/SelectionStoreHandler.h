@@ -25,7 +25,7 @@ class SelectionStoreHandler : public Component {
   Ref<GameObject> notEnoughCoins;               // shown when a purchase is refused; the scene hides it
   Ref<Text> costOfPlayerText;                   // price label inside the price panel
  private:
-  int temp = 0;                                 // balance after the last purchase
+  int temp = 0;  // balance after the last purchase
 
  public:
   void leftRightState(bool temp);

@@ -73,8 +73,6 @@ bool StoreScriptHandler::buyCurrentProduct(int temp) {
   return getTotalEarnedCoins() >= costOfProduct[size_t(temp)];
 }
 
-int StoreScriptHandler::returnCostOfProduct(int temp) const {
-  return forSale(temp) ? costOfProduct[size_t(temp)] : -1;
-}
+int StoreScriptHandler::returnCostOfProduct(int temp) const { return forSale(temp) ? costOfProduct[size_t(temp)] : -1; }
 
 }  // namespace sr

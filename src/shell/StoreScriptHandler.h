@@ -15,10 +15,10 @@ class StoreScriptHandler : public Component {
   static void Describe(Fields<StoreScriptHandler>& f);
 
  private:
-  int totalEarnedCoins = 0;           // scene-set: cached balance, last read from or written to the store
+  int totalEarnedCoins = 0;  // scene-set: cached balance, last read from or written to the store
  public:
-  std::vector<int> rewardPerLevels;   // coins awarded for completing level n
-  std::vector<int> costOfProduct;     // coin price of player n; a player past the end is not for sale
+  std::vector<int> rewardPerLevels;  // coins awarded for completing level n
+  std::vector<int> costOfProduct;    // coin price of player n; a player past the end is not for sale
   // The single live wallet; empty until one is created and again once it is deleted.
   static inline Ref<StoreScriptHandler> storeScript;
 

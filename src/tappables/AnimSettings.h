@@ -19,7 +19,7 @@ class AnimSettings : public Component {
   Ref<GameObject> ObjParent;                // carries the player for AnimPlay; read only with AnimNew
   std::shared_ptr<AudioClip> Sound;         // played once by the tap
  private:
-  bool One = true;                          // false once the tap has acted
+  bool One = true;  // false once the tap has acted
 
  public:
   bool one() const { return One; }

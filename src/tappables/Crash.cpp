@@ -35,8 +35,7 @@ void Crash::Doing() {
   if (Effect_to) Effect_to->SetActive(false);
   if (Effect_after) Effect_after->SetActive(true);
   FreezeAndHide(gameObject());
-  if (PrefabShards)
-    shards_ = world().Instantiate(*PrefabShards, transform().position(), QuatIdentity(), &gameObject());
+  if (PrefabShards) shards_ = world().Instantiate(*PrefabShards, transform().position(), QuatIdentity(), &gameObject());
   LoopNon = false;
   if (LessonsBool && LessonsGO)
     if (auto* lessons = LessonsGO->GetComponent<Lessons>()) lessons->Message += 1;

@@ -13,17 +13,17 @@ class Crash : public Component {
   static const char* KindName() { return "Crash"; }
   static void Describe(Fields<Crash>& f);
 
-  Ref<GameObject> Add;                    // activated on shatter (may hold a reserve pickup)
-  Ref<GameObject> Effect_to;              // effect while whole; deactivated on shatter
-  Ref<GameObject> Effect_after;           // effect activated on shatter
-  std::shared_ptr<Template> PrefabShards; // broken version; one new copy per shatter
-  ClipList AudioSound;                    // shatter sounds under gravity, at least one
-  ClipList AudioSoundNoGravity;           // shatter sounds under weak or no gravity, at least one
+  Ref<GameObject> Add;                     // activated on shatter (may hold a reserve pickup)
+  Ref<GameObject> Effect_to;               // effect while whole; deactivated on shatter
+  Ref<GameObject> Effect_after;            // effect activated on shatter
+  std::shared_ptr<Template> PrefabShards;  // broken version; one new copy per shatter
+  ClipList AudioSound;                     // shatter sounds under gravity, at least one
+  ClipList AudioSoundNoGravity;            // shatter sounds under weak or no gravity, at least one
  private:
-  bool LoopNon = true;                    // whole; false after the shatter
+  bool LoopNon = true;  // whole; false after the shatter
  public:
-  bool LessonsBool = false;               // the pane belongs to the tutorial
-  Ref<GameObject> LessonsGO;              // carries the tutorial controller; read only with LessonsBool
+  bool LessonsBool = false;   // the pane belongs to the tutorial
+  Ref<GameObject> LessonsGO;  // carries the tutorial controller; read only with LessonsBool
 
   bool loopNon() const { return LoopNon; }
   // The broken version made by the shatter, or null before it.

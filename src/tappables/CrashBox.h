@@ -19,7 +19,7 @@ class CrashBox : public Component {
   ClipList AudioSound;               // shatter sounds under gravity, at least one
   ClipList AudioSoundNoGravity;      // shatter sounds under weak or no gravity, at least one
  private:
-  bool LoopNon = true;               // whole; false after the shatter
+  bool LoopNon = true;  // whole; false after the shatter
 
  public:
   bool loopNon() const { return LoopNon; }

@@ -35,9 +35,11 @@ void Force::Describe(Fields<Force>& f) {
       .Check([](Force& c, std::vector<std::string>& p) {
         CheckCarries<Rigidbody, AudioSource>(c, p);
         if ((c.TakeAdd || c.ForceAdd) && !HasClip(c.AudioList, c.OncePlay))
-          p.push_back("AudioList: needs a clip at OncePlay (" + std::to_string(c.OncePlay) + ") for the push and launch");
+          p.push_back("AudioList: needs a clip at OncePlay (" + std::to_string(c.OncePlay) +
+                      ") for the push and launch");
         if (c.ExplosionAdd && !HasClip(c.AudioList, 0)) p.push_back("AudioList: needs a clip at 0 for the explosion");
-        if (c.TakeAdd && c.FxAdd && !HasClip(c.AudioList, 2)) p.push_back("AudioList: needs a clip at 2 for the release");
+        if (c.TakeAdd && c.FxAdd && !HasClip(c.AudioList, 2))
+          p.push_back("AudioList: needs a clip at 2 for the release");
         if (c.TakeAdd && !c.Cam) p.push_back("Cam: carry mode needs the camera rig");
         if (c.ExplosionAdd && !c.Explosion) p.push_back("Explosion: an armed explosion needs its effect object");
         if (c.FxAdd && !c.Fx) p.push_back("Fx: FxAdd needs the standing effect object");

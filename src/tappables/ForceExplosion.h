@@ -16,7 +16,7 @@ class ForceExplosion : public Component {
   Ref<GameObject> Effector;              // deactivated when it fires
   std::shared_ptr<AudioClip> AudioList;  // played once when it fires
  private:
-  bool Stop = false;                     // has fired
+  bool Stop = false;  // has fired
 
  public:
   bool stopped() const { return Stop; }

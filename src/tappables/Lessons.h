@@ -20,15 +20,15 @@ class Lessons : public Component {
   Ref<GameObject> TextTGO;  // second hint (Text): tap the box
   Ref<GameObject> TextGGO;  // third hint (Text): needs no action
  private:
-  int Process = 0;          // tutorial state: 0 idle, 1..4 and 6..8 as the hints go (5 unused)
+  int Process = 0;  // tutorial state: 0 idle, 1..4 and 6..8 as the hints go (5 unused)
  public:
-  int Message = 0;          // tutorial panes shattered; each adds 1
-  int MessageBox = 0;       // taps on tap boxes; each adds 1
-  int TimeTapBox = 10;      // seconds from the first hint's appearance to the second's
-  bool TapBox = false;      // this is a tap box, not the controller
-  Ref<GameObject> SendCall; // tap box only: the object with the controller
+  int Message = 0;                 // tutorial panes shattered; each adds 1
+  int MessageBox = 0;              // taps on tap boxes; each adds 1
+  int TimeTapBox = 10;             // seconds from the first hint's appearance to the second's
+  bool TapBox = false;             // this is a tap box, not the controller
+  Ref<GameObject> SendCall;        // tap box only: the object with the controller
   bool WaitForEachLesson = false;  // controller: TimeTapBox counts from the first hint's end, not its start
-  Ref<GameObject> Gives;    // tap box only: activated by its first tap (a reserve pickup); may be empty
+  Ref<GameObject> Gives;           // tap box only: activated by its first tap (a reserve pickup); may be empty
 
   // What a tap does; a scene may bind it to a touch event.
   void OnTouchDown();

@@ -13,14 +13,14 @@ class NonGravity : public Component {
   static const char* KindName() { return "NonGravity"; }
   static void Describe(Fields<NonGravity>& f);
 
-  bool ForceAdd = false;              // launch at first activation armed
-  Vec3 ForceVel{0.f};                 // velocity set by that launch, units/s
-  Vec3 ForceRot{0.f};                 // angular velocity set by that launch, rad/s
-  std::shared_ptr<AudioClip> Sound;   // played once by the push; may be unset
-  Vec3 ForceVelDoing{0.f};            // velocity added by the push, units/s
-  Vec3 ForceRotDoing{0.f};            // angular velocity added by the push, rad/s
+  bool ForceAdd = false;             // launch at first activation armed
+  Vec3 ForceVel{0.f};                // velocity set by that launch, units/s
+  Vec3 ForceRot{0.f};                // angular velocity set by that launch, rad/s
+  std::shared_ptr<AudioClip> Sound;  // played once by the push; may be unset
+  Vec3 ForceVelDoing{0.f};           // velocity added by the push, units/s
+  Vec3 ForceRotDoing{0.f};           // angular velocity added by the push, rad/s
  private:
-  bool OneDoing = false;              // the push has happened
+  bool OneDoing = false;  // the push has happened
 
  public:
   // What a tap does; a scene may bind it to a touch event.

@@ -14,10 +14,10 @@ class RopeLink : public Component {
   static const char* KindName() { return "RopeLink"; }
   static void Describe(Fields<RopeLink>& f);
 
-  Ref<GameObject> Anchor;              // where the rope is tied
-  float Length = 3.f;                  // rope length, units
-  float Stiffness = 10.f;              // how fast a stretch is taken back, 1/s
-  std::vector<Ref<GameObject>> Points; // laid out from the anchor (first) to the body (last)
+  Ref<GameObject> Anchor;               // where the rope is tied
+  float Length = 3.f;                   // rope length, units
+  float Stiffness = 10.f;               // how fast a stretch is taken back, 1/s
+  std::vector<Ref<GameObject>> Points;  // laid out from the anchor (first) to the body (last)
 
  protected:
   void FixedUpdate() override;

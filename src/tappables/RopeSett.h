@@ -18,12 +18,12 @@ class RopeSett : public Component {
   // Points 0..10 of ArrayPoint are drawn.
   static constexpr int kDrawnPoints = 11;
 
-  Ref<GameObject> Rope;                    // the rope's visible object; activated at start
-  Ref<LineRenderer> LineRope;              // draws the rope, world-space positions
-  std::vector<Ref<GameObject>> ArrayPoint; // the rope's points, at least 11
-  Vec3 AddForce{0.f};                      // velocity change per tap, units/s
-  std::shared_ptr<AudioClip> Sound;        // played once on each tap
-  bool OneForce = false;                   // true: always +AddForce; false: sign follows local z
+  Ref<GameObject> Rope;                     // the rope's visible object; activated at start
+  Ref<LineRenderer> LineRope;               // draws the rope, world-space positions
+  std::vector<Ref<GameObject>> ArrayPoint;  // the rope's points, at least 11
+  Vec3 AddForce{0.f};                       // velocity change per tap, units/s
+  std::shared_ptr<AudioClip> Sound;         // played once on each tap
+  bool OneForce = false;                    // true: always +AddForce; false: sign follows local z
 
  protected:
   void Start() override;

@@ -99,7 +99,8 @@ void ShardSet::Build() {
   int cell = -1;
   Vec3 hit;
   if (Transform* parent = transform().parent())
-    if (LastPickPoint(world(), parent->gameObject(), hit)) cell = PaneTapCell(Size, Vec2(glm::inverse(rot) * (hit - origin)));
+    if (LastPickPoint(world(), parent->gameObject(), hit))
+      cell = PaneTapCell(Size, Vec2(glm::inverse(rot) * (hit - origin)));
   const std::string breaks = BreakKind();
   std::shared_ptr<const std::vector<ShardPiece>> pieces;
   if (breaks == "pane") {
@@ -143,8 +144,8 @@ void ShardSet::Build() {
     float len = glm::length(out);
     Vec3 dir = len > 1e-4f ? out / len : Vec3(0.f);
     float near = std::exp(-len / (0.35f * span));
-    body.SetVelocity(rot * (dir * Scatter * (1.f + 1.5f * near) +
-                            Vec3(0.f, 0.f, Push * rng.Range(0.5f, 1.f) * (1.f + near))));
+    body.SetVelocity(
+        rot * (dir * Scatter * (1.f + 1.5f * near) + Vec3(0.f, 0.f, Push * rng.Range(0.5f, 1.f) * (1.f + near))));
     // Splinters spin faster than the long shards of the rim.
     float spin = Spin * (piece.area < 0.02f * totalArea ? 2.f : 1.f);
     body.SetAngularVelocity(Vec3(rng.Range(-spin, spin), rng.Range(-spin, spin), rng.Range(-spin, spin)));

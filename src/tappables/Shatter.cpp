@@ -21,7 +21,8 @@ namespace {
 void PlayOneOf(Component& c, const ClipList& clips) {
   if (clips.empty()) return;  // refused at load; a list emptied by code plays nothing
   int i = c.world().random().Range(0, int(clips.size()));
-  if (auto* source = c.GetComponent<AudioSource>()) source->PlayOneShot(clips[size_t(i)], run::EffectsVolume(c.gameObject()));
+  if (auto* source = c.GetComponent<AudioSource>())
+    source->PlayOneShot(clips[size_t(i)], run::EffectsVolume(c.gameObject()));
 }
 }  // namespace
 

@@ -76,12 +76,11 @@ TEST(AdsFailedShow, AnInterstitialThatNeverReachesTheScreenLogsAndFallsBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.network);
     FailingShows f(c.network, c.entry);
-    ASSERT_EQ(f.nets.networks->Find(c.network)->State(
-                  std::string(c.network) == "Vistro"       ? "video"
-                  : std::string(c.network) == "Admob"      ? f.ads->admobInterID
-                  : std::string(c.network) == "Facebook"   ? "fb-placement"
-                  : std::string(c.network) == "AdColony"   ? "colony-video"
-                                                           : "Default"),
+    ASSERT_EQ(f.nets.networks->Find(c.network)->State(std::string(c.network) == "Vistro"     ? "video"
+                                                      : std::string(c.network) == "Admob"    ? f.ads->admobInterID
+                                                      : std::string(c.network) == "Facebook" ? "fb-placement"
+                                                      : std::string(c.network) == "AdColony" ? "colony-video"
+                                                                                             : "Default"),
               adnet::SlotState::Ready)
         << "the failing network had an ad ready";
     f.log.Clear();

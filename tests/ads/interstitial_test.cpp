@@ -33,7 +33,8 @@ void CloseLast(AdsWorld& a, const char* network) {
 TEST(AdsInterstitial, FourRequestsRotateThroughThreeEntriesOnTheirOwnCounter) {
   AdsWorld a;
   LogCapture log;
-  a.Make({Entry(P::Admob, P::Admob, P::Admob), Entry(P::Admob, P::Admob, P::Admob), Entry(P::Admob, P::Admob, P::Admob)});
+  a.Make(
+      {Entry(P::Admob, P::Admob, P::Admob), Entry(P::Admob, P::Admob, P::Admob), Entry(P::Admob, P::Admob, P::Admob)});
   for (int i = 0; i < 4; ++i) {
     FillAdmob(a);
     a.ads->showAd(2);
@@ -41,7 +42,9 @@ TEST(AdsInterstitial, FourRequestsRotateThroughThreeEntriesOnTheirOwnCounter) {
     CloseLast(a, "Admob");
     EXPECT_FALSE(a.w.paused());
   }
-  for (int e : {0, 1, 2}) EXPECT_EQ(Count(log, "SDK AD Stuff : Priority Ad on Element " + std::to_string(e) + " was sucessfull"), e == 0 ? 2 : 1);
+  for (int e : {0, 1, 2})
+    EXPECT_EQ(Count(log, "SDK AD Stuff : Priority Ad on Element " + std::to_string(e) + " was sucessfull"),
+              e == 0 ? 2 : 1);
   EXPECT_EQ(AdsManagerHandler::loadAdNumber_GP_Paused, 1);
   EXPECT_EQ(AdsManagerHandler::loadAdNumber_MM, 0);
   EXPECT_EQ(AdsManagerHandler::loadAdNumber_Gameplay_Fail, 0);
@@ -52,8 +55,8 @@ TEST(AdsInterstitial, EachNetworksStepShowsOnlyWhatIsReady) {
   struct Case {
     P network;
     const char* name;
-    std::string slot;         // what a ready ad is shown from
-    const char* notLoaded;    // the line when nothing is ready; "" for none
+    std::string slot;       // what a ready ad is shown from
+    const char* notLoaded;  // the line when nothing is ready; "" for none
   };
   const Case cases[] = {
       {P::Admob, "Admob", "admob-unit", "Show Ads = Admob Interstitial not loaded"},
@@ -88,8 +91,7 @@ TEST(AdsInterstitial, EachNetworksStepShowsOnlyWhatIsReady) {
       }
       // Every step but Vistro's asks its network for the next ad.
       if (c.network == P::Vistro) EXPECT_EQ(a[c.name].loads.size(), loadsBefore);
-      else
-        EXPECT_GT(a[c.name].loads.size(), loadsBefore);
+      else EXPECT_GT(a[c.name].loads.size(), loadsBefore);
       EXPECT_EQ(AdsManagerHandler::loadAdNumber_Gameplay_Fail, 0) << "a one-entry list stays at 0";
     }
   }
@@ -120,7 +122,8 @@ TEST(AdsInterstitial, FallbackLevelsAreTriedInOrder) {
   };
   const Case cases[] = {
       {Entry(P::Admob, P::Chartboost, P::Vistro), "SDK AD Stuff : Priority Ad on Element 0 was sucessfull"},
-      {Entry(P::Facebook, P::Admob, P::Chartboost), "SDK AD Stuff : 2nd Priority - Fail Ad on Element 0 was sucessfull"},
+      {Entry(P::Facebook, P::Admob, P::Chartboost),
+       "SDK AD Stuff : 2nd Priority - Fail Ad on Element 0 was sucessfull"},
       {Entry(P::Facebook, P::Vistro, P::Admob), "SDK AD Stuff : 3rd Priority - Fail Ad on Element 0 was sucessfull"},
   };
   for (const Case& c : cases) {
@@ -226,14 +229,13 @@ TEST(AdsInterstitial, PacingHoldsRequestsBackWithoutMovingTheRotation) {
     std::string error;
     ASSERT_TRUE(a.w.scenes().LoadSceneNow(c.scene, error)) << error;
     a.w.prefs().SetInt("AssembleL", c.progress);
-    a.Make({Entry(P::Admob, P::Admob, P::Admob), Entry(P::Admob, P::Admob, P::Admob)}, true,
-           [&](AdsManagerHandler& m) {
-             m.minInterstitialInterval = c.interval;
-             if (c.interval > 0.f) {
-               m.noInterstitialScenes = {"course_tutorial"};
-               m.interstitialFromProgress = 1;
-             }
-           });
+    a.Make({Entry(P::Admob, P::Admob, P::Admob), Entry(P::Admob, P::Admob, P::Admob)}, true, [&](AdsManagerHandler& m) {
+      m.minInterstitialInterval = c.interval;
+      if (c.interval > 0.f) {
+        m.noInterstitialScenes = {"course_tutorial"};
+        m.interstitialFromProgress = 1;
+      }
+    });
     const float at[] = {10.f, 50.f, 120.f};
     for (size_t i = 0; i < 3; ++i) {
       FillAdmob(a);

@@ -12,8 +12,7 @@
 namespace sr::test {
 namespace {
 
-const std::vector<AdsHandler_Complete_Fail> kList = {
-    Entry(AdPriority::Admob, AdPriority::Admob, AdPriority::Admob)};
+const std::vector<AdsHandler_Complete_Fail> kList = {Entry(AdPriority::Admob, AdPriority::Admob, AdPriority::Admob)};
 
 TEST(AdsPrompts, ExitDialogAnswers) {
   struct Case {

@@ -27,26 +27,62 @@ TEST(AdsRewarded, EachNetworksRewardPath) {
   struct Case {
     const char* name;
     const char* network;
-    const char* slot;           // made ready before the request
+    const char* slot;  // made ready before the request
     CloseReason reason;
-    bool rewardEvent;           // the network reports a reward before closing
-    AdFormat format;            // the format the reward event carries
+    bool rewardEvent;  // the network reports a reward before closing
+    AdFormat format;   // the format the reward event carries
     int rewards;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"Vistro watched", "Vistro", "rewardedVideo", CloseReason::Finished, false, AdFormat::Rewarded, 1,
+      {"Vistro watched",
+       "Vistro",
+       "rewardedVideo",
+       CloseReason::Finished,
+       false,
+       AdFormat::Rewarded,
+       1,
        {"Orlix Ads SDK Logs: Vistro Rewarded ad shown", "The ad was successfully shown."}},
-      {"Vistro skipped", "Vistro", "rewardedVideo", CloseReason::Skipped, false, AdFormat::Rewarded, 0,
+      {"Vistro skipped",
+       "Vistro",
+       "rewardedVideo",
+       CloseReason::Skipped,
+       false,
+       AdFormat::Rewarded,
+       0,
        {"The ad was skipped before reaching the end."}},
-      {"Vistro failed", "Vistro", "rewardedVideo", CloseReason::Failed, false, AdFormat::Rewarded, 0,
+      {"Vistro failed",
+       "Vistro",
+       "rewardedVideo",
+       CloseReason::Failed,
+       false,
+       AdFormat::Rewarded,
+       0,
        {"The ad failed to be shown."}},
-      {"Vistro reporting a reward too", "Vistro", "rewardedVideo", CloseReason::Finished, true, AdFormat::Rewarded, 1,
+      {"Vistro reporting a reward too",
+       "Vistro",
+       "rewardedVideo",
+       CloseReason::Finished,
+       true,
+       AdFormat::Rewarded,
+       1,
        {}},
-      {"AdColony rewarded", "AdColony", "colony-rewarded", CloseReason::Finished, true, AdFormat::Rewarded, 1,
+      {"AdColony rewarded",
+       "AdColony",
+       "colony-rewarded",
+       CloseReason::Finished,
+       true,
+       AdFormat::Rewarded,
+       1,
        {"Orlix Ads SDK Logs: AdColony Rewarded ad shown"}},
-      {"AdColony reward for a plain video", "AdColony", "colony-rewarded", CloseReason::Finished, true,
-       AdFormat::Interstitial, 0, {}},
+      {"AdColony reward for a plain video",
+       "AdColony",
+       "colony-rewarded",
+       CloseReason::Finished,
+       true,
+       AdFormat::Interstitial,
+       0,
+       {}},
       {"AdColony skipped", "AdColony", "colony-rewarded", CloseReason::Skipped, false, AdFormat::Rewarded, 0, {}},
   };
   for (const Case& c : cases) {

@@ -9,7 +9,8 @@
 namespace sr::test {
 namespace {
 
-const std::vector<AdsHandler_Complete_Fail> kOneAdmob = {Entry(AdPriority::Admob, AdPriority::Admob, AdPriority::Admob)};
+const std::vector<AdsHandler_Complete_Fail> kOneAdmob = {
+    Entry(AdPriority::Admob, AdPriority::Admob, AdPriority::Admob)};
 
 TEST(AdsSetUp, FirstLaunchOnlineStartsEveryNetworkThenAsksForConsent) {
   AdsWorld a;
@@ -96,7 +97,8 @@ TEST(AdsSetUp, OfflineAtCreationLeavesEverythingOffForTheProcess) {
   EXPECT_EQ(a.w.rateBox(), nullptr);
   EXPECT_EQ(a.app->sleepTimeout, -1);
   EXPECT_FALSE(m.privacyPolicyLink.empty());
-  for (const char* n : {"Admob", "Vistro", "Facebook", "AdColony", "Chartboost"}) EXPECT_FALSE(a.Any(n).initialised()) << n;
+  for (const char* n : {"Admob", "Vistro", "Facebook", "AdColony", "Chartboost"})
+    EXPECT_FALSE(a.Any(n).initialised()) << n;
 
   a.app->online = true;  // reachable later: still no handle, so nothing shown, logged or requested
   m.showAd(2);

@@ -107,12 +107,14 @@ TEST_F(AdsRun, AManagerWithABadListOrEnumIsRefusedNamingTheField) {
     const char* problem;  // a fragment of the one problem expected, or "" for none
   };
   const Case cases[] = {
-      {R"("adsPriorities": [{"firstPriority": "Admob", "secondPriority": "Vistro", "thirdPriority": "Chartboost"}])", ""},
+      {R"("adsPriorities": [{"firstPriority": "Admob", "secondPriority": "Vistro", "thirdPriority": "Chartboost"}])",
+       ""},
       {R"("appleStoreAppId": "1")", "adsPriorities: needs at least one entry"},
       {R"("adsPriorities": [])", "adsPriorities: needs at least one entry"},
       {R"("adsPriorities": [{"firstPriority": "Unity"}])", "adsPriorities: [0].firstPriority"},
       {R"("adsPriorities": [{}], "androidRelease": "Elsewhere")", "androidRelease"},
-      {R"("adsPriorities": [{}], "androidAdIds": {"admobInterstitalId": 7})", "androidAdIds.admobInterstitalId: expected string"},
+      {R"("adsPriorities": [{}], "androidAdIds": {"admobInterstitalId": 7})",
+       "androidAdIds.admobInterstitalId: expected string"},
   };
   RegisterAllComponents();
   for (const Case& c : cases) {
@@ -233,8 +235,8 @@ TEST_F(AdsRun, WithOnlyChartboostFillingRewardedPaysOnceAndCrossPromotionAlterna
   RunUntil(65);
   auto shows = Lines("ad screen: ");
   ASSERT_EQ(shows.size(), 4u);
-  const char* const kinds[] = {"interstitial at Main Menu", "rewarded video at Main Menu",
-                               "interstitial at Main Menu", "rewarded video at Main Menu"};
+  const char* const kinds[] = {"interstitial at Main Menu", "rewarded video at Main Menu", "interstitial at Main Menu",
+                               "rewarded video at Main Menu"};
   for (size_t i = 0; i < 4; ++i) EXPECT_NE(shows[i].find(kinds[i]), std::string::npos) << shows[i];
 }
 
@@ -262,16 +264,34 @@ TEST_F(AdsRun, RewardedVideoPaysFiftyOnceWhenWatchedAndOtherwiseSaysWhy) {
     const char* label;
     const char* dialog;  // the dialog left on top, or ""
     const char* message;
-    const char* toast;   // the notice shown, or ""
+    const char* toast;  // the notice shown, or ""
   };
   const Case cases[] = {
       {"watched to the end", "fill_all.json", {"btn_rewarded@5"}, false, "Rewarded = 50", "", "", ""},
-      {"skipped with the back key", "fill_all.json", {"btn_rewarded@5", "back@12"}, false, "Rewarded = 0", "", "",
+      {"skipped with the back key",
+       "fill_all.json",
+       {"btn_rewarded@5", "back@12"},
+       false,
+       "Rewarded = 0",
+       "",
+       "",
        "Watch to the end to earn the reward"},
-      {"no fill anywhere", "no_fill.json", {"btn_rewarded@5"}, false, "Rewarded = 0", "Ad not available",
-       "Sorry rewarded ad not available, please try again later.", ""},
-      {"offline", "fill_all.json", {"btn_rewarded@5"}, true, "Rewarded = 0", "No connection",
-       "No connection: try again when online", ""},
+      {"no fill anywhere",
+       "no_fill.json",
+       {"btn_rewarded@5"},
+       false,
+       "Rewarded = 0",
+       "Ad not available",
+       "Sorry rewarded ad not available, please try again later.",
+       ""},
+      {"offline",
+       "fill_all.json",
+       {"btn_rewarded@5"},
+       true,
+       "Rewarded = 0",
+       "No connection",
+       "No connection: try again when online",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,7 +379,8 @@ TEST_F(AdsRun, ThePauseButtonOpensAnInterstitialThatClosesByItselfAndTheRunIsUnc
     if (up && !AudioSystem::suspended()) ++unmuted;
     counter.coveredAtFrameStart = up;
     // The continue counts 3 s before the course moves.
-    if (timeScaleAfterContinue < 0.f && world->time().unscaledTime > 13.5) timeScaleAfterContinue = world->time().timeScale;
+    if (timeScaleAfterContinue < 0.f && world->time().unscaledTime > 13.5)
+      timeScaleAfterContinue = world->time().timeScale;
   });
   auto lines = Lines("SDK AD Stuff : ");
   ASSERT_FALSE(lines.empty());

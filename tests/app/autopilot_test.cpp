@@ -51,7 +51,6 @@ std::vector<std::string> ShippedCourses() {
 INSTANTIATE_TEST_SUITE_P(Shipped, AutopilotCourse, ::testing::ValuesIn(ShippedCourses()),
                          [](const auto& info) { return info.param; });
 
-
 // The tutorial course teaches both taps: two tutorial panes and the tap box are counted, and
 // the overlay runs through its hints and switches itself off before the finish.
 TEST(TutorialCourse, AutopilotRunsThroughEveryHint) {
@@ -76,7 +75,6 @@ TEST(TutorialCourse, AutopilotRunsThroughEveryHint) {
   for (int s : {1, 2, 3, 6, 7, 8}) EXPECT_TRUE(states.count(s)) << "state " << s << " never ran";
 }
 
-
 // Every mechanism of course_02 fires when the autopilot plays it: rooms are deleted as the
 // course streams, so each one is watched while it lives.
 TEST(MechanismCourse, AutopilotFiresEveryMechanism) {
@@ -91,14 +89,15 @@ TEST(MechanismCourse, AutopilotFiresEveryMechanism) {
   std::vector<Watch> watches;
   auto add = [&](auto* c, auto fired) {
     Ref<std::remove_pointer_t<decltype(c)>> ref(c);
-    watches.push_back({std::string(c->KindName()) + " on " + c->gameObject().name(), [ref, fired] {
-                         return ref && fired(*ref.get());
-                       }});
+    watches.push_back({std::string(c->KindName()) + " on " + c->gameObject().name(),
+                       [ref, fired] { return ref && fired(*ref.get()); }});
   };
   for (auto* c : world->FindComponents<Crash>()) add(c, [](Crash& x) { return !x.loopNon(); });
   for (auto* c : world->FindComponents<CrashBox>()) add(c, [](CrashBox& x) { return !x.loopNon(); });
   for (auto* c : world->FindComponents<Force>())
-    add(c, [](Force& x) { return !x.ForceAdd && !x.ExplosionAdd && !x.RotationAdd && (x.released() || !x.FxAdd || !x.Cam); });
+    add(c, [](Force& x) {
+      return !x.ForceAdd && !x.ExplosionAdd && !x.RotationAdd && (x.released() || !x.FxAdd || !x.Cam);
+    });
   for (auto* c : world->FindComponents<ForceExplosion>()) add(c, [](ForceExplosion& x) { return x.stopped(); });
   for (auto* c : world->FindComponents<NonGravity>()) add(c, [](NonGravity& x) { return x.oneDoing(); });
   for (auto* c : world->FindComponents<ScaleBox>()) add(c, [](ScaleBox& x) { return !x.one(); });

@@ -27,10 +27,8 @@ std::string Fixtures() { return std::string(SR_TEST_DIR) + "/app/fixtures"; }
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
+    if (c == '\'') q += "'\\''";
+    else q += c;
   }
   q += '\'';
   return q;
@@ -43,7 +41,8 @@ Result Shardrun(const std::vector<std::string>& args, const std::string& env = "
 }
 Result ShardrunVia(const std::string& exe, const std::vector<std::string>& args, const std::string& env) {
   static int n = 0;
-  std::string errFile = (fs::temp_directory_path() / ("sr_cli_err_" + std::to_string(getpid()) + "_" + std::to_string(n++))).string();
+  std::string errFile =
+      (fs::temp_directory_path() / ("sr_cli_err_" + std::to_string(getpid()) + "_" + std::to_string(n++))).string();
   std::string cmd = env.empty() ? std::string() : "env " + env + " ";
   cmd += Quote(exe);
   // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "literal" + temporary.
@@ -95,24 +94,48 @@ class Cli : public ::testing::Test {
 TEST_F(Cli, HelpNamesTheCommandsAndExitsZero) {
   Result r = Shardrun({"--help"});
   EXPECT_EQ(r.code, 0);
-  for (const char* word : {"--scene", "--headless", "--autopilot", "--seconds", "--seed", "--offline", "--data-dir",
-                           "--screenshot", "--record", "--replay", "validate", "--fps", "--log", "--press",
-                           "--answer", "--ads", "--version", "unscaled"})
+  for (const char* word :
+       {"--scene", "--headless", "--autopilot", "--seconds", "--seed", "--offline", "--data-dir", "--screenshot",
+        "--record", "--replay", "validate", "--fps", "--log", "--press", "--answer", "--ads", "--version", "unscaled"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
 TEST_F(Cli, WrongFlagsGetAMessageAndExitTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"}, {"--seconds", "-1"}, {"--seconds", "soon"}, {"--seed", "abc"},
-      {"--replay", "/no/such/replay"}, {"validate", "--strict"}, {"--scene"},
-      {"--seconds", "nan"}, {"--seconds", "inf"}, {"--seconds", "1e20"}, {"--fps", "0"}, {"--fps", "many"},
-      {"--press", "pause"}, {"--press", "pause@soon"}, {"--press", "pause@-1"}, {"--headless", "--seconds", "1", "--log", "/dev/null/log.txt"},
+      {"--bogus"},
+      {"--seconds", "-1"},
+      {"--seconds", "soon"},
+      {"--seed", "abc"},
+      {"--replay", "/no/such/replay"},
+      {"validate", "--strict"},
+      {"--scene"},
+      {"--seconds", "nan"},
+      {"--seconds", "inf"},
+      {"--seconds", "1e20"},
+      {"--fps", "0"},
+      {"--fps", "many"},
+      {"--press", "pause"},
+      {"--press", "pause@soon"},
+      {"--press", "pause@-1"},
+      {"--headless", "--seconds", "1", "--log", "/dev/null/log.txt"},
       {"--ads", "/no/such/ads.json"},
       // Wrapped or truncated silently before: a negative seed, one past 2^64, a NaN frame rate.
-      {"--seed", "-1"}, {"--seed", "18446744073709551616"}, {"--seed", "1.5"}, {"--fps", "nan"},
-      {"--size", "1280"}, {"--size", "0x720"}, {"--size", "1280x"}, {"--size", "-4x4"}, {"--size", "12.5x9"},
-      {"--pixel-ratio", "0"}, {"--pixel-ratio", "nan"}, {"--pixel-ratio", "9"},
-      {"--size", "8000x8000", "--pixel-ratio", "4"}, {"--max-fps", "0"}, {"--max-fps", "nan"}, {"--max-fps", "fast"}};
+      {"--seed", "-1"},
+      {"--seed", "18446744073709551616"},
+      {"--seed", "1.5"},
+      {"--fps", "nan"},
+      {"--size", "1280"},
+      {"--size", "0x720"},
+      {"--size", "1280x"},
+      {"--size", "-4x4"},
+      {"--size", "12.5x9"},
+      {"--pixel-ratio", "0"},
+      {"--pixel-ratio", "nan"},
+      {"--pixel-ratio", "9"},
+      {"--size", "8000x8000", "--pixel-ratio", "4"},
+      {"--max-fps", "0"},
+      {"--max-fps", "nan"},
+      {"--max-fps", "fast"}};
   for (auto& args : cases) {
     Result r = Shardrun(args);
     EXPECT_EQ(r.code, 2) << args[0];
@@ -151,8 +174,8 @@ TEST_F(Cli, OnlyAWindowLoadsTheWindowAndTextLibraries) {
     EXPECT_FALSE(loaded(headless, lib)) << lib << " loaded by a headless run";
 
   fs::create_directories(data_);
-  Result shot = Shardrun({"--screenshot", (data_ / "shot.png").string(), "--seconds", "0.1", "--asset-dir",
-                          Fixtures(), "--data-dir", data_.string()},
+  Result shot = Shardrun({"--screenshot", (data_ / "shot.png").string(), "--seconds", "0.1", "--asset-dir", Fixtures(),
+                          "--data-dir", data_.string()},
                          "LD_DEBUG=files SDL_VIDEODRIVER=offscreen");
   ASSERT_EQ(shot.code, 0) << shot.err;
   EXPECT_TRUE(loaded(shot, "libSDL2-2.0.so")) << "the check would not see the library load";
@@ -183,8 +206,8 @@ TEST_F(Cli, TheSameCourseLineAtAnyFrameRateUntouchedAndWithTheAutopilot) {
 
 TEST_F(Cli, APressIsATapOnTheButtonAndTheLogKeepsIt) {
   fs::path log = data_.string() + "_log.txt", taps = data_.string() + "_taps.txt";
-  Result pressed = Shardrun(Course(data_, {"--press", "hud_pause@2", "--seconds", "6", "--log", log.string(),
-                                           "--record", taps.string()}));
+  Result pressed = Shardrun(
+      Course(data_, {"--press", "hud_pause@2", "--seconds", "6", "--log", log.string(), "--record", taps.string()}));
   ASSERT_EQ(pressed.code, 0) << pressed.err;
   auto j = nlohmann::json::parse(pressed.out);
   EXPECT_EQ(j["outcome"], "running") << "paused before the first obstacle";
@@ -229,8 +252,8 @@ TEST_F(Cli, ValidateExitsOneWithOneLinePerProblem) {
 // window closes), and a path it cannot write exits 1 naming the path.
 TEST_F(Cli, AScreenshotIsWrittenWholeAndAnUnwritablePathExitsOne) {
   fs::path shot = data_.string() + "_shot.png";
-  Result r = Shardrun({"--screenshot", shot.string(), "--seconds", "0.1", "--scene", "demo", "--offline",
-                       "--data-dir", data_.string()});
+  Result r = Shardrun({"--screenshot", shot.string(), "--seconds", "0.1", "--scene", "demo", "--offline", "--data-dir",
+                       data_.string()});
   EXPECT_EQ(r.code, 0) << r.err;
   std::ifstream f(shot, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -259,8 +282,7 @@ TEST_F(Cli, AScreenshotIsWrittenWholeAndAnUnwritablePathExitsOne) {
   EXPECT_EQ(be32(20), 180u);
 
   const std::string bad = "/nonexistent-folder/shot.png";
-  r = Shardrun({"--screenshot", bad, "--seconds", "0.1", "--scene", "demo", "--offline", "--data-dir",
-                data_.string()});
+  r = Shardrun({"--screenshot", bad, "--seconds", "0.1", "--scene", "demo", "--offline", "--data-dir", data_.string()});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
 }
@@ -382,9 +404,9 @@ TEST_F(Cli, ARecordingThatCannotBeWrittenAndARunShorterThanAFrameAreRefusedBefor
   EXPECT_EQ(fresh.code, 1);
   EXPECT_FALSE(fs::exists(data_ / "new.txt")) << "nothing made by a run that did not start";
 
-  for (std::vector<std::string> args : {std::vector<std::string>{"--seconds", "1e-300"},
-                                        std::vector<std::string>{"--seconds", "0.01"},
-                                        std::vector<std::string>{"--seconds", "0.1", "--fps", "5"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--seconds", "1e-300"}, std::vector<std::string>{"--seconds", "0.01"},
+        std::vector<std::string>{"--seconds", "0.1", "--fps", "5"}}) {
     Result s = Shardrun(Headless(args));
     EXPECT_EQ(s.code, 2) << args[1];
     EXPECT_EQ(s.out, "") << args[1];
@@ -404,16 +426,15 @@ TEST_F(Cli, ValidateLooksInTheAssetFolderItIsGiven) {
   std::string scene = (data_ / "scenes" / "uses_hud.json").string();
   std::string piece = (data_ / "prefabs" / "hud.json").string();
 
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"validate", "--asset-dir", data_.string(), scene},
-        std::vector<std::string>{"--asset-dir", data_.string(), "validate", scene},
-        std::vector<std::string>{"--asset-dir", data_.string(), "validate"}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"validate", "--asset-dir", data_.string(), scene},
+                                        std::vector<std::string>{"--asset-dir", data_.string(), "validate", scene},
+                                        std::vector<std::string>{"--asset-dir", data_.string(), "validate"}}) {
     Result r = Shardrun(args);
     EXPECT_EQ(r.code, 1) << ::testing::PrintToString(args) << r.err;
     EXPECT_NE(r.out.find(piece + ": template \"hud\": a template needs a non-empty"), std::string::npos) << r.out;
   }
-  Result run = Shardrun({"--headless", "--asset-dir", data_.string(), "--data-dir", (data_ / "d").string(),
-                         "--scene", "uses_hud", "--seconds", "0.1"});
+  Result run = Shardrun({"--headless", "--asset-dir", data_.string(), "--data-dir", (data_ / "d").string(), "--scene",
+                         "uses_hud", "--seconds", "0.1"});
   EXPECT_EQ(run.code, 1) << "the game refuses the scene too";
   // Once, by the run that gives up; not by the log as well.
   size_t times = 0;

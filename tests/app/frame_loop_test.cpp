@@ -32,11 +32,16 @@ TEST(ScriptedPress, ParsesNameAtSecondsAndRefusesTheRest) {
     double seconds;
   };
   const Case cases[] = {
-      {"hud_pause@2", true, "hud_pause", 2.0}, {"back@0.5", true, "back", 0.5},
-      {"a@b@3", true, "a@b", 3.0},            {"pause", false, "", 0},
-      {"@2", false, "", 0},                   {"pause@", false, "", 0},
-      {"pause@-1", false, "", 0},             {"pause@nan", false, "", 0},
-      {"pause@2s", false, "", 0},             {"pause@inf", false, "", 0},
+      {"hud_pause@2", true, "hud_pause", 2.0},
+      {"back@0.5", true, "back", 0.5},
+      {"a@b@3", true, "a@b", 3.0},
+      {"pause", false, "", 0},
+      {"@2", false, "", 0},
+      {"pause@", false, "", 0},
+      {"pause@-1", false, "", 0},
+      {"pause@nan", false, "", 0},
+      {"pause@2s", false, "", 0},
+      {"pause@inf", false, "", 0},
   };
   for (const auto& c : cases) {
     ScriptedPress p;
@@ -60,15 +65,16 @@ TEST(ScriptedAnswer, PressesTheLabelInAnyCaseAndDismissesWhatItCannotPress) {
     bool warned;
   };
   const Case cases[] = {
-      {"Ok", "Ok", false},          {"ok", "Ok", false},     {"LATER", "Later", false},
-      {"dismiss", "dismissed", false}, {"Yes", "dismissed", true}, {"O", "dismissed", true},
+      {"Ok", "Ok", false},        {"ok", "Ok", false},      {"LATER", "Later", false}, {"dismiss", "dismissed", false},
+      {"Yes", "dismissed", true}, {"O", "dismissed", true},
   };
   for (const auto& c : cases) {
     World world;
     LogCapture log;
     InstallScriptedInput(world, {}, c.answer);
     std::string outcome;
-    world.dialogs().Show(world, DialogContent{"Progress not saved", "",
+    world.dialogs().Show(world, DialogContent{"Progress not saved",
+                                              "",
                                               {DialogButton{"Ok", [&] { outcome = "Ok"; }},
                                                DialogButton{"Later", [&] { outcome = "Later"; }}},
                                               [&] { outcome = "dismissed"; }});

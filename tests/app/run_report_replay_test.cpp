@@ -76,7 +76,8 @@ TEST(RunReport, UntouchedCourseGivesTheGoldenLine) {
   EXPECT_EQ(line, kGolden) << "the new line, if the change is meant:\n" << line;
   // The reported distance is the score that was shown and stored, not where the slowing
   // rig came to rest.
-  EXPECT_NE(line.find("\"distance\":" + std::to_string(world->prefs().GetInt("course_01_best")) + ","), std::string::npos)
+  EXPECT_NE(line.find("\"distance\":" + std::to_string(world->prefs().GetInt("course_01_best")) + ","),
+            std::string::npos)
       << line;
 }
 

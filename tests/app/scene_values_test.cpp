@@ -19,30 +19,38 @@ namespace fs = std::filesystem;
 
 struct Case {
   const char* name;
-  std::string components;              // of the object "rig"
-  std::vector<std::string> refused;    // lines expected, after "FILE: object \"rig\": "
+  std::string components;               // of the object "rig"
+  std::vector<std::string> refused;     // lines expected, after "FILE: object \"rig\": "
   std::vector<std::string> notNamed{};  // fields no line may name
 };
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"HitBudgetBelowZero", R"([{"type": "Stars", "Hits": -2147483648}])",
+      {"HitBudgetBelowZero",
+       R"([{"type": "Stars", "Hits": -2147483648}])",
        {"Stars: Hits: expected int from 0 to 1000000, got int -2147483648"}},
-      {"HitBudgetsWithinTheRange", R"([{"type": "Stars", "Hits": 0}, {"type": "Stars", "Hits": 1000000}])", {},
+      {"HitBudgetsWithinTheRange",
+       R"([{"type": "Stars", "Hits": 0}, {"type": "Stars", "Hits": 1000000}])",
+       {},
        {"Hits"}},
-      {"ReserveTaken", R"([{"type": "AddReserved", "ThisAdd": -2147483648, "Cam_Object": "@target"}])",
+      {"ReserveTaken",
+       R"([{"type": "AddReserved", "ThisAdd": -2147483648, "Cam_Object": "@target"}])",
        {"AddReserved: ThisAdd: expected int from 0 to 100, got int -2147483648"}},
-      {"ReservePastFull", R"([{"type": "AddReserved", "ThisAdd": 101, "Cam_Object": "@target"}])",
+      {"ReservePastFull",
+       R"([{"type": "AddReserved", "ThisAdd": 101, "Cam_Object": "@target"}])",
        {"AddReserved: ThisAdd: expected int from 0 to 100, got int 101"}},
-      {"RewardsAndPrices", R"([{"type": "StoreScriptHandler", "rewardPerLevels": [100, -1], "costOfProduct": [0, 2000000]}])",
+      {"RewardsAndPrices",
+       R"([{"type": "StoreScriptHandler", "rewardPerLevels": [100, -1], "costOfProduct": [0, 2000000]}])",
        {"StoreScriptHandler: rewardPerLevels: 1: expected int from 0 to 1000000, got int -1",
         "StoreScriptHandler: costOfProduct: 1: expected int from 0 to 1000000, got int 2000000"}},
-      {"ButtonOperationTheTargetLacks", R"([{"type": "Button", "target": "@target", "operation": "Fly"}])",
+      {"ButtonOperationTheTargetLacks",
+       R"([{"type": "Button", "target": "@target", "operation": "Fly"}])",
        {"Button: operation: object \"Target\" has no component with operation \"Fly\""}},
       {"ButtonOperationOfAnotherKind",
        R"([{"type": "Button", "target": "@target", "component": "Text", "operation": "Fly"}])",
        {"Button: operation: object \"Target\" has no Text with operation \"Fly\""}},
-      {"ButtonComponentOfNoKind", R"([{"type": "Button", "target": "@target", "component": "Txet", "operation": "Fly"}])",
+      {"ButtonComponentOfNoKind",
+       R"([{"type": "Button", "target": "@target", "component": "Txet", "operation": "Fly"}])",
        {"Button: component: unknown component kind \"Txet\""}},
   };
   return cases;
@@ -68,8 +76,8 @@ TEST_P(SceneValue, IsRefusedAtLoadWithFileObjectComponentAndField) {
   std::vector<std::string> found = ValidateSceneFile(path);
   for (const std::string& line : c.refused) {
     std::string expected = path + ": object \"rig\": " + line;
-    EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end())
-        << expected << "\nnot among:\n" << ::testing::PrintToString(found);
+    EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << expected << "\nnot among:\n"
+                                                                            << ::testing::PrintToString(found);
   }
   for (const std::string& field : c.notNamed)
     for (const std::string& line : found) EXPECT_EQ(line.find(": " + field + ":"), std::string::npos) << line;

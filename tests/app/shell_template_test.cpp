@@ -29,7 +29,8 @@ struct TemplateRun {
 };
 
 // The template menu or gameplay scene with in-memory preferences set before its first frame.
-TemplateRun Start(const std::string& scene, std::vector<std::string> presses, const std::vector<std::pair<std::string, int>>& stored = {}) {
+TemplateRun Start(const std::string& scene, std::vector<std::string> presses,
+                  const std::vector<std::pair<std::string, int>>& stored = {}) {
   AudioSystem::Init(AudioBackend::Null);
   Options opt;
   opt.scene = scene;
@@ -107,7 +108,8 @@ TEST(ShellTemplate, BuyingPlayerOneWithExactlyItsPriceAndWithOneCoinShort) {
 
 TEST(ShellTemplate, UntouchedLevelOffersMoreTimeThenFails) {
   // Level 2 has 30 s on its timer; the loading screen takes 1 s.
-  TemplateRun r = Start("shell_gameplay", {}, {{"SelectedLevel", 2}, {"TotalLevelsUnlocked", 2}, {"TotalCoinsEarned", 40}});
+  TemplateRun r =
+      Start("shell_gameplay", {}, {{"SelectedLevel", 2}, {"TotalLevelsUnlocked", 2}, {"TotalCoinsEarned", 40}});
   ASSERT_TRUE(r.world);
   r.To(31.0);
   EXPECT_NE(r.Active("more_time"), nullptr);

@@ -101,10 +101,10 @@ TEST_F(Watch, ASavedDescriptionIsRegeneratedAndReloadedKeepingThePreferences) {
 TEST_F(Watch, AFileThatDoesNotPassIsRefusedAndTheRunningSceneStays) {
   struct Case {
     const char* label;
-    bool description;        // spoil the description (else the scene file itself)
-    const char* from;        // replaced once by `to`
+    bool description;  // spoil the description (else the scene file itself)
+    const char* from;  // replaced once by `to`
     const char* to;
-    const char* wanted;      // in what the watcher prints
+    const char* wanted;  // in what the watcher prints
   } cases[] = {
       {"description", true, "\"rooms\"", "\"roomz\"", "refused (the generator failed)"},
       {"scene", false, "\"fixedDeltaTime\": 0.02", "\"fixedDeltaTime\": \"fast\"", "fixedDeltaTime"},

@@ -9,9 +9,7 @@ std::string ScriptedNetwork::Key(const std::string& slot, AdFormat format) {
   return slot + (format == AdFormat::Rewarded ? "\x1frewarded" : "\x1finterstitial");
 }
 
-void ScriptedNetwork::Record(Call c) const {
-  calls.push_back(std::move(c));
-}
+void ScriptedNetwork::Record(Call c) const { calls.push_back(std::move(c)); }
 
 void ScriptedNetwork::MaybeThrow(const std::string& op) const {
   if (throwOn.count(op)) throw std::runtime_error(name_ + ": scripted failure in " + op);

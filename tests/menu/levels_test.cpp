@@ -37,7 +37,8 @@ class Levels : public MenuWorld {
     loading = &world.CreateObject("Loading");
     loading->SetActive(false);
   }
-  BaseOpen& Button(int level, std::vector<std::string> names = {"course_tutorial", "course_01", "course_02", "course_03"}) {
+  BaseOpen& Button(int level,
+                   std::vector<std::string> names = {"course_tutorial", "course_01", "course_02", "course_03"}) {
     GameObject& o = world.CreateObject("Level" + std::to_string(level));
     BaseOpen& b = o.AddComponent<BaseOpen>();
     b.LevelsList = level;

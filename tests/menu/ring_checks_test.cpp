@@ -33,12 +33,14 @@ class RingChecks : public MenuWorld {
         "MedSprites": ["test/medal_0.png", "test/medal_1.png", "test/medal_2.png", "test/medal_3.png"])";
     std::string file = (dir_ / "menu_check.json").string();
     std::ofstream(file) << R"({ "name": "menu_check", "objects": [
-      { "id": "ctrl", "name": ")" << name << R"(", "components": [ { "type": "Base", )" << ring << controllerExtra << R"( } ] },
+      { "id": "ctrl", "name": ")"
+                        << name << R"(", "components": [ { "type": "Base", )" << ring << controllerExtra << R"( } ] },
       { "id": "page", "components": [ { "type": "Animation" } ] },
       { "id": "medal", "components": [ { "type": "Image" } ] },
       { "id": "way", "components": [ { "type": "Image" }, { "type": "BasisWay", "SpritesBase": "@way", "PointPosition": [0] } ] },
       { "id": "arrow", "components": [ { "type": "Base", "TapUp": true, "ObjectAssemble": "@ctrl", "PontWay": "@way",
-          "WayObject": "@way", "aRight1": "test/in.json", "aRight2": "test/out.json", )" << ring << arrowExtra << R"( } ] } ] })";
+          "WayObject": "@way", "aRight1": "test/in.json", "aRight2": "test/out.json", )"
+                        << ring << arrowExtra << R"( } ] } ] })";
     std::vector<std::string> problems;
     LoadSceneFile(world, file, problems);
     return problems;
@@ -60,7 +62,8 @@ TEST_F(RingChecks, AnUnmarkedOrArrowShapedControllerIsRefusedWithItsField) {
     const char* expected;
   } cases[] = {
       // The old name alone no longer makes the controller.
-      {"unmarked", "", R"(object "arrow": Base: ObjectAssemble: the Base on object "Canvas Menu" is not the page controller)"},
+      {"unmarked", "",
+       R"(object "arrow": Base: ObjectAssemble: the Base on object "Canvas Menu" is not the page controller)"},
       {"marked and an arrow", R"(, "PageController": true, "TapDown": true)",
        R"(object "ctrl": Base: PageController: set together with TapDown)"},
   };

@@ -108,7 +108,8 @@ TEST(Triggers, IgnoreAnythingThatIsNotTheCamera) {
   auto& roll = w.CreateObject("roll").AddComponent<TriggerOther>();
   roll.Cam = r.rig;
 
-  for (Component* c : std::initializer_list<Component*>{&rf, &sw, &roll, fin.finish}) ComponentHooks::TriggerEnter(*c, box);
+  for (Component* c : std::initializer_list<Component*>{&rf, &sw, &roll, fin.finish})
+    ComponentHooks::TriggerEnter(*c, box);
   w.Step();
   w.Frame(0.f);
   EXPECT_EQ(r.run->ResetFloatAdd, 0.f);
@@ -288,14 +289,13 @@ TEST_P(Gravity, EachSetFlagOverwritesTheOneBefore) {
   EXPECT_EQ(p->g, GetParam().expected);
   EXPECT_EQ(p->sets > 0, GetParam().set);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Gravity,
-    ::testing::Values(GravityCase{false, false, false, false, Vec3(1.f, 2.f, 3.f), false},
-                      GravityCase{true, false, false, false, Vec3(0.f, -9.81f, 0.f), true},
-                      GravityCase{false, true, false, false, Vec3(0.f), true},
-                      GravityCase{true, false, true, false, Vec3(0.f, 9.81f, 0.f), true},
-                      GravityCase{true, true, true, true, Vec3(1.f, -4.f, 0.5f), true}),
-    [](const auto& i) { return "case" + std::to_string(i.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, Gravity,
+                         ::testing::Values(GravityCase{false, false, false, false, Vec3(1.f, 2.f, 3.f), false},
+                                           GravityCase{true, false, false, false, Vec3(0.f, -9.81f, 0.f), true},
+                                           GravityCase{false, true, false, false, Vec3(0.f), true},
+                                           GravityCase{true, false, true, false, Vec3(0.f, 9.81f, 0.f), true},
+                                           GravityCase{true, true, true, true, Vec3(1.f, -4.f, 0.5f), true}),
+                         [](const auto& i) { return "case" + std::to_string(i.index); });
 
 // The flag is set inside the batch, so Awake reads it and reaches for a physics backend that
 // is not there: a missing null check crashes here.

@@ -32,10 +32,11 @@ struct KindCase {
 TEST(RunKinds, AreRegisteredWithTheirFieldsInDeclarationOrder) {
   RegisterAll();
   const std::vector<KindCase> cases = {
-      {"SystemKilling", {"WayPercent", "MaxDistance", "LineReserve", "ReserveAdd", "Convertation", "CircleStats",
-                         "BadlyPointGO", "BadlyFonGO", "PauseGO", "TapResetGO", "TextResetGO", "FonScorGO",
-                         "TextScorGO", "Sound_GameOver", "NoCollision", "AssembleName", "Music", "Lessons",
-                         "ResetFloatAdd", "ReasonText", "TipText", "TipMaxHits", "ChangeText"}},
+      {"SystemKilling",
+       {"WayPercent",    "MaxDistance",    "LineReserve", "ReserveAdd",   "Convertation", "CircleStats",
+        "BadlyPointGO",  "BadlyFonGO",     "PauseGO",     "TapResetGO",   "TextResetGO",  "FonScorGO",
+        "TextScorGO",    "Sound_GameOver", "NoCollision", "AssembleName", "Music",        "Lessons",
+        "ResetFloatAdd", "ReasonText",     "TipText",     "TipMaxHits",   "ChangeText"}},
       {"CamAnim", {"speed", "DoubleSpeed", "OtherDistance", "AnimSpeed", "Go", "ReservRotate", "RotateSpeed"}},
       {"Badly", {"RedFonGO", "SoundBadly", "BadlyNaw"}},
       {"Stars", {"Med", "Stars0", "Stars1", "Stars2", "Stars3", "Hits", "ReitStars", "SoundStar"}},
@@ -45,14 +46,17 @@ TEST(RunKinds, AreRegisteredWithTheirFieldsInDeclarationOrder) {
       {"TriggerOther", {"ThisRotation", "Cam", "Angle", "AngleSpeed", "Sound"}},
       {"AddReserved", {"ThisAdd", "Cam_Object"}},
       {"OpenWorld", {"Music", "Fon"}},
-      {"ControlAll", {"GravityTrue", "GravityFalse", "GravityAnti", "GravityDefault", "GravityDefaultX",
-                      "GravityDefaultY", "GravityDefaultZ"}},
-      {"Finish", {"CamObject", "EndFon", "PauseButton", "Fon1", "Fon2", "ReserveDist", "Table", "TableAll", "Salut",
-                  "Music", "NewAssembleL", "AssembleName", "ResetFloatAdd", "SoundFinish"}},
+      {"ControlAll",
+       {"GravityTrue", "GravityFalse", "GravityAnti", "GravityDefault", "GravityDefaultX", "GravityDefaultY",
+        "GravityDefaultZ"}},
+      {"Finish",
+       {"CamObject", "EndFon", "PauseButton", "Fon1", "Fon2", "ReserveDist", "Table", "TableAll", "Salut", "Music",
+        "NewAssembleL", "AssembleName", "ResetFloatAdd", "SoundFinish"}},
       {"StartPanel", {"Table", "TableRT", "Continie", "ContinieRT", "New", "NewRT", "Menu", "MenuRT", "Cam"}},
-      {"PauseGame", {"FonRend", "Pause", "Continie", "DefaultGo", "Cam", "TableRT", "TableAll", "PauseRT",
-                     "ReloadFon1GO", "ReloadFon2GO", "NameLevel", "PauseLoad", "ColliderNoTap", "Music", "Vol",
-                     "ContinueCountdown", "CountdownText"}},
+      {"PauseGame",
+       {"FonRend", "Pause", "Continie", "DefaultGo", "Cam", "TableRT", "TableAll", "PauseRT", "ReloadFon1GO",
+        "ReloadFon2GO", "NameLevel", "PauseLoad", "ColliderNoTap", "Music", "Vol", "ContinueCountdown",
+        "CountdownText"}},
       {"TimePause", {"TimeActive", "ObjectActive"}},
   };
   for (const KindCase& c : cases) {
@@ -86,8 +90,8 @@ std::string SceneWith(const std::string& extraObjects) {
 
 std::vector<std::string> Problems(const std::string& text) {
   static int n = 0;
-  fs::path path = fs::temp_directory_path() / ("sr_run_fixture_" + std::to_string(getpid()) + "_" +
-                                               std::to_string(n++) + ".json");
+  fs::path path =
+      fs::temp_directory_path() / ("sr_run_fixture_" + std::to_string(getpid()) + "_" + std::to_string(n++) + ".json");
   std::ofstream(path) << text;
   World world;
   std::vector<std::string> problems;
@@ -121,26 +125,25 @@ TEST_P(BadScene, IsRefusedNamingTheField) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadScene,
-    ::testing::Values(
-        BadCase{"roomSwitchWithoutNext",
-                R"(,{"id": "sw", "components": [{"type": "DestroyRoom", "ThisRoom": "@plain"}]})",
-                "NextRoom: empty, and Last is not set"},
-        BadCase{"badlyFlashWithoutImage",
-                R"(,{"id": "b", "components": [{"type": "Badly", "RedFonGO": "@plain"}]})",
-                "RedFonGO: object \"Plain\" has no Image"},
-        BadCase{"rollTriggerOnSomethingElse",
-                R"(,{"id": "t", "components": [{"type": "TriggerOther", "Cam": "@plain"}]})",
-                "Cam: object \"Plain\" has no CamAnim"},
-        BadCase{"pickupWithoutRun",
-                R"(,{"id": "a", "components": [{"type": "AddReserved", "Cam_Object": "@plain"}]})",
-                "Cam_Object: object \"Plain\" has no SystemKilling"},
-        BadCase{"reloadWithoutScene",
-                R"(,{"id": "p", "components": [{"type": "PauseGame", "DefaultGo": true, "TableRT": "@img",
+    ::testing::Values(BadCase{"roomSwitchWithoutNext",
+                              R"(,{"id": "sw", "components": [{"type": "DestroyRoom", "ThisRoom": "@plain"}]})",
+                              "NextRoom: empty, and Last is not set"},
+                      BadCase{"badlyFlashWithoutImage",
+                              R"(,{"id": "b", "components": [{"type": "Badly", "RedFonGO": "@plain"}]})",
+                              "RedFonGO: object \"Plain\" has no Image"},
+                      BadCase{"rollTriggerOnSomethingElse",
+                              R"(,{"id": "t", "components": [{"type": "TriggerOther", "Cam": "@plain"}]})",
+                              "Cam: object \"Plain\" has no CamAnim"},
+                      BadCase{"pickupWithoutRun",
+                              R"(,{"id": "a", "components": [{"type": "AddReserved", "Cam_Object": "@plain"}]})",
+                              "Cam_Object: object \"Plain\" has no SystemKilling"},
+                      BadCase{"reloadWithoutScene",
+                              R"(,{"id": "p", "components": [{"type": "PauseGame", "DefaultGo": true, "TableRT": "@img",
                     "TableAll": "@img", "PauseRT": "@img", "ReloadFon1GO": "@img", "ReloadFon2GO": "@img",
                     "ColliderNoTap": "@img", "Music": "@music"}]})",
-                "NameLevel: empty"},
-        BadCase{"missingRequiredReference",
-                R"(,{"id": "o", "components": [{"type": "OpenWorld", "Music": "@music"}]})", "Fon"}),
+                              "NameLevel: empty"},
+                      BadCase{"missingRequiredReference",
+                              R"(,{"id": "o", "components": [{"type": "OpenWorld", "Music": "@music"}]})", "Fon"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

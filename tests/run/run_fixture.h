@@ -33,8 +33,8 @@ struct Rig {
   CamAnim* cam = nullptr;
   Badly* badly = nullptr;
   Stars* stars = nullptr;
-  GameObject *percent, *bar, *ring, *point, *fon, *pause, *reset, *resetText, *scoreBack, *score,
-      *noCollision, *music, *red, *medal;
+  GameObject *percent, *bar, *ring, *point, *fon, *pause, *reset, *resetText, *scoreBack, *score, *noCollision, *music,
+      *red, *medal;
 };
 
 // Defaults: an advance of 0.2 per step, drained by 100, on a 300-unit course.

@@ -17,7 +17,7 @@ TEST(Badly, ShakeRollsThroughItsSixteenStepsInOrder) {
   rock.SetTag("Badly");
   ComponentHooks::TriggerEnter(*r.badly, rock);
   // The roll after each step of the shake, summed: a sign or a value out of place shows here.
-  const std::vector<float> expected = {1.2f, 0.f, 1.4f, 0.f, 1.2f, 0.f, 1.0f, 0.f,
+  const std::vector<float> expected = {1.2f,  0.f, 1.4f, 0.f, 1.2f,  0.f, 1.0f, 0.f,
                                        -0.8f, 0.f, 0.6f, 0.f, -0.4f, 0.f, 0.2f, 0.f};
   std::vector<float> seen = {Roll(*r.rig)};
   for (int i = 0; i < 200 && r.badly->IsRoutineRunning("Shaking"); ++i) {

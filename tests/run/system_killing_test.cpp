@@ -67,7 +67,10 @@ TEST_P(Refill, CapsAtOneHundredAndPulses) {
 INSTANTIATE_TEST_SUITE_P(Cases, Refill,
                          ::testing::Values(RefillCase{90, 30, 100}, RefillCase{75, 40, 100}, RefillCase{50, 20, 70},
                                            RefillCase{100, 0, 100}),
-                         [](const auto& i) { return "start" + std::to_string(int(i.param.start)) + "_add" + std::to_string(int(i.param.add)); });
+                         [](const auto& i) {
+                           return "start" + std::to_string(int(i.param.start)) + "_add" +
+                                  std::to_string(int(i.param.add));
+                         });
 
 // The bar's label tells a newcomer why the bar moved: the first hit's cost (once), and each
 // refill's real gain, then its own text comes back after a moment of game time.

@@ -24,9 +24,9 @@ TEST(CamAnim, GoTrueAdvancesBySpeedWhateverTheCurve) {
 }
 
 struct CurveCase {
-  float z;           // rig z before the step (advance 0 this step)
+  float z;  // rig z before the step (advance 0 this step)
   float otherDistance;
-  float expected;    // DoubleSpeed after the step with curve(t) = t
+  float expected;  // DoubleSpeed after the step with curve(t) = t
 };
 class CurveRead : public ::testing::TestWithParam<CurveCase> {};
 

@@ -1,6 +1,6 @@
 // Every shipped scene plays to the same report line, hash included (and passes through the same
-// line half a minute in), at 30, 60 and 144 frames per second, left alone and with the autopilot tapping: what a tap or a body meets never
-// depends on how often the screen is drawn.
+// line half a minute in), at 30, 60 and 144 frames per second, left alone and with the autopilot tapping: what a tap or
+// a body meets never depends on how often the screen is drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>

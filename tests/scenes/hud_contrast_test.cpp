@@ -44,16 +44,17 @@ struct Shot {
 
 bool TakeShot(const std::string& scene, double seconds, Shot& out) {
   static int n = 0;
-  fs::path dir = fs::temp_directory_path() / ("sr_hud_contrast_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+  fs::path dir =
+      fs::temp_directory_path() / ("sr_hud_contrast_" + std::to_string(getpid()) + "_" + std::to_string(n++));
   fs::create_directories(dir);
   std::string png = (dir / "shot.png").string();
   // The picture is what is checked here. Under the sanitizers, the leak check at exit of a run
   // with the software GL driver's threads up sometimes crashes its own tracer (exit 1 with no
   // leak found), so it is left to the tests that look for leaks.
   std::string cmd = std::string("env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=0 '") +
-                    SR_SHARDRUN_EXE +
-                    "' --screenshot '" + png + "' --seconds " + std::to_string(seconds) + " --scene " + scene +
-                    " --autopilot --answer Ok --data-dir '" + (dir / "data").string() + "' >/dev/null 2>&1";
+                    SR_SHARDRUN_EXE + "' --screenshot '" + png + "' --seconds " + std::to_string(seconds) +
+                    " --scene " + scene + " --autopilot --answer Ok --data-dir '" + (dir / "data").string() +
+                    "' >/dev/null 2>&1";
   bool ok = std::system(cmd.c_str()) == 0;
   int channels = 0;
   unsigned char* data = ok ? stbi_load(png.c_str(), &out.w, &out.h, &channels, 4) : nullptr;
@@ -121,7 +122,8 @@ TEST(HudAtTheFinish, NothingOfTheHudPeeksOutFromBehindTheFinishTable) {
     if (n != "ReservePlate" && n != "PercentPlate" && n != "ReservePulse" && n != "ReservePulseLabel") continue;
     ++checked;
     bool under = false;
-    for (Transform* t = &o->transform(); t; t = t->parent()) under = under || &t->gameObject() == bar || &t->gameObject() == percent;
+    for (Transform* t = &o->transform(); t; t = t->parent())
+      under = under || &t->gameObject() == bar || &t->gameObject() == percent;
     EXPECT_TRUE(under) << n << " stays up when the finish hides the bar and the percent";
   }
   EXPECT_EQ(checked, 4);

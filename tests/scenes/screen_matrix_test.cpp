@@ -192,7 +192,8 @@ TEST_P(ScreenMatrix, EveryButtonOnOfferIsOnScreenUncoveredApartAndDrawn) {
       Vec4 r = rectOf(*labels[k], screen);
       EXPECT_TRUE(onScreen(r)) << at << ": the text \"" << m.labels[k] << "\" reaches past the screen";
       for (size_t i = 0; i < rects.size(); ++i)
-        EXPECT_FALSE(overlap(r, rects[i])) << at << ": \"" << tapped[i] << "\" covers the text \"" << m.labels[k] << "\"";
+        EXPECT_FALSE(overlap(r, rects[i]))
+            << at << ": \"" << tapped[i] << "\" covers the text \"" << m.labels[k] << "\"";
     }
 
     renderer_->Render(*world, w, h);
@@ -218,7 +219,7 @@ TEST_P(ScreenMatrix, EveryButtonOnOfferIsOnScreenUncoveredApartAndDrawn) {
           }
       const double pixels = double(std::max(1, (x1 - x0) * (y1 - y0)));
       EXPECT_GT(diff / (pixels * 3.0), 8.0) << at << ": \"" << m.buttons[i] << "\" is not drawn (its rect "
-                                             << "looks the same without it)";
+                                            << "looks the same without it)";
     }
   }
   world->Quit();

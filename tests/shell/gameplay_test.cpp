@@ -11,7 +11,8 @@
 namespace sr::test {
 namespace {
 
-const auto kEntry = std::vector<AdsHandler_Complete_Fail>{Entry(AdPriority::Admob, AdPriority::Admob, AdPriority::Admob)};
+const auto kEntry =
+    std::vector<AdsHandler_Complete_Fail>{Entry(AdPriority::Admob, AdPriority::Admob, AdPriority::Admob)};
 
 int Count(const std::vector<int>& v, int x) { return int(std::count(v.begin(), v.end(), x)); }
 
@@ -21,9 +22,10 @@ TEST(Countdown, LabelShowsMinutesAndRoundedSeconds) {
     const char* label;
   };
   // A minute's first moments and a remainder that rounds up carry into the minutes.
-  for (const Case& c : {Case{75.4f, "Time Left: 01:15"}, Case{59.6f, "Time Left: 01:00"}, Case{59.99f, "Time Left: 01:00"},
-                        Case{59.4f, "Time Left: 00:59"}, Case{119.5f, "Time Left: 02:00"}, Case{600.f, "Time Left: 10:00"},
-                        Case{9.2f, "Time Left: 00:09"}, Case{0.4f, "Time Left: 00:00"}, Case{-1.f, "Time Left: 00:00"}})
+  for (const Case& c :
+       {Case{75.4f, "Time Left: 01:15"}, Case{59.6f, "Time Left: 01:00"}, Case{59.99f, "Time Left: 01:00"},
+        Case{59.4f, "Time Left: 00:59"}, Case{119.5f, "Time Left: 02:00"}, Case{600.f, "Time Left: 10:00"},
+        Case{9.2f, "Time Left: 00:09"}, Case{0.4f, "Time Left: 00:00"}, Case{-1.f, "Time Left: 00:00"}})
     EXPECT_EQ(TimerScript::Label(c.seconds), c.label) << c.seconds;
 }
 

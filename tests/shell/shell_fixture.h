@@ -182,7 +182,8 @@ inline std::shared_ptr<Template> LevelTemplate(float seconds, bool withModel = t
 
 // `selected` is stored under "SelectedLevel" before the scene starts; the flow's Start runs
 // in the first frame and the loading screen is up for `loadingSeconds`.
-inline Gameplay MakeGameplay(ShellWorld& s, std::vector<float> times = {60.f, 60.f, 60.f}, float loadingSeconds = 0.5f) {
+inline Gameplay MakeGameplay(ShellWorld& s, std::vector<float> times = {60.f, 60.f, 60.f},
+                             float loadingSeconds = 0.5f) {
   Gameplay g;
   g.loading = &s.Obj("loading", nullptr, false);
   g.pause = &s.Obj("pause", nullptr, false);

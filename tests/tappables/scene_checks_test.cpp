@@ -24,8 +24,8 @@ std::string PaneObject(const std::string& sounds, const std::string& noGravity, 
   return R"({ "id": "pane", "components": [
       { "type": "AudioSource" }, { "type": "Rigidbody", "isKinematic": true }, { "type": "BoxCollider" },
       { "type": "MeshRenderer", "shape": "pane" },
-      { "type": "Crash", "PrefabShards": "#pane_broken", "AudioSound": )" + sounds +
-         R"(, "AudioSoundNoGravity": )" + noGravity + extra + " } ] }";
+      { "type": "Crash", "PrefabShards": "#pane_broken", "AudioSound": )" +
+         sounds + R"(, "AudioSoundNoGravity": )" + noGravity + extra + " } ] }";
 }
 
 class SceneChecks : public TapWorld, public ::testing::WithParamInterface<BadScene> {
@@ -61,7 +61,8 @@ TEST_F(SceneChecks, ValidObjectsLoad) {
     { "id": "t1", "components": [ { "type": "Text" } ] },
     { "id": "t2", "components": [ { "type": "Text" } ] },
     { "id": "t3", "components": [ { "type": "Text" } ] },
-    { "id": "box", "components": [ { "type": "Lessons", "TapBox": true, "SendCall": "@tutorial" } ] })", file);
+    { "id": "box", "components": [ { "type": "Lessons", "TapBox": true, "SendCall": "@tutorial" } ] })",
+                       file);
   EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems[0]);
 }
 
@@ -81,7 +82,8 @@ const std::string kRope = R"({ "id": "rope", "components": [ { "type": "AudioSou
   { "id": "rope_vis", "components": [ { "type": "LineRenderer" } ] }, { "id": "p" })";
 const std::string kForce = R"({ "id": "push", "components": [ { "type": "AudioSource" }, { "type": "Rigidbody" },
     { "type": "Force", "ConParent": null } ] })";
-const std::string kTapBox = R"({ "id": "tap_box", "components": [ { "type": "Lessons", "TapBox": true, "SendCall": "@plain" } ] },
+const std::string kTapBox =
+    R"({ "id": "tap_box", "components": [ { "type": "Lessons", "TapBox": true, "SendCall": "@plain" } ] },
   { "id": "plain" })";
 const std::string kNoBody = R"({ "id": "bomb", "components": [ { "type": "AudioSource" },
     { "type": "ForceExplosion", "Explosion": "@fx", "Effector": "@fx", "AudioList": "test/beep.wav" } ] }, { "id": "fx" })";
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScene{"shortRope", kRope.c_str(), "object \"rope\": RopeSett: ArrayPoint:"},
                       BadScene{"noConParent", kForce.c_str(), "object \"push\": Force: ConParent"},
                       BadScene{"tapBoxWithoutController", kTapBox.c_str(), "object \"tap_box\": Lessons: SendCall:"},
-                      BadScene{"explosionWithoutBody", kNoBody.c_str(), "object \"bomb\": ForceExplosion: needs a Rigidbody"}),
+                      BadScene{"explosionWithoutBody", kNoBody.c_str(),
+                               "object \"bomb\": ForceExplosion: needs a Rigidbody"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

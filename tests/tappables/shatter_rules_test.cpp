@@ -8,7 +8,7 @@ namespace {
 
 struct PaneShape {
   const char* name;
-  Vec3 scale;       // the pane's own scale, sizing its mesh
+  Vec3 scale;         // the pane's own scale, sizing its mesh
   float turnDegrees;  // the pane's turn about its z at start
 };
 

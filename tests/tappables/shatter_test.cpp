@@ -11,8 +11,8 @@
 namespace sr::test {
 namespace {
 
-constexpr float kNormalLevel = 0.01f;     // one AudioSound clip sounding
-constexpr float kNoGravityLevel = 0.1f;   // one AudioSoundNoGravity clip sounding
+constexpr float kNormalLevel = 0.01f;    // one AudioSound clip sounding
+constexpr float kNoGravityLevel = 0.1f;  // one AudioSoundNoGravity clip sounding
 
 std::shared_ptr<Template> BrokenTemplate() {
   auto t = std::make_shared<Template>();
@@ -65,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Gravity, ShatterSoundBand,
                                            BandCase{"none", 0.f, kNoGravityLevel},
                                            BandCase{"weak", 0.5f, kNoGravityLevel},
                                            BandCase{"weakDown", -0.99f, kNoGravityLevel},
-                                           BandCase{"justAbove", 1.01f, kNormalLevel},
-                                           BandCase{"exactlyOne", 1.f, 0.f},
+                                           BandCase{"justAbove", 1.01f, kNormalLevel}, BandCase{"exactlyOne", 1.f, 0.f},
                                            BandCase{"exactlyMinusOne", -1.f, 0.f}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -69,7 +69,7 @@ Sdf Polygon(std::vector<V2> v, float round = 0.f) {
       V2 e = v[j] - v[i], w = p - v[i];
       V2 b = w - e * std::clamp(Dot(w, e) / Dot(e, e), 0.f, 1.f);
       d = std::min(d, Dot(b, b));
-      bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+      bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
       if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d) - round;
@@ -129,18 +129,19 @@ struct Canvas {
       }
   }
   void Fill(const Sdf& shape, Rgba c, float soften = 1.f) {
-    Fill(shape, [c](V2) { return c; }, soften);
+    Fill(
+        shape, [c](V2) { return c; }, soften);
   }
   // A soft drop shadow under a shape.
-  void Shadow(const Sdf& shape, V2 by, float blur, float alpha) {
-    Fill(Offset(shape, by), Rgba{0, 0, 0, alpha}, blur);
-  }
+  void Shadow(const Sdf& shape, V2 by, float blur, float alpha) { Fill(Offset(shape, by), Rgba{0, 0, 0, alpha}, blur); }
   bool Save(const std::string& path) const {
     std::vector<unsigned char> out(size_t(w * h * 4));
     for (size_t i = 0; i < px.size(); ++i) {
       const Rgba& c = px[i];
       float a = c.a;
-      auto ch = [&](float v) { return static_cast<unsigned char>(std::lround(std::clamp(a > 0 ? v / a : 0.f, 0.f, 1.f) * 255.f)); };
+      auto ch = [&](float v) {
+        return static_cast<unsigned char>(std::lround(std::clamp(a > 0 ? v / a : 0.f, 0.f, 1.f) * 255.f));
+      };
       out[i * 4 + 0] = ch(c.r);
       out[i * 4 + 1] = ch(c.g);
       out[i * 4 + 2] = ch(c.b);
@@ -313,8 +314,12 @@ Canvas LevelPreview(unsigned wallTop, unsigned wallBottom, unsigned floorTint, i
 Canvas Arrow(bool right) {
   Canvas c(128, 128);
   float d = right ? 1.f : -1.f;
-  Sdf chevron = Polygon({{64 - 18 * d, 24}, {64 + 30 * d, 64}, {64 - 18 * d, 104}, {64 - 30 * d, 92},
-                         {64 + 8 * d, 64}, {64 - 30 * d, 36}},
+  Sdf chevron = Polygon({{64 - 18 * d, 24},
+                         {64 + 30 * d, 64},
+                         {64 - 18 * d, 104},
+                         {64 - 30 * d, 92},
+                         {64 + 8 * d, 64},
+                         {64 - 30 * d, 36}},
                         4);
   c.Shadow(chevron, {0, 3}, 4, 0.35f);
   c.Fill(chevron, Rgba{1, 1, 1, 1});
@@ -348,7 +353,8 @@ Canvas AppIcon(int size) {
   // Room edges run to the far end, so the square reads as a corridor.
   Rgba edge{1, 1, 1, 0.16f};
   for (V2 corner : {V2{40, 40}, V2{216, 40}, V2{40, 216}, V2{216, 216}})
-    c.Fill(Capsule(at(corner.x, corner.y), at(128 + (corner.x - 128) * 0.3f, 128 + (corner.y - 128) * 0.3f), 2.5f * k), edge);
+    c.Fill(Capsule(at(corner.x, corner.y), at(128 + (corner.x - 128) * 0.3f, 128 + (corner.y - 128) * 0.3f), 2.5f * k),
+           edge);
   // The pane, a little turned, with a crack star where the tap landed.
   std::vector<V2> pane = scaled({{70, 62}, {184, 54}, {192, 190}, {78, 198}});
   c.Shadow(Polygon(pane, 4 * k), at(0, 6), 8 * k, 0.35f);

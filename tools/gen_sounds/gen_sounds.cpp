@@ -45,17 +45,36 @@ struct Biquad {
     double w = 2 * kPi * freq / kRate, c = std::cos(w), alpha = std::sin(w) / (2 * q);
     double a0 = 1 + alpha;
     switch (k) {
-      case Low: b0 = (1 - c) / 2; b1 = 1 - c; b2 = (1 - c) / 2; break;
-      case High: b0 = (1 + c) / 2; b1 = -(1 + c); b2 = (1 + c) / 2; break;
-      case Band: b0 = alpha; b1 = 0; b2 = -alpha; break;
+      case Low:
+        b0 = (1 - c) / 2;
+        b1 = 1 - c;
+        b2 = (1 - c) / 2;
+        break;
+      case High:
+        b0 = (1 + c) / 2;
+        b1 = -(1 + c);
+        b2 = (1 + c) / 2;
+        break;
+      case Band:
+        b0 = alpha;
+        b1 = 0;
+        b2 = -alpha;
+        break;
     }
     a1 = -2 * c;
     a2 = 1 - alpha;
-    b0 /= a0; b1 /= a0; b2 /= a0; a1 /= a0; a2 /= a0;
+    b0 /= a0;
+    b1 /= a0;
+    b2 /= a0;
+    a1 /= a0;
+    a2 /= a0;
   }
   double Run(double x) {
     double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1; x1 = x; y2 = y1; y1 = y;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
     return y;
   }
 };
@@ -131,7 +150,8 @@ Buffer Tinkle(Rng& rng, double base, double amp, double decayScale) {
   for (double r : ratios) {
     double f = base * r * rng.Range(0.98, 1.02);
     if (f > 16000) continue;
-    Mix(out, Partial(f, amp / r, rng.Range(0.03, 0.12) * decayScale, 0.6 * decayScale, 0.0005, 1.0, rng.Range(0, 6.28)), 0);
+    Mix(out, Partial(f, amp / r, rng.Range(0.03, 0.12) * decayScale, 0.6 * decayScale, 0.0005, 1.0, rng.Range(0, 6.28)),
+        0);
   }
   return out;
 }
@@ -223,7 +243,8 @@ Buffer Bell(double freq, double amp, double decay) {
   Buffer out;
   const double ratios[] = {1.0, 2.0, 2.76, 4.07, 5.4};
   const double gains[] = {1.0, 0.5, 0.35, 0.2, 0.1};
-  for (int i = 0; i < 5; ++i) Mix(out, Partial(freq * ratios[i], amp * gains[i], decay / (1 + i * 0.6), decay * 5, 0.001), 0);
+  for (int i = 0; i < 5; ++i)
+    Mix(out, Partial(freq * ratios[i], amp * gains[i], decay / (1 + i * 0.6), decay * 5, 0.001), 0);
   return out;
 }
 
@@ -267,7 +288,8 @@ Buffer JingleLose() {
   Buffer out;
   const int notes[] = {64, 63, 62, 61};
   for (int i = 0; i < 4; ++i)
-    Mix(out, Tone(NoteHz(notes[i]), i == 3 ? 0.85 : 0.3, 0.45, 0.02, 0.25, i == 3 ? 0.012 : 0.003, 6), Samples(0.36 * i));
+    Mix(out, Tone(NoteHz(notes[i]), i == 3 ? 0.85 : 0.3, 0.45, 0.02, 0.25, i == 3 ? 0.012 : 0.003, 6),
+        Samples(0.36 * i));
   Mix(out, Tone(NoteHz(37), 0.85, 0.3, 0.03, 0.3), Samples(1.08));
   Normalize(out, 0.85);
   Fade(out, 0.001, 0.25);
@@ -280,7 +302,9 @@ Buffer BoxBreak() {
   Mix(out, Partial(120, 0.8, 0.09, 0.4, 0.002, 0.5), 0);
   for (int i = 0; i < 7; ++i) {
     double t = i == 0 ? 0.0 : rng.Range(0.0, 0.25);
-    Mix(out, NoiseBurst(rng, Biquad::Band, rng.Range(500, 1600), 3.0, rng.Range(0.01, 0.04), 0.2, 0.0005, rng.Range(0.6, 1.4)),
+    Mix(out,
+        NoiseBurst(rng, Biquad::Band, rng.Range(500, 1600), 3.0, rng.Range(0.01, 0.04), 0.2, 0.0005,
+                   rng.Range(0.6, 1.4)),
         Samples(t));
   }
   // Splinters rattling down.
@@ -383,9 +407,8 @@ Buffer MusicCalm() {
     }
   }
   // A slow bell melody over the chords: (beat, midi note, beats held).
-  const double melody[][3] = {{0, 76, 1.5}, {1.5, 79, 0.5}, {2, 83, 2},   {4, 81, 1},   {5, 79, 1},
-                              {6, 76, 2},   {8, 77, 1.5}, {9.5, 76, 0.5}, {10, 72, 2}, {12, 74, 1},
-                              {13, 79, 1},  {14, 74, 2}};
+  const double melody[][3] = {{0, 76, 1.5}, {1.5, 79, 0.5}, {2, 83, 2},  {4, 81, 1},  {5, 79, 1},  {6, 76, 2},
+                              {8, 77, 1.5}, {9.5, 76, 0.5}, {10, 72, 2}, {12, 74, 1}, {13, 79, 1}, {14, 74, 2}};
   for (auto& m : melody) {
     MixLoop(loop, Bell(NoteHz(int(m[1])), 0.12, 0.35 * m[2]), Samples(m[0] * beat));
     MixLoop(loop, Tone(NoteHz(int(m[1])), m[2] * beat * 0.9, 0.05, 0.05, 0.4, 0.004, 2), Samples(m[0] * beat));
@@ -424,7 +447,7 @@ Buffer MusicTense() {
     }
     for (int k = 0; k < 4; ++k) {
       int t = at + Samples(k * beat);
-      MixLoop(loop, Partial(110, 0.55, 0.07, 0.3, 0.001, 0.3), t);  // kick
+      MixLoop(loop, Partial(110, 0.55, 0.07, 0.3, 0.001, 0.3), t);                                     // kick
       if (k % 2) MixLoop(loop, NoiseBurst(rng, Biquad::Band, 1800, 0.8, 0.06, 0.25, 0.001, 0.25), t);  // snare
     }
     // Stabs on beat 1 and the "and" of 2.
@@ -453,7 +476,8 @@ Buffer BoxBreakMetal() {
   const double modes[] = {310, 497, 733, 1190, 1660, 2410};
   for (double m : modes)
     for (double dt : {1.0, 1.007})
-      Mix(out, Partial(m * dt * rng.Range(0.97, 1.03), 0.16, rng.Range(0.15, 0.45), 1.2, 0.001), Samples(rng.Range(0, 0.01)));
+      Mix(out, Partial(m * dt * rng.Range(0.97, 1.03), 0.16, rng.Range(0.15, 0.45), 1.2, 0.001),
+          Samples(rng.Range(0, 0.01)));
   for (int i = 0; i < 8; ++i) {
     double t = 0.15 + rng.Range(0.0, 0.5);
     Mix(out, Partial(rng.Range(2800, 5200), 0.18, 0.03, 0.15, 0.0005), Samples(t));
@@ -472,7 +496,9 @@ Buffer BoxBreakVariant(uint64_t seed) {
   Buffer out;
   Mix(out, Partial(rng.Range(100, 140), 0.8, 0.08, 0.4, 0.002, 0.5), 0);
   for (int i = 0; i < 9; ++i)
-    Mix(out, NoiseBurst(rng, Biquad::Band, rng.Range(400, 1900), 3.0, rng.Range(0.008, 0.04), 0.2, 0.0005, rng.Range(0.5, 1.3)),
+    Mix(out,
+        NoiseBurst(rng, Biquad::Band, rng.Range(400, 1900), 3.0, rng.Range(0.008, 0.04), 0.2, 0.0005,
+                   rng.Range(0.5, 1.3)),
         Samples(i == 0 ? 0.0 : rng.Range(0.0, 0.3)));
   for (int i = 0; i < 12; ++i)
     Mix(out, NoiseBurst(rng, Biquad::Band, rng.Range(1400, 3800), 4.0, 0.007, 0.05, 0.0005, rng.Range(0.2, 0.5)),
@@ -562,9 +588,9 @@ Buffer PageSlide() {
 
 struct CourseTune {
   int bpm;
-  int root;    // midi note of the key's tonic in the bass octave
+  int root;  // midi note of the key's tonic in the bass octave
   bool minor;
-  int drums;   // 0: none, 1: kick and hats, 2: full kit, 3: full kit with sixteenth hats
+  int drums;  // 0: none, 1: kick and hats, 2: full kit, 3: full kit with sixteenth hats
   uint64_t seed;
 };
 
@@ -598,7 +624,8 @@ Buffer MusicCourse(const CourseTune& tune) {
     int steps = tune.bpm < 115 ? 4 : 8;
     for (int e = 0; e < steps; ++e) {
       int note = degree(deg) + (steps == 8 && e % 2 ? 12 : 0);
-      MixLoop(loop, Pluck(NoteHz(note), e == 0 ? 0.32 : 0.22, steps == 8 ? 0.12 : 0.3), at + Samples(e * 4 * beat / steps));
+      MixLoop(loop, Pluck(NoteHz(note), e == 0 ? 0.32 : 0.22, steps == 8 ? 0.12 : 0.3),
+              at + Samples(e * 4 * beat / steps));
     }
     // Arpeggio in eighths or sixteenths, its pattern fixed per tune.
     int arpSteps = tune.drums >= 3 ? 16 : 8;
@@ -629,7 +656,8 @@ Buffer MusicCourse(const CourseTune& tune) {
     double held = rng.Uniform() < 0.3 ? 1.0 : 2.0;
     for (double sub = 0; sub < 2.0; sub += held) {
       MixLoop(loop, Bell(NoteHz(degree(pos)), 0.08, 0.25 * held), Samples(start + sub * beat));
-      MixLoop(loop, Tone(NoteHz(degree(pos)), held * beat * 0.85, 0.04, 0.03, 0.25, 0.004, 2), Samples(start + sub * beat));
+      MixLoop(loop, Tone(NoteHz(degree(pos)), held * beat * 0.85, 0.04, 0.03, 0.25, 0.004, 2),
+              Samples(start + sub * beat));
       if (held == 1.0) pos = std::clamp(pos + (rng.Uniform() < 0.5 ? 1 : -1), 7 * 2 + 2, 7 * 4);
     }
   }
@@ -640,8 +668,14 @@ Buffer MusicCourse(const CourseTune& tune) {
 bool WriteWav(const std::string& path, const Buffer& b) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  auto u32 = [&](uint32_t v) { uint8_t x[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; std::fwrite(x, 1, 4, f); };
-  auto u16 = [&](uint16_t v) { uint8_t x[2] = {uint8_t(v), uint8_t(v >> 8)}; std::fwrite(x, 1, 2, f); };
+  auto u32 = [&](uint32_t v) {
+    uint8_t x[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    std::fwrite(x, 1, 4, f);
+  };
+  auto u16 = [&](uint16_t v) {
+    uint8_t x[2] = {uint8_t(v), uint8_t(v >> 8)};
+    std::fwrite(x, 1, 2, f);
+  };
   uint32_t dataBytes = uint32_t(b.size() * 2);
   std::fwrite("RIFF", 1, 4, f);
   u32(36 + dataBytes);
@@ -674,20 +708,34 @@ int main(int argc, char** argv) {
     std::function<Buffer()> make;
   };
   const std::vector<Item> items = {
-      {"glass_1", [] { return Glass(1, true); }},       {"glass_2", [] { return Glass(2, true); }},
-      {"glass_3", [] { return Glass(3, true); }},       {"glass_4", [] { return Glass(4, true); }},
-      {"glass_float_1", [] { return Glass(101, false); }}, {"glass_float_2", [] { return Glass(102, false); }},
-      {"glass_float_3", [] { return Glass(103, false); }}, {"hit", Hit},
-      {"click", Click},                                  {"game_over", GameOver},
-      {"pickup", Pickup},                                {"jingle_win", JingleWin},
-      {"jingle_lose", JingleLose},                       {"box_break", BoxBreak},
-      {"whoosh", Whoosh},                                {"rope", Rope},
-      {"music_calm", MusicCalm},                         {"music_tense", MusicTense},
-      {"glass_5", [] { return Glass(5, true); }},       {"glass_6", [] { return Glass(6, true); }},
-      {"glass_float_4", [] { return Glass(104, false); }}, {"box_break_2", [] { return BoxBreakVariant(22); }},
-      {"box_break_metal", BoxBreakMetal},               {"roll", Roll},
-      {"push", Push},                                   {"click_back", ClickBack},
-      {"click_toggle", ClickToggle},                    {"page_slide", PageSlide},
+      {"glass_1", [] { return Glass(1, true); }},
+      {"glass_2", [] { return Glass(2, true); }},
+      {"glass_3", [] { return Glass(3, true); }},
+      {"glass_4", [] { return Glass(4, true); }},
+      {"glass_float_1", [] { return Glass(101, false); }},
+      {"glass_float_2", [] { return Glass(102, false); }},
+      {"glass_float_3", [] { return Glass(103, false); }},
+      {"hit", Hit},
+      {"click", Click},
+      {"game_over", GameOver},
+      {"pickup", Pickup},
+      {"jingle_win", JingleWin},
+      {"jingle_lose", JingleLose},
+      {"box_break", BoxBreak},
+      {"whoosh", Whoosh},
+      {"rope", Rope},
+      {"music_calm", MusicCalm},
+      {"music_tense", MusicTense},
+      {"glass_5", [] { return Glass(5, true); }},
+      {"glass_6", [] { return Glass(6, true); }},
+      {"glass_float_4", [] { return Glass(104, false); }},
+      {"box_break_2", [] { return BoxBreakVariant(22); }},
+      {"box_break_metal", BoxBreakMetal},
+      {"roll", Roll},
+      {"push", Push},
+      {"click_back", ClickBack},
+      {"click_toggle", ClickToggle},
+      {"page_slide", PageSlide},
   };
   std::vector<Item> all = items;
   std::vector<std::string> names;

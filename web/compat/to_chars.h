@@ -19,7 +19,8 @@ inline to_chars_result ShortestChars(char* first, char* last, T v, int maxDigits
   int n = 0;
   for (int digits = 1; digits <= maxDigits; ++digits) {
     n = std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
-    T back = sizeof(T) == sizeof(float) ? static_cast<T>(std::strtof(buf, nullptr)) : static_cast<T>(std::strtod(buf, nullptr));
+    T back = sizeof(T) == sizeof(float) ? static_cast<T>(std::strtof(buf, nullptr))
+                                        : static_cast<T>(std::strtod(buf, nullptr));
     if (back == v) break;
   }
   if (n < 0 || n > last - first) return {last, errc::value_too_large};

@@ -21,7 +21,7 @@ struct AdShow {
   float skipDelay = 5.f;   // s before the skip button comes alive (rewarded)
   bool personalised = false;
   bool testMode = false;
-  std::string picture;     // asset path; a picture that cannot be found is drawn as a flat panel
+  std::string picture;  // asset path; a picture that cannot be found is drawn as a flat panel
   std::function<void(uint64_t ticket)> onClicked;
   // Called once per show, as it leaves the screen.
   std::function<void(uint64_t ticket, CloseReason reason)> onClosed;

@@ -125,12 +125,11 @@ void ReadPlacements(const json& v, const std::string& field, std::map<std::strin
   for (auto it = v.begin(); it != v.end(); ++it) {
     std::string kind;
     ReadString(*it, field + "." + BareName(it.key()), kind);
-    if (kind == "interstitial")
-      map[it.key()] = AdFormat::Interstitial;
-    else if (kind == "rewarded")
-      map[it.key()] = AdFormat::Rewarded;
+    if (kind == "interstitial") map[it.key()] = AdFormat::Interstitial;
+    else if (kind == "rewarded") map[it.key()] = AdFormat::Rewarded;
     else
-      throw Refusal{field + "." + BareName(it.key()), "expected \"interstitial\" or \"rewarded\", got " + QuoteName(kind)};
+      throw Refusal{field + "." + BareName(it.key()),
+                    "expected \"interstitial\" or \"rewarded\", got " + QuoteName(kind)};
   }
   out = std::move(map);
 }
@@ -145,7 +144,8 @@ const std::map<std::string, FieldReader>& Fields() {
       return [m](const json& v, const std::string& n, NetworkSettings& s) { ReadFloat(v, n, 0.f, 1.f, s.*m); };
     };
     auto seconds = [](float NetworkSettings::*m, float lo) {
-      return [m, lo](const json& v, const std::string& n, NetworkSettings& s) { ReadFloat(v, n, lo, kUnbounded, s.*m); };
+      return
+          [m, lo](const json& v, const std::string& n, NetworkSettings& s) { ReadFloat(v, n, lo, kUnbounded, s.*m); };
     };
     auto error = [](AdError NetworkSettings::*m) {
       return [m](const json& v, const std::string& n, NetworkSettings& s) { ReadError(v, n, s.*m); };
@@ -169,7 +169,9 @@ const std::map<std::string, FieldReader>& Fields() {
     f["notInitialisedError"] = error(&NetworkSettings::notInitialisedError);
     f["failures"] = [](const json& v, const std::string& n, NetworkSettings& s) { ReadFailures(v, n, s.failures); };
     f["pictures"] = [](const json& v, const std::string& n, NetworkSettings& s) { ReadPictures(v, n, s.pictures); };
-    f["rewardAmount"] = [](const json& v, const std::string& n, NetworkSettings& s) { ReadInt(v, n, 0, s.rewardAmount); };
+    f["rewardAmount"] = [](const json& v, const std::string& n, NetworkSettings& s) {
+      ReadInt(v, n, 0, s.rewardAmount);
+    };
     f["refill"] = [](const json& v, const std::string& n, NetworkSettings& s) { ReadBool(v, n, s.refill); };
     return f;
   }();
@@ -226,13 +228,15 @@ bool ReadAdSettings(const std::string& path, AdSettings& settings, std::string& 
     const std::string& network = it.key();
     auto slot = result.networks.find(network);
     if (slot == result.networks.end()) {
-      error = BareName(path) + ": network " + QuoteName(network) + ": unknown network (Admob, Vistro, Facebook, AdColony, Chartboost)";
+      error = BareName(path) + ": network " + QuoteName(network) +
+              ": unknown network (Admob, Vistro, Facebook, AdColony, Chartboost)";
       return false;
     }
     try {
       ReadNetwork(network, *it, slot->second);
     } catch (const Refusal& r) {
-      error = BareName(path) + ": network " + QuoteName(network) + ": " + (r.field.empty() ? "" : r.field + ": ") + r.message;
+      error = BareName(path) + ": network " + QuoteName(network) + ": " + (r.field.empty() ? "" : r.field + ": ") +
+              r.message;
       return false;
     }
   }

@@ -29,20 +29,20 @@ struct AdEvent {
   Type type = Type::Loaded;
   std::string network;  // the network's name
   std::string slot;
-  uint64_t ticket = 0;  // the show it belongs to (Impression, Clicked, Rewarded, Closed)
-  int code = 0;         // LoadFailed: the network's error code
-  std::string text;     // LoadFailed: the network's error text
+  uint64_t ticket = 0;                         // the show it belongs to (Impression, Clicked, Rewarded, Closed)
+  int code = 0;                                // LoadFailed: the network's error code
+  std::string text;                            // LoadFailed: the network's error text
   CloseReason reason = CloseReason::Finished;  // Closed
-  AdFormat format = AdFormat::Interstitial;  // the slot's format (a Chartboost location holds both)
-  uint64_t load = 0;    // Loaded, LoadFailed, Expiring: the load it answers (0 for scripted events)
-  int reward = 0;       // Rewarded: the amount the network grants
+  AdFormat format = AdFormat::Interstitial;    // the slot's format (a Chartboost location holds both)
+  uint64_t load = 0;  // Loaded, LoadFailed, Expiring: the load it answers (0 for scripted events)
+  int reward = 0;     // Rewarded: the amount the network grants
 };
 
 struct InitOptions {
   std::string appId;               // the network's app or game id
   std::vector<std::string> slots;  // zones or placements it is told of up front (may be empty)
   bool testMode = false;
-  bool personalised = false;       // consent given; until then ads are non-personalised
+  bool personalised = false;  // consent given; until then ads are non-personalised
 };
 
 class AdNetwork {

@@ -162,10 +162,8 @@ void LocalNetwork::Tick(float unscaledSeconds, std::vector<AdEvent>& out) {
       if (timesOut && nowMicros_ >= s.timeoutAt) {
         Answer(s, false, settings_.timeoutError, out);
       } else if (!timesOut && nowMicros_ >= s.answerAt) {
-        if (!on)
-          Answer(s, false, settings_.offlineError, out);
-        else
-          Answer(s, s.fills, s.failure, out);
+        if (!on) Answer(s, false, settings_.offlineError, out);
+        else Answer(s, s.fills, s.failure, out);
       }
     }
     if (s.state == SlotState::Ready && s.expiresAt > 0 && nowMicros_ >= s.expiresAt) {

@@ -49,17 +49,17 @@ class LocalNetwork : public AdNetwork, public std::enable_shared_from_this<Local
     std::string name;
     AdFormat format = AdFormat::Interstitial;
     SlotState state = SlotState::Idle;
-    uint64_t load = 0;          // the current load; answers of older ones are dropped
-    int64_t answerAt = 0;       // µs on the network clock
+    uint64_t load = 0;     // the current load; answers of older ones are dropped
+    int64_t answerAt = 0;  // µs on the network clock
     int64_t timeoutAt = 0;
-    bool hangs = false;         // the server never answers this load
+    bool hangs = false;  // the server never answers this load
     bool fills = false;
-    AdError failure;            // what the load reports if it does not fill
-    int64_t expiresAt = 0;      // Ready: when the ad expires (0: never)
-    uint64_t showTicket = 0;    // Showing: the show on screen
-    bool refilling = false;     // a refill is due once refillWait has passed while online
-    int64_t refillWait = 0;     // µs left, counted only while online
-    int64_t backoff = 0;        // µs the next failed refill waits; 0: not started
+    AdError failure;          // what the load reports if it does not fill
+    int64_t expiresAt = 0;    // Ready: when the ad expires (0: never)
+    uint64_t showTicket = 0;  // Showing: the show on screen
+    bool refilling = false;   // a refill is due once refillWait has passed while online
+    int64_t refillWait = 0;   // µs left, counted only while online
+    int64_t backoff = 0;      // µs the next failed refill waits; 0: not started
   };
 
   // What the particular network adds. Networks whose SDK starts by itself are initialised

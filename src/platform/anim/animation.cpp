@@ -42,10 +42,14 @@ struct PropertyInfo {
 };
 
 constexpr PropertyInfo kProperties[] = {
-    {"position", 3, "[time, x, y, z]"},         {"rotation", 3, "[time, x, y, z] in degrees"},
-    {"scale", 3, "[time, x, y, z]"},            {"color", 4, "[time, r, g, b, a]"},
-    {"alpha", 1, "[time, a]"},                  {"fill", 1, "[time, amount]"},
-    {"anchoredPosition", 2, "[time, x, y]"},    {"size", 2, "[time, width, height]"},
+    {"position", 3, "[time, x, y, z]"},
+    {"rotation", 3, "[time, x, y, z] in degrees"},
+    {"scale", 3, "[time, x, y, z]"},
+    {"color", 4, "[time, r, g, b, a]"},
+    {"alpha", 1, "[time, a]"},
+    {"fill", 1, "[time, amount]"},
+    {"anchoredPosition", 2, "[time, x, y]"},
+    {"size", 2, "[time, width, height]"},
 };
 
 const PropertyInfo* FindProperty(const std::string& p) {
@@ -87,17 +91,13 @@ void ApplyTrack(GameObject& target, const std::string& property, Vec4 v) {
       }
       return;
     case 'c':
-      if (auto* img = target.GetComponent<Image>())
-        img->color = v;
-      else if (auto* txt = target.GetComponent<Text>())
-        txt->color = v;
+      if (auto* img = target.GetComponent<Image>()) img->color = v;
+      else if (auto* txt = target.GetComponent<Text>()) txt->color = v;
       return;
     case 'a':
       if (property == "alpha") {
-        if (auto* img = target.GetComponent<Image>())
-          img->color.a = v.x;
-        else if (auto* txt = target.GetComponent<Text>())
-          txt->color.a = v.x;
+        if (auto* img = target.GetComponent<Image>()) img->color.a = v.x;
+        else if (auto* txt = target.GetComponent<Text>()) txt->color.a = v.x;
       } else if (auto* rt = target.GetComponent<RectTransform>()) {
         rt->anchoredPosition.x = v.x;
         rt->anchoredPosition.y = v.y;
@@ -289,12 +289,9 @@ bool CarriesCollider(const GameObject& obj) {
 // Resolved when a clip starts rather than every frame: the subtree walk is not free, and a
 // collider added while a clip plays is picked up by the next Play.
 void Animation::ResolveMode() {
-  if (updateMode == "animatePhysics")
-    onSteps_ = true;
-  else if (updateMode == "normal")
-    onSteps_ = false;
-  else
-    onSteps_ = CarriesCollider(gameObject());
+  if (updateMode == "animatePhysics") onSteps_ = true;
+  else if (updateMode == "normal") onSteps_ = false;
+  else onSteps_ = CarriesCollider(gameObject());
 }
 
 void Animation::Start() {

@@ -24,8 +24,8 @@ struct AnimTrack {
 
 class AnimationClip : public Asset {
  public:
-  std::string name;     // what Animation::Play takes; defaults to the file's stem
-  float length = 0.f;   // seconds; defaults to the last key's time
+  std::string name;    // what Animation::Play takes; defaults to the file's stem
+  float length = 0.f;  // seconds; defaults to the last key's time
   bool loop = false;
   std::vector<AnimTrack> tracks;
 };
@@ -43,9 +43,9 @@ class Animation : public Component {
   static void Describe(Fields<Animation>& f);
 
   std::vector<std::shared_ptr<AnimationClip>> clips;  // playable by their names
-  std::string defaultClip;      // played at start when playAutomatically; "" plays nothing
+  std::string defaultClip;                            // played at start when playAutomatically; "" plays nothing
   bool playAutomatically = true;
-  float speed = 1.f;            // playback rate; scaled game time, so time scale 0 holds it
+  float speed = 1.f;  // playback rate; scaled game time, so time scale 0 holds it
   // When the clip advances: "animatePhysics" on physics steps (FixedUpdate, the fixed step),
   // "normal" on rendered frames, "auto" (default) on physics steps when the object or one of
   // its descendants carries a collider, so what a tap or a body meets never follows the frame rate.

@@ -95,8 +95,7 @@ std::shared_ptr<AudioClip> LoadVorbis(const std::string& fullPath, std::string& 
 // LoadVorbis for a name ending in .ogg, LoadWav for any other.
 std::shared_ptr<AudioClip> LoadSound(const std::string& fullPath, std::string& error);
 // The same from bytes already in memory, decoded at once; `name` only labels errors.
-std::shared_ptr<AudioClip> ParseWav(const std::vector<uint8_t>& bytes, const std::string& name,
-                                    std::string& error);
+std::shared_ptr<AudioClip> ParseWav(const std::vector<uint8_t>& bytes, const std::string& name, std::string& error);
 
 class AudioSource : public Component {
  public:

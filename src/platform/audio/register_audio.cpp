@@ -5,8 +5,9 @@
 namespace sr {
 void RegisterAudioComponents() {
   Registry::Get().Register<AudioSource>();
-  AssetStore::Get().RegisterLoader("sound", [](const std::string& fullPath, std::string& error) -> std::shared_ptr<Asset> {
-    return LoadSound(fullPath, error);
-  });
+  AssetStore::Get().RegisterLoader("sound",
+                                   [](const std::string& fullPath, std::string& error) -> std::shared_ptr<Asset> {
+                                     return LoadSound(fullPath, error);
+                                   });
 }
 }  // namespace sr

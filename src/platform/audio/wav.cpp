@@ -16,7 +16,9 @@
 namespace sr {
 
 namespace {
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // One sample of `bits` at p as -1..1.
@@ -95,7 +97,8 @@ bool ReadLayout(size_t total, const ReadAt& read, const std::string& name, Layou
   if (format == 0) return fail("no fmt chunk");
   if (!haveData) return fail("no data chunk");
   out.isFloat = format == 3;
-  if (format != 1 && format != 3) return fail("unsupported sample format " + std::to_string(format) + " (PCM or float only)");
+  if (format != 1 && format != 3)
+    return fail("unsupported sample format " + std::to_string(format) + " (PCM or float only)");
   bool bitsOk = out.isFloat ? (out.bits == 32 || out.bits == 64)
                             : (out.bits == 8 || out.bits == 16 || out.bits == 24 || out.bits == 32);
   if (!bitsOk) return fail("unsupported sample size of " + std::to_string(out.bits) + " bits");
@@ -217,8 +220,7 @@ void ClipSamples::Decode() const {
   undecoded_.store(false, std::memory_order_release);
 }
 
-std::shared_ptr<AudioClip> ParseWav(const std::vector<uint8_t>& bytes, const std::string& name,
-                                    std::string& error) {
+std::shared_ptr<AudioClip> ParseWav(const std::vector<uint8_t>& bytes, const std::string& name, std::string& error) {
   auto read = [&](size_t at, size_t n, uint8_t* out) {
     if (at > bytes.size() || n > bytes.size() - at) return false;
     std::memcpy(out, bytes.data() + at, n);

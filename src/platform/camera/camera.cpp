@@ -15,7 +15,8 @@ void Camera::Describe(Fields<Camera>& f) {
       .Add("fogStart", &Camera::fogStart)
       .Add("fogEnd", &Camera::fogEnd)
       .Check([](Camera& c, std::vector<std::string>& p) {
-        if (c.fieldOfView <= 1.f || c.fieldOfView >= 179.f) p.push_back("fieldOfView: must be between 1 and 179 degrees");
+        if (c.fieldOfView <= 1.f || c.fieldOfView >= 179.f)
+          p.push_back("fieldOfView: must be between 1 and 179 degrees");
         if (c.nearClip <= 0.f) p.push_back("nearClip: must be above 0");
         if (c.farClip <= c.nearClip) p.push_back("farClip: must be beyond nearClip");
       });

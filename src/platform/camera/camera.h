@@ -11,12 +11,12 @@ class Camera : public Component {
  public:
   static const char* KindName() { return "Camera"; }
   static void Describe(Fields<Camera>& f);
-  float fieldOfView = 60.f;  // vertical, degrees
-  float nearClip = 0.1f;     // distance to the near plane
-  float farClip = 120.f;     // distance to the far plane; also how far a tap reaches
+  float fieldOfView = 60.f;                    // vertical, degrees
+  float nearClip = 0.1f;                       // distance to the near plane
+  float farClip = 120.f;                       // distance to the far plane; also how far a tap reaches
   Color background{0.05f, 0.06f, 0.09f, 1.f};  // clear colour and fog colour
-  float fogStart = 25.f;     // distance where fog begins
-  float fogEnd = 90.f;       // distance where fog is full
+  float fogStart = 25.f;                       // distance where fog begins
+  float fogEnd = 90.f;                         // distance where fog is full
 
   // The first enabled camera on an active object.
   static Camera* Main(World& w);

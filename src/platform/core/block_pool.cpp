@@ -7,7 +7,7 @@ namespace sr::blocks {
 
 namespace {
 
-constexpr std::size_t kStep = 16;           // class width, and the alignment kept
+constexpr std::size_t kStep = 16;  // class width, and the alignment kept
 constexpr std::size_t kLargest = kLargestKept;
 constexpr std::size_t kClasses = kLargest / kStep;
 

@@ -34,7 +34,9 @@ struct Allocator {
   T* allocate(std::size_t n) { return static_cast<T*>(Take(n * sizeof(T))); }
   void deallocate(T* p, std::size_t n) noexcept { Give(p, n * sizeof(T)); }
   template <class U>
-  bool operator==(const Allocator<U>&) const { return true; }
+  bool operator==(const Allocator<U>&) const {
+    return true;
+  }
 };
 
 // Makes `count` of T (default-made) and drops them again, so that the blocks making one takes

@@ -20,8 +20,7 @@ float AnimationCurve::Evaluate(float time) const {
   // Written so that NaN lands here too and never walks past the keys.
   if (!(time > keys_.front().time)) return keys_.front().value;
   if (time >= keys_.back().time) return keys_.back().value;
-  auto hi = std::upper_bound(keys_.begin(), keys_.end(), time,
-                             [](float t, const CurveKey& k) { return t < k.time; });
+  auto hi = std::upper_bound(keys_.begin(), keys_.end(), time, [](float t, const CurveKey& k) { return t < k.time; });
   const CurveKey& b = *hi;
   const CurveKey& a = *(hi - 1);
   float dt = b.time - a.time;

@@ -106,8 +106,9 @@ std::string CheckBinding(GameObject& target, const std::string& component, const
     if (op->second.argument == ArgType::None)
       return "operation " + Quote(operation) + " of " + k->name + " takes no argument, given " +
              ArgTypeName(ArgTypeOf(argument));
-    return "operation " + Quote(operation) + " of " + k->name + " needs an argument of type " + ArgTypeName(op->second.argument) +
-           ", given " + (std::holds_alternative<std::monostate>(argument) ? "none" : ArgTypeName(ArgTypeOf(argument)));
+    return "operation " + Quote(operation) + " of " + k->name + " needs an argument of type " +
+           ArgTypeName(op->second.argument) + ", given " +
+           (std::holds_alternative<std::monostate>(argument) ? "none" : ArgTypeName(ArgTypeOf(argument)));
   }
   return "object " + Quote(target.name()) + " has no " + (component.empty() ? "component" : component) +
          " with operation " + Quote(operation);
@@ -180,8 +181,7 @@ void ReadEvent(void* e, const SceneJson& v, const std::string& path, FieldReader
       ok = false;
     }
     if (b.contains("argument")) {
-      if (auto a = JsonArgument(b["argument"]))
-        binding.argument = *a;
+      if (auto a = JsonArgument(b["argument"])) binding.argument = *a;
       else {
         r.Problem(bpath + ".argument", "expected int, bool or string, got " + DescribeJson(b["argument"]));
         ok = false;
@@ -200,57 +200,41 @@ void ReadEvent(void* e, const SceneJson& v, const std::string& path, FieldReader
 void ReadElement(const FieldInfo& f, void* e, const SceneJson& v, const std::string& path, FieldReader& r) {
   switch (f.type) {
     case FieldType::Bool:
-      if (v.is_boolean())
-        *static_cast<bool*>(e) = v.get<bool>();
-      else
-        Mismatch(f, v, path, r);
+      if (v.is_boolean()) *static_cast<bool*>(e) = v.get<bool>();
+      else Mismatch(f, v, path, r);
       return;
     case FieldType::Int:
       if (auto i = JsonInt(v); i && (*i < f.minInt || *i > f.maxInt))
-        r.Problem(path, "expected int from " + std::to_string(f.minInt) + " to " + std::to_string(f.maxInt) + ", got int " +
-                            std::to_string(*i));
-      else if (i)
-        *static_cast<int*>(e) = *i;
-      else
-        Mismatch(f, v, path, r);
+        r.Problem(path, "expected int from " + std::to_string(f.minInt) + " to " + std::to_string(f.maxInt) +
+                            ", got int " + std::to_string(*i));
+      else if (i) *static_cast<int*>(e) = *i;
+      else Mismatch(f, v, path, r);
       return;
     case FieldType::Float:
-      if (auto x = JsonFloat(v))
-        *static_cast<float*>(e) = *x;
-      else
-        Mismatch(f, v, path, r);
+      if (auto x = JsonFloat(v)) *static_cast<float*>(e) = *x;
+      else Mismatch(f, v, path, r);
       return;
     case FieldType::String:
-      if (v.is_string())
-        *static_cast<std::string*>(e) = v.get<std::string>();
-      else
-        Mismatch(f, v, path, r);
+      if (v.is_string()) *static_cast<std::string*>(e) = v.get<std::string>();
+      else Mismatch(f, v, path, r);
       return;
     case FieldType::Vec3:
-      if (auto x = JsonVec3(v))
-        *static_cast<Vec3*>(e) = *x;
-      else
-        Mismatch(f, v, path, r);
+      if (auto x = JsonVec3(v)) *static_cast<Vec3*>(e) = *x;
+      else Mismatch(f, v, path, r);
       return;
     case FieldType::Color:
-      if (auto x = JsonColor(v))
-        *static_cast<Color*>(e) = *x;
-      else
-        Mismatch(f, v, path, r);
+      if (auto x = JsonColor(v)) *static_cast<Color*>(e) = *x;
+      else Mismatch(f, v, path, r);
       return;
     case FieldType::Curve: {
       std::string why;
-      if (auto x = JsonCurve(v, why))
-        *static_cast<AnimationCurve*>(e) = std::move(*x);
-      else
-        r.Problem(path, why);
+      if (auto x = JsonCurve(v, why)) *static_cast<AnimationCurve*>(e) = std::move(*x);
+      else r.Problem(path, why);
       return;
     }
     case FieldType::Argument:
-      if (auto a = JsonArgument(v))
-        *static_cast<OperationArgument*>(e) = *a;
-      else
-        Mismatch(f, v, path, r);
+      if (auto a = JsonArgument(v)) *static_cast<OperationArgument*>(e) = *a;
+      else Mismatch(f, v, path, r);
       return;
     case FieldType::Enum: {
       if (!v.is_string()) {
@@ -317,9 +301,7 @@ void CopyElement(const FieldInfo& f, void* d, void* s, const FieldCopier& m) {
     case FieldType::Vec3: *static_cast<Vec3*>(d) = *static_cast<const Vec3*>(s); return;
     case FieldType::Color: *static_cast<Color*>(d) = *static_cast<const Color*>(s); return;
     case FieldType::Curve: *static_cast<AnimationCurve*>(d) = *static_cast<const AnimationCurve*>(s); return;
-    case FieldType::Argument:
-      *static_cast<OperationArgument*>(d) = *static_cast<const OperationArgument*>(s);
-      return;
+    case FieldType::Argument: *static_cast<OperationArgument*>(d) = *static_cast<const OperationArgument*>(s); return;
     case FieldType::Enum: f.setEnum(d, f.getEnum(s)); return;
     case FieldType::Record:
       for (auto& sub : f.record->fields) CopyField(sub, sub.in(d), sub.in(s), m);

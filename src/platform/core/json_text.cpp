@@ -72,8 +72,7 @@ class LimitedSax {
  private:
   bool Deeper() {
     if (++depth_ <= kMaxJsonDepth) return true;
-    if (error_.empty())
-      error_ = "nested deeper than " + std::to_string(kMaxJsonDepth) + " lists and objects";
+    if (error_.empty()) error_ = "nested deeper than " + std::to_string(kMaxJsonDepth) + " lists and objects";
     return false;
   }
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
@@ -151,7 +150,9 @@ bool ParseJsonText(const std::string& text, nlohmann::json& doc, std::string& er
 bool ParseJsonText(const std::string& text, nlohmann::ordered_json& doc, std::string& error) {
   return Parse(text, doc, error);
 }
-bool ReadJsonFile(const std::string& path, nlohmann::json& doc, std::string& error) { return ReadFile(path, doc, error); }
+bool ReadJsonFile(const std::string& path, nlohmann::json& doc, std::string& error) {
+  return ReadFile(path, doc, error);
+}
 bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& doc, std::string& error) {
   return ReadFile(path, doc, error);
 }

@@ -43,9 +43,7 @@ Vec3 Transform::position() const {
   return Vec3(parentObj_->transform_.localToWorld() * Vec4(localPos_, 1.f));
 }
 
-Quat Transform::rotation() const {
-  return parentObj_ ? parentObj_->transform_.rotation() * localRot_ : localRot_;
-}
+Quat Transform::rotation() const { return parentObj_ ? parentObj_->transform_.rotation() * localRot_ : localRot_; }
 
 void Transform::SetPosition(Vec3 worldPos) {
   if (!parentObj_) {

@@ -138,7 +138,7 @@ class GameObject {
   bool activeInHierarchy_ = true;
   bool destroyed_ = false;
   bool destroyQueued_ = false;  // in the world's destroy queue (until the frame's end)
-  bool kept_ = false;  // survives scene loads
+  bool kept_ = false;           // survives scene loads
   uint64_t id_ = 0;
   Transform transform_{*this};
   Components components_;

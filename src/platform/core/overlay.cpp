@@ -68,7 +68,9 @@ size_t PrefixBytes(const std::string& s, size_t count) {
 }
 }  // namespace
 
-float TextWidth(const std::string& line, int pixelSize) { return float(CodePoints(line)) * kGlyphWidth * float(pixelSize); }
+float TextWidth(const std::string& line, int pixelSize) {
+  return float(CodePoints(line)) * kGlyphWidth * float(pixelSize);
+}
 
 std::string WrapText(const std::string& text, int pixelSize, float widthPixels) {
   float glyph = kGlyphWidth * float(pixelSize > 0 ? pixelSize : 1);
@@ -157,10 +159,8 @@ PanelLayout LayOutPanel(const std::string& title, const std::string& message, co
       L.messageRect = Vec4(0.f, titleH + between, innerW, messageH);
       break;
     }
-    if (L.messageSize > kSmallest)
-      --L.messageSize;
-    else
-      --L.titleSize;
+    if (L.messageSize > kSmallest) --L.messageSize;
+    else --L.titleSize;
   }
   height = std::min(height, sy);
   L.panel = Vec4(0.5f * (sx - panelW), 0.5f * (sy - height), panelW, height);

@@ -92,7 +92,7 @@ struct PanelLayout {
   Vec4 titleRect{0.f}, messageRect{0.f};
   std::string title, message;  // with the line breaks the renderer needs
   int titleSize = 0, messageSize = 0, buttonSize = 0;
-  std::vector<Vec4> buttons;   // one per label, left to right, inside the panel
+  std::vector<Vec4> buttons;  // one per label, left to right, inside the panel
 };
 // `messageScale` enlarges the body's type (the rate box's stars).
 PanelLayout LayOutPanel(const std::string& title, const std::string& message, const std::vector<std::string>& labels,

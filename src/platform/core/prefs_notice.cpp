@@ -26,10 +26,10 @@ void WatchPrefsSaving(World& world) {
       state->told = true;
       Log::Warn("preferences: progress cannot be saved right now; telling the player");
       w.dialogs().Show(w, DialogContent{"Progress not saved",
-                                     "Your progress cannot be saved right now: the disk is full or the save file "
-                                     "is in use. Play on; it is saved as soon as it can be.",
-                                     {DialogButton{"Ok", nullptr}},
-                                     nullptr});
+                                        "Your progress cannot be saved right now: the disk is full or the save file "
+                                        "is in use. Play on; it is saved as soon as it can be.",
+                                        {DialogButton{"Ok", nullptr}},
+                                        nullptr});
     }
     state->sinceTry += dt;
     if (state->sinceTry >= kRetrySeconds) {

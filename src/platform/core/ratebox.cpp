@@ -42,11 +42,13 @@ std::string RateBox::StorePage() const {
   bool ok = !storeId.empty();
   for (char c : storeId) ok = ok && IsStoreIdChar(c);
   if (!ok) {
-    Log::Warn("rate box: store id " + QuoteName(storeId) + " may hold only letters, digits, '.', '_' and '-'; the store page is not opened");
+    Log::Warn("rate box: store id " + QuoteName(storeId) +
+              " may hold only letters, digits, '.', '_' and '-'; the store page is not opened");
     return {};
   }
   if (storePageTemplate.rfind("https://", 0) != 0 || storePageTemplate.find("{id}") == std::string::npos) {
-    Log::Warn("rate box: store page " + QuoteName(storePageTemplate) + " must be an https link holding {id}; the store page is not opened");
+    Log::Warn("rate box: store page " + QuoteName(storePageTemplate) +
+              " must be an https link holding {id}; the store page is not opened");
     return {};
   }
   std::string url = storePageTemplate;

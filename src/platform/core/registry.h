@@ -21,7 +21,22 @@
 
 namespace sr {
 
-enum class FieldType { Bool, Int, Float, String, Vec3, Color, Curve, Object, Component, Asset, Enum, Record, Event, Argument };
+enum class FieldType {
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec3,
+  Color,
+  Curve,
+  Object,
+  Component,
+  Asset,
+  Enum,
+  Record,
+  Event,
+  Argument
+};
 
 const char* FieldTypeName(FieldType t);
 
@@ -41,13 +56,13 @@ struct FieldInfo {
   // Ints: the values a scene may give (each element of a list); others are refused at load.
   int minInt = std::numeric_limits<int>::min();
   int maxInt = std::numeric_limits<int>::max();
-  std::string refKind;    // Component: kind name accepted; Asset: asset type ("sound", ...)
+  std::string refKind;                  // Component: kind name accepted; Asset: asset type ("sound", ...)
   std::function<void*(Component&)> at;  // component fields only
   std::function<void*(void* owner)> in;
   // References and assets need typed help (the element of a list when list is true):
-  std::function<bool(Component*)> accepts;                        // Component refs
-  std::function<void(void* elem, Component*)> setComponent;       // Component refs
-  std::function<Component*(void* elem)> getComponent;             // Component refs
+  std::function<bool(Component*)> accepts;                           // Component refs
+  std::function<void(void* elem, Component*)> setComponent;          // Component refs
+  std::function<Component*(void* elem)> getComponent;                // Component refs
   std::function<bool(void* elem, std::shared_ptr<Asset>)> setAsset;  // false: wrong asset class
   std::function<void(void* elem, const void* from)> copyAsset;
   std::function<std::shared_ptr<Asset>(const void* elem)> getAsset;
@@ -93,22 +108,56 @@ struct ComponentKind {
   const FieldInfo* Find(const std::string& field) const;
 };
 
-template <class T> struct FieldTraits;
-template <> struct FieldTraits<bool> { static constexpr FieldType type = FieldType::Bool; };
-template <> struct FieldTraits<int> { static constexpr FieldType type = FieldType::Int; };
-template <> struct FieldTraits<float> { static constexpr FieldType type = FieldType::Float; };
-template <> struct FieldTraits<std::string> { static constexpr FieldType type = FieldType::String; };
-template <> struct FieldTraits<Vec3> { static constexpr FieldType type = FieldType::Vec3; };
-template <> struct FieldTraits<Color> { static constexpr FieldType type = FieldType::Color; };
-template <> struct FieldTraits<AnimationCurve> { static constexpr FieldType type = FieldType::Curve; };
-template <> struct FieldTraits<Ref<GameObject>> { static constexpr FieldType type = FieldType::Object; };
-template <> struct FieldTraits<SceneEvent> { static constexpr FieldType type = FieldType::Event; };
-template <> struct FieldTraits<OperationArgument> { static constexpr FieldType type = FieldType::Argument; };
+template <class T>
+struct FieldTraits;
+template <>
+struct FieldTraits<bool> {
+  static constexpr FieldType type = FieldType::Bool;
+};
+template <>
+struct FieldTraits<int> {
+  static constexpr FieldType type = FieldType::Int;
+};
+template <>
+struct FieldTraits<float> {
+  static constexpr FieldType type = FieldType::Float;
+};
+template <>
+struct FieldTraits<std::string> {
+  static constexpr FieldType type = FieldType::String;
+};
+template <>
+struct FieldTraits<Vec3> {
+  static constexpr FieldType type = FieldType::Vec3;
+};
+template <>
+struct FieldTraits<Color> {
+  static constexpr FieldType type = FieldType::Color;
+};
+template <>
+struct FieldTraits<AnimationCurve> {
+  static constexpr FieldType type = FieldType::Curve;
+};
+template <>
+struct FieldTraits<Ref<GameObject>> {
+  static constexpr FieldType type = FieldType::Object;
+};
+template <>
+struct FieldTraits<SceneEvent> {
+  static constexpr FieldType type = FieldType::Event;
+};
+template <>
+struct FieldTraits<OperationArgument> {
+  static constexpr FieldType type = FieldType::Argument;
+};
 
-template <class R> class RecordFields;
+template <class R>
+class RecordFields;
 // A plain struct with `static void Describe(RecordFields<R>&)` is read as a JSON object.
 template <class R>
-concept SceneRecord = requires(RecordFields<R>& f) { R::Describe(f); };
+concept SceneRecord = requires(RecordFields<R>& f) {
+  R::Describe(f);
+};
 
 // The Add calls shared by components (Fields) and records (RecordFields). O owns the members.
 template <class O, class Self>
@@ -140,7 +189,9 @@ class FieldBuilder {
   }
   // Required reference: a scene that leaves it empty is refused.
   template <class V>
-  Self& Required(const char* name, V O::*member) { return Add(name, member, true); }
+  Self& Required(const char* name, V O::*member) {
+    return Add(name, member, true);
+  }
 
   // An enum (or int) member set by name: Enum("release", &C::release, {{"Stable", 0}, {"Beta", 1}}).
   template <class E>
@@ -167,8 +218,7 @@ class FieldBuilder {
     return self();
   }
   template <class A>
-  Self& Asset(const char* name, std::vector<std::shared_ptr<A>> O::*member, const char* type,
-              bool required = false) {
+  Self& Asset(const char* name, std::vector<std::shared_ptr<A>> O::*member, const char* type, bool required = false) {
     FieldInfo f = Base(name, member);
     f.list = true;
     AssetOps<A>(f, type);
@@ -182,10 +232,16 @@ class FieldBuilder {
   Self& self() { return static_cast<Self&>(*this); }
 
  private:
-  template <class T> struct IsVector : std::false_type {};
-  template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
-  template <class T> struct IsRef : std::false_type {};
-  template <class T> struct IsRef<Ref<T>> : std::true_type { using target = T; };
+  template <class T>
+  struct IsVector : std::false_type {};
+  template <class T, class A>
+  struct IsVector<std::vector<T, A>> : std::true_type {};
+  template <class T>
+  struct IsRef : std::false_type {};
+  template <class T>
+  struct IsRef<Ref<T>> : std::true_type {
+    using target = T;
+  };
 
   template <class V>
   FieldInfo Base(const char* name, V O::*member) {
@@ -248,7 +304,8 @@ class FieldBuilder {
 };
 
 // Builder handed to a record's Describe function:
-//   struct AdIds { std::string banner; static void Describe(RecordFields<AdIds>& f) { f.Add("banner", &AdIds::banner); } };
+//   struct AdIds { std::string banner; static void Describe(RecordFields<AdIds>& f) { f.Add("banner", &AdIds::banner);
+//   } };
 template <class R>
 class RecordFields : public FieldBuilder<R, RecordFields<R>> {
  public:
@@ -265,19 +322,18 @@ class Fields : public FieldBuilder<C, Fields<C>> {
   // Operations that UI presses and scene events bound in a scene may call, with no argument
   // or with one int, bool or string argument set in the scene.
   Fields& Operation(const char* name, void (C::*op)()) {
-    kind_.operations[name] = {ArgType::None, [op](Component& c, const OperationArgument&) { (static_cast<C&>(c).*op)(); }};
+    kind_.operations[name] = {ArgType::None,
+                              [op](Component& c, const OperationArgument&) { (static_cast<C&>(c).*op)(); }};
     return *this;
   }
   Fields& Operation(const char* name, void (C::*op)(int)) {
-    kind_.operations[name] = {ArgType::Int, [op](Component& c, const OperationArgument& a) {
-                                (static_cast<C&>(c).*op)(std::get<int>(a));
-                              }};
+    kind_.operations[name] = {
+        ArgType::Int, [op](Component& c, const OperationArgument& a) { (static_cast<C&>(c).*op)(std::get<int>(a)); }};
     return *this;
   }
   Fields& Operation(const char* name, void (C::*op)(bool)) {
-    kind_.operations[name] = {ArgType::Bool, [op](Component& c, const OperationArgument& a) {
-                                (static_cast<C&>(c).*op)(std::get<bool>(a));
-                              }};
+    kind_.operations[name] = {
+        ArgType::Bool, [op](Component& c, const OperationArgument& a) { (static_cast<C&>(c).*op)(std::get<bool>(a)); }};
     return *this;
   }
   Fields& Operation(const char* name, void (C::*op)(const std::string&)) {

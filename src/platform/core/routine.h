@@ -16,9 +16,9 @@ class Routine {
   struct promise_type {
     // What the routine waits for when suspended.
     enum class Wait { None, Seconds, Frame } wait = Wait::None;
-    float seconds = 0.f;  // with Wait::Seconds: scaled seconds asked for
-    int64_t wakeAt = 0;   // step-clock microseconds; set by the scheduler
-    bool armed = false;   // wakeAt computed
+    float seconds = 0.f;          // with Wait::Seconds: scaled seconds asked for
+    int64_t wakeAt = 0;           // step-clock microseconds; set by the scheduler
+    bool armed = false;           // wakeAt computed
     int64_t suspendedFrame = -1;  // frame in which it last suspended: resumes in a later one
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     // Suspended at first so that StartRoutine can register it, then resumed at once.

@@ -80,7 +80,9 @@ void World::AddOverlay(Overlay* o) {
   overlays_.insert(at, o);
 }
 
-void World::RemoveOverlay(Overlay* o) { overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), o), overlays_.end()); }
+void World::RemoveOverlay(Overlay* o) {
+  overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), o), overlays_.end());
+}
 
 int World::AddTicker(std::function<void(World&, float)> tick) {
   tickers_.emplace_back(nextTicker_, std::move(tick));
@@ -322,8 +324,7 @@ bool World::Doomed(const Component& c) const {
 }
 
 void World::Destroy(Component& c) {
-  if (std::find(pendingComponentDestroy_.begin(), pendingComponentDestroy_.end(), &c) ==
-      pendingComponentDestroy_.end())
+  if (std::find(pendingComponentDestroy_.begin(), pendingComponentDestroy_.end(), &c) == pendingComponentDestroy_.end())
     pendingComponentDestroy_.push_back(&c);
 }
 
@@ -409,7 +410,8 @@ void World::FlushDestroyed() {
   }
   SweepRoutines();
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }), objects_.end());
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+                 objects_.end());
 }
 
 std::vector<GameObject*> World::TakeObjectList() {
@@ -608,7 +610,8 @@ void World::ProcessInput() {
   input_.swipes.swap(swipeQueue_);
   swipeQueue_.clear();
   // A drag over a modal overlay belongs to it, as a tap there would.
-  if (paused() || std::any_of(overlays_.begin(), overlays_.end(), [](Overlay* o) { return o->visible() && o->TakesTaps(); }))
+  if (paused() ||
+      std::any_of(overlays_.begin(), overlays_.end(), [](Overlay* o) { return o->visible() && o->TakesTaps(); }))
     input_.swipes.clear();
   // The back key goes to the topmost overlay that wants it; a taken key reaches nothing else.
   if (input_.backPressed) {
@@ -632,8 +635,7 @@ void World::FixedStepInternal() {
     ProcessTaps();
   }
   StartPass();
-  if (pendingDestroy_.empty() && pendingComponentDestroy_.empty())
-    ForEachLive([](Component& c) { c.FixedUpdate(); });
+  if (pendingDestroy_.empty() && pendingComponentDestroy_.empty()) ForEachLive([](Component& c) { c.FixedUpdate(); });
   else
     ForEachLive([this](Component& c) {
       if (!Doomed(c)) c.FixedUpdate();

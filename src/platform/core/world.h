@@ -69,10 +69,10 @@ struct Time {
   int maxFixedSteps = 8;         // per frame, so a stall cannot spiral
   float deltaTime = 0.f;         // scaled, of the current frame
   float unscaledDeltaTime = 0.f;
-  double time = 0.0;             // scaled seconds since the world started
+  double time = 0.0;  // scaled seconds since the world started
   double unscaledTime = 0.0;
   uint64_t frameCount = 0;
-  uint64_t fixedStepCount = 0;   // physics steps run
+  uint64_t fixedStepCount = 0;  // physics steps run
   // Integer clock behind the floats so that long runs do not drift.
   int64_t scaledMicros = 0;
   // The routine clock: scaled time counted in whole physics steps. Timed waits resume on
@@ -90,11 +90,11 @@ class Template : public Asset {
 
 // Input facts of the current frame.
 struct Input {
-  bool backPressed = false;                 // Escape / Android back, this frame only
-  bool backHeld = false;                    // the back key is down (pressed this frame or earlier)
-  std::vector<Vec2> taps;                   // normalised screen points (0..1, y down), this frame
-  std::vector<GameObject*> directTaps;      // test helper and replays by object
-  Vec2 screenSize{1280.f, 720.f};           // pixels
+  bool backPressed = false;             // Escape / Android back, this frame only
+  bool backHeld = false;                // the back key is down (pressed this frame or earlier)
+  std::vector<Vec2> taps;               // normalised screen points (0..1, y down), this frame
+  std::vector<GameObject*> directTaps;  // test helper and replays by object
+  Vec2 screenSize{1280.f, 720.f};       // pixels
   // Horizontal drags let go this frame, as travel from press to release (normalised screen
   // units, x right); none while an overlay that takes taps is up or the world is paused.
   std::vector<Vec2> swipes;
@@ -187,7 +187,7 @@ class World {
   // Deep copy of a template's objects and components; references inside the template point
   // into the copy. The copy's root gets the given world pose and parent.
   GameObject* Instantiate(const Template& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
-  GameObject* Instantiate(const Template& t) ;
+  GameObject* Instantiate(const Template& t);
   // Takes in an object built outside any world (a scene file's build, once it is all good):
   // it joins as if made here now, its components as if added now, so inside a batch they wake
   // with the batch's end.
@@ -285,7 +285,9 @@ class World {
     return it == extensions_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
   template <class T>
-  void ResetExtension() { extensions_.erase(std::type_index(typeid(T))); }
+  void ResetExtension() {
+    extensions_.erase(std::type_index(typeid(T)));
+  }
 
   // --- overlays: drawn last and asked first for input (see the frame order above).
   void AddOverlay(Overlay* o);

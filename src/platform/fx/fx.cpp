@@ -88,9 +88,9 @@ void ParticleSystem::Simulate(float dt) {
     p.vel += accel * dt;
     p.pos += p.vel * dt;
   }
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
-                                  [](const Particle& p) { return p.age >= p.life; }),
-                   particles_.end());
+  particles_.erase(
+      std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.life; }),
+      particles_.end());
   if (!playing_) return;
   playTime_ += dt;
   if (!looping && playTime_ > startLifetime) {
@@ -106,9 +106,7 @@ void ParticleSystem::Simulate(float dt) {
 void ParticleSystem::Update() { Simulate(world().time().deltaTime); }
 
 void LineRenderer::Describe(Fields<LineRenderer>& f) {
-  f.Add("positions", &LineRenderer::positions)
-      .Add("width", &LineRenderer::width)
-      .Add("color", &LineRenderer::color);
+  f.Add("positions", &LineRenderer::positions).Add("width", &LineRenderer::width).Add("color", &LineRenderer::color);
 }
 
 void LensFlare::Describe(Fields<LensFlare>& f) {

@@ -21,14 +21,17 @@ class ParticleSystem : public Component {
   Color startColor{1.f, 1.f, 1.f, 1.f};
   float gravityModifier = 0.f;
   bool playOnAwake = true;
-  bool looping = true;        // false: the burst, then one lifetime of emission, then stop
-  float shapeAngle = 25.f;    // degrees: half-angle of the emission cone around the object's +z
-  float sizeOverLife = 1.f;   // size multiplier reached at the end of a particle's life
+  bool looping = true;       // false: the burst, then one lifetime of emission, then stop
+  float shapeAngle = 25.f;   // degrees: half-angle of the emission cone around the object's +z
+  float sizeOverLife = 1.f;  // size multiplier reached at the end of a particle's life
 
   void Play();
   void Stop();
   bool isPlaying() const { return playing_; }
-  struct Particle { Vec3 pos, vel; float age, life, size; };
+  struct Particle {
+    Vec3 pos, vel;
+    float age, life, size;
+  };
   // Bursts come and go with every shatter: their particles live in kept blocks.
   using Particles = std::vector<Particle, blocks::Allocator<Particle>>;
   const Particles& particles() const { return particles_; }
@@ -79,9 +82,9 @@ void RegisterFxComponents();
 namespace Quality {
 void SetLevel(int level);
 int level();
-float renderScale();       // fraction of the window's pixels rendered
-float particleFactor();    // multiplies particle emission
-bool effects();            // flares, glass rims, fog detail
+float renderScale();     // fraction of the window's pixels rendered
+float particleFactor();  // multiplies particle emission
+bool effects();          // flares, glass rims, fog detail
 }  // namespace Quality
 
 }  // namespace sr

@@ -45,19 +45,19 @@ class Rigidbody : public PhysicsComponent {
   float mass = 1.f;          // kilograms, above 0
   bool useGravity = true;
   int constraints = FreezeNone;  // Constraint bits, world axes
-  bool continuous = false;   // eager continuous collision detection (every dynamic body gets it
-                             // once it moves more than its own depth in a step)
-  float drag = 0.f;          // per second: velocity falls by e^-drag each second
-  float angularDrag = 0.05f; // per second, as drag
-  bool debris = false;       // small, many and short-lived (shards): never continuous, no
-                             // gyroscopic term, grips, sleeps soon once lying on something;
-                             // for bodies that meet only things thicker than they move in a step
+  bool continuous = false;       // eager continuous collision detection (every dynamic body gets it
+                                 // once it moves more than its own depth in a step)
+  float drag = 0.f;              // per second: velocity falls by e^-drag each second
+  float angularDrag = 0.05f;     // per second, as drag
+  bool debris = false;           // small, many and short-lived (shards): never continuous, no
+                                 // gyroscopic term, grips, sleeps soon once lying on something;
+                                 // for bodies that meet only things thicker than they move in a step
 
   // Switching keeps the body where it is; a body made dynamic starts at rest.
   void SetKinematic(bool on);
-  Vec3 velocity() const;                // world units per second
+  Vec3 velocity() const;  // world units per second
   void SetVelocity(Vec3 v);
-  Vec3 angularVelocity() const;         // radians per second
+  Vec3 angularVelocity() const;  // radians per second
   void SetAngularVelocity(Vec3 w);
   void AddForce(Vec3 force, bool impulse = false);  // newtons for the next step, or an impulse
   void SetConstraints(int bits);
@@ -85,8 +85,8 @@ class BoxCollider : public PhysicsComponent {
   static const char* KindName() { return "BoxCollider"; }
   static void Describe(Fields<BoxCollider>& f);
 
-  Vec3 size{1.f};     // local units, every side above 0
-  Vec3 center{0.f};   // local offset of the box's centre from the object
+  Vec3 size{1.f};    // local units, every side above 0
+  Vec3 center{0.f};  // local offset of the box's centre from the object
   bool isTrigger = false;
 };
 

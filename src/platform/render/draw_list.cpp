@@ -14,8 +14,8 @@ namespace sr {
 
 namespace {
 const std::shared_ptr<Mesh>* ShapeMesh(const std::string& shape) {
-  static const std::shared_ptr<Mesh> box = BuiltinMesh("box"), pane = BuiltinMesh("pane"),
-                                     plane = BuiltinMesh("plane"), sphere = BuiltinMesh("sphere");
+  static const std::shared_ptr<Mesh> box = BuiltinMesh("box"), pane = BuiltinMesh("pane"), plane = BuiltinMesh("plane"),
+                                     sphere = BuiltinMesh("sphere");
   if (shape == "box") return &box;
   if (shape == "pane") return &pane;
   if (shape == "plane") return &plane;
@@ -214,8 +214,7 @@ void CollectMesh(SceneWalk& w, GameObject& o, size_t slot, const MeshRenderer& m
   Mat4 model = o.transform().localToWorld();
   Vec3 centre(model[3]);
   MeshTable::Entry& entry = st.meshes.At(**mesh);
-  float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
-                          glm::length(Vec3(model[2]))});
+  float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
   if (w.cam && !w.frustum.Sees(centre, entry.radius * scale)) {
     ++w.stats.culled;
     return;

@@ -59,10 +59,10 @@ class MeshTable {
 struct DrawListStorage {
   MeshTable meshes;
   std::vector<MeshItem> opaqueInWorldOrder, transparentInWorldOrder, transparentNext;
-  std::vector<uint32_t> groupCount;       // opaque items per group, then each group's next slot
-  std::vector<float> groupFarthest;       // transparent groups
-  std::vector<uint8_t> taken;             // transparent items already placed this frame
-  uint32_t batchedOpaqueGroup = 0;        // this frame's group of batched opaque items
+  std::vector<uint32_t> groupCount;  // opaque items per group, then each group's next slot
+  std::vector<float> groupFarthest;  // transparent groups
+  std::vector<uint8_t> taken;        // transparent items already placed this frame
+  uint32_t batchedOpaqueGroup = 0;   // this frame's group of batched opaque items
 };
 
 // One draw call over consecutive items of a list. Instanced: items sharing a mesh and a
@@ -70,7 +70,7 @@ struct DrawListStorage {
 // one stream, so a hundred shards of different shapes cost one call; a run holds at most
 // kMaxRunVertices so the stream stays a bounded size.
 struct MeshRun {
-  uint32_t first = 0, count = 0;  // items
+  uint32_t first = 0, count = 0;       // items
   uint32_t vertices = 0, indices = 0;  // merged: the run's totals; instanced: zero
   bool merged = false;
   static constexpr uint32_t kMaxRunVertices = 1u << 15;
@@ -140,7 +140,7 @@ struct UiItem {
 // A run of consecutive items drawn by one instanced call: they share a texture (all UI items
 // blend the same way). Runs keep the draw order, so a later item still covers an earlier one.
 struct UiBatch {
-  uint32_t first = 0, count = 0;  // items
+  uint32_t first = 0, count = 0;                      // items
   const std::shared_ptr<Picture>* texture = nullptr;  // a picture of its own; null: the UI atlas
 };
 

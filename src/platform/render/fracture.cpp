@@ -176,7 +176,8 @@ namespace {
 // impact and long towards the rim. A few tiny cells right at the impact are the splinters.
 std::vector<Vec2> WebSites(float w, float h, int pieces, SplitMix& rng, Vec2 impact) {
   auto inside = [&](Vec2 s) { return std::abs(s.x) < 0.495f * w && std::abs(s.y) < 0.495f * h; };
-  const float reach = std::sqrt(std::pow(w * 0.5f + std::abs(impact.x), 2.f) + std::pow(h * 0.5f + std::abs(impact.y), 2.f));
+  const float reach =
+      std::sqrt(std::pow(w * 0.5f + std::abs(impact.x), 2.f) + std::pow(h * 0.5f + std::abs(impact.y), 2.f));
   const int spokes = std::clamp(pieces / 5, 5, 11);
   std::vector<float> spokeAngle(static_cast<size_t>(spokes));
   const float base = rng.Unit() * 6.2831853f;
@@ -199,7 +200,8 @@ std::vector<Vec2> WebSites(float w, float h, int pieces, SplitMix& rng, Vec2 imp
     for (int ring = 0; r0 < reach * 1.2f; ++ring) {
       float r1 = r0 * growth;
       for (int k = 0; k < spokes; ++k) {
-        float a0 = spokeAngle[size_t(k)], a1 = spokeAngle[size_t((k + 1) % spokes)] + (k + 1 == spokes ? 6.2831853f : 0.f);
+        float a0 = spokeAngle[size_t(k)],
+              a1 = spokeAngle[size_t((k + 1) % spokes)] + (k + 1 == spokes ? 6.2831853f : 0.f);
         // Every other ring is turned half a sector, so arcs do not line up into circles.
         float t = (ring % 2 ? 0.25f : 0.5f) + (local.Unit() - 0.5f) * 0.35f;
         float a = a0 + (a1 - a0) * t;
@@ -227,7 +229,8 @@ std::vector<Vec2> WebSites(float w, float h, int pieces, SplitMix& rng, Vec2 imp
     std::vector<Vec2> kept;
     kept.reserve(size_t(std::max(pieces, 1)));
     kept.push_back(best[0]);
-    for (size_t i = 0; i < order.size() && kept.size() < size_t(std::max(pieces, 1)); ++i) kept.push_back(best[order[i].second]);
+    for (size_t i = 0; i < order.size() && kept.size() < size_t(std::max(pieces, 1)); ++i)
+      kept.push_back(best[order[i].second]);
     best = std::move(kept);
   }
   for (size_t i = 0; i < best.size(); ++i) {
@@ -314,26 +317,31 @@ std::vector<ShardPiece> FractureBox(Vec3 size, int pieces, uint32_t seed, BoxBre
       const float t = 0.12f * std::min(hu, hv) + 0.01f;
       const float gap = 0.015f * hv;
       for (int b = 0; b < boards; ++b) {
-        float v0 = -hv + 2.f * hv * float(b) / float(boards) + gap, v1 = -hv + 2.f * hv * float(b + 1) / float(boards) - gap;
+        float v0 = -hv + 2.f * hv * float(b) / float(boards) + gap,
+              v1 = -hv + 2.f * hv * float(b + 1) / float(boards) - gap;
         float mid = 0.5f * (v0 + v1) + (rng.Unit() - 0.5f) * (v1 - v0) * 0.6f;
         float mid2 = 0.5f * (v0 + v1) + (rng.Unit() - 0.5f) * (v1 - v0) * 0.6f;
         float cutA = hu * (0.05f + 0.25f * rng.Unit()), cutB = hu * (0.05f + 0.25f * rng.Unit());
         float cutC = hu * (0.05f + 0.25f * rng.Unit()), cutD = hu * (0.05f + 0.25f * rng.Unit());
-        std::vector<Vec2> board = {{-hu + cutA, v0}, {hu - cutB, v0}, {hu, mid}, {hu - cutC, v1}, {-hu + cutD, v1}, {-hu, mid2}};
+        std::vector<Vec2> board = {{-hu + cutA, v0}, {hu - cutB, v0},  {hu, mid},
+                                   {hu - cutC, v1},  {-hu + cutD, v1}, {-hu, mid2}};
         out.push_back(WallPiece(board, t, u, v, normal, depth));
       }
     } else {
       // A metal panel torn in two along a slanted line, both halves a little short of the rim.
       const float t = 0.04f * std::min(hu, hv) + 0.005f;
       const float inset = 0.04f;
-      std::vector<Vec2> panel = {{-hu * (1 - inset), -hv * (1 - inset)}, {hu * (1 - inset), -hv * (1 - inset)},
-                                 {hu * (1 - inset), hv * (1 - inset)}, {-hu * (1 - inset), hv * (1 - inset)}};
+      std::vector<Vec2> panel = {{-hu * (1 - inset), -hv * (1 - inset)},
+                                 {hu * (1 - inset), -hv * (1 - inset)},
+                                 {hu * (1 - inset), hv * (1 - inset)},
+                                 {-hu * (1 - inset), hv * (1 - inset)}};
       Vec2 through((rng.Unit() - 0.5f) * hu, (rng.Unit() - 0.5f) * hv);
       float ang = rng.Unit() * 3.1415927f;
       Vec2 n(std::cos(ang), std::sin(ang));
       for (float side : {1.f, -1.f}) {
         auto part = ClipPolygon(panel, through, n * side);
-        if (part.size() >= 3 && PolygonArea(part) > 1e-4f * hu * hv) out.push_back(WallPiece(part, t, u, v, normal, depth));
+        if (part.size() >= 3 && PolygonArea(part) > 1e-4f * hu * hv)
+          out.push_back(WallPiece(part, t, u, v, normal, depth));
       }
     }
   }
@@ -349,7 +357,8 @@ std::shared_ptr<const std::vector<ShardPiece>> FracturedBox(Vec3 size, int piece
 
 int PaneTapCell(Vec3 size, Vec2 point) {
   auto axis = [](float v, float extent) {
-    return std::clamp(int(std::floor((v / std::max(extent, 1e-6f) + 0.5f) * float(kPaneTapCells))), 0, kPaneTapCells - 1);
+    return std::clamp(int(std::floor((v / std::max(extent, 1e-6f) + 0.5f) * float(kPaneTapCells))), 0,
+                      kPaneTapCells - 1);
   };
   return axis(point.y, size.y) * kPaneTapCells + axis(point.x, size.x);
 }
@@ -369,7 +378,8 @@ std::shared_ptr<const std::vector<ShardPiece>> FracturedPane(Vec3 size, int piec
     std::snprintf(key, sizeof key, "%.4gx%.4gx%.4g-%d-%u-c%d", double(size.x), double(size.y), double(size.z), pieces,
                   unsigned(seed), tapCell);
   return CachedFracture(key, [&] {
-    return tapCell < 0 ? FracturePane(size, pieces, seed) : FracturePane(size, pieces, seed, PaneTapCellCenter(size, tapCell));
+    return tapCell < 0 ? FracturePane(size, pieces, seed)
+                       : FracturePane(size, pieces, seed, PaneTapCellCenter(size, tapCell));
   });
 }
 

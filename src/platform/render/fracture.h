@@ -15,13 +15,13 @@ namespace sr {
 // that its axes run along the smallest rectangle around its face: a box of `boxSize` at
 // `boxCenter` is then the tightest box collider the piece can have.
 struct ShardPiece {
-  std::shared_ptr<Mesh> mesh;  // in the piece's frame, flat-shaded
-  std::vector<Vec3> hull;      // convex hull points, same frame as the mesh
-  Vec3 center{0.f};            // the piece's centroid in the pane's frame
+  std::shared_ptr<Mesh> mesh;      // in the piece's frame, flat-shaded
+  std::vector<Vec3> hull;          // convex hull points, same frame as the mesh
+  Vec3 center{0.f};                // the piece's centroid in the pane's frame
   Quat rotation = QuatIdentity();  // the piece's frame in the pane's
-  Vec3 boxSize{0.f};           // the smallest box around the piece, in its frame
-  Vec3 boxCenter{0.f};         // that box's centre, in the piece's frame
-  float area = 0.f;            // of its face, square world units
+  Vec3 boxSize{0.f};               // the smallest box around the piece, in its frame
+  Vec3 boxCenter{0.f};             // that box's centre, in the piece's frame
+  float area = 0.f;                // of its face, square world units
 };
 
 // The pane lies in its local x-y plane: `size` is (width, height, thickness), centred on the
@@ -35,8 +35,8 @@ std::vector<ShardPiece> FracturePane(Vec3 size, int pieces, uint32_t seed);
 // Tap points are rounded to a grid of kPaneTapCells x kPaneTapCells cells over the face, so a
 // handful of fractures serve every tap on a kind of pane.
 constexpr int kPaneTapCells = 5;
-int PaneTapCell(Vec3 size, Vec2 point);        // the cell of a point on the face (clamped)
-Vec2 PaneTapCellCenter(Vec3 size, int cell);   // its centre, on the face
+int PaneTapCell(Vec3 size, Vec2 point);       // the cell of a point on the face (clamped)
+Vec2 PaneTapCellCenter(Vec3 size, int cell);  // its centre, on the face
 
 // As FracturePane, broken at the centre of `tapCell` (below 0: where the seed picks), made
 // once per distinct (size, pieces, seed, tap cell) and kept in the AssetStore (type

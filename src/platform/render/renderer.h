@@ -12,12 +12,12 @@ namespace sr {
 class World;
 
 struct RenderStats {
-  int drawCalls = 0;        // glDraw* calls of the last frame (3D, effects and UI)
-  int meshInstances = 0;    // mesh renderers drawn
-  int culled = 0;           // mesh renderers outside the view
+  int drawCalls = 0;      // glDraw* calls of the last frame (3D, effects and UI)
+  int meshInstances = 0;  // mesh renderers drawn
+  int culled = 0;         // mesh renderers outside the view
   int particles = 0;
   int uiElements = 0;
-  int uiDrawCalls = 0;      // of drawCalls, those of the UI and the overlays
+  int uiDrawCalls = 0;  // of drawCalls, those of the UI and the overlays
   int triangles = 0;
 };
 

@@ -11,15 +11,15 @@ namespace sr {
 
 struct WindowEvent {
   enum class Type {
-    Tap,          // mouse click or touch; point is normalised (0..1, y down)
-    Back,         // Escape / Android back pressed
-    BackUp,       // ... and let go
-    Quit,         // window closed
-    Resized,      // size is the new drawable size in pixels
-    Suspend,      // minimised or focus lost: stop stepping and mute
-    Resume,       // shown again with focus
-    Swipe,        // a horizontal drag let go: point where it began, travel to where it ended
-    Exposed,      // part of the window must be drawn again (another window moved off it)
+    Tap,      // mouse click or touch; point is normalised (0..1, y down)
+    Back,     // Escape / Android back pressed
+    BackUp,   // ... and let go
+    Quit,     // window closed
+    Resized,  // size is the new drawable size in pixels
+    Suspend,  // minimised or focus lost: stop stepping and mute
+    Resume,   // shown again with focus
+    Swipe,    // a horizontal drag let go: point where it began, travel to where it ended
+    Exposed,  // part of the window must be drawn again (another window moved off it)
   };
   Type type = Type::Quit;
   Vec2 point{0.f};
@@ -42,7 +42,7 @@ struct WindowOptions {
   int iconSide = 0;
   // No display to open on: a window that would be shown fails at once with a message rather
   // than open on SDL's offscreen driver. Hidden windows (screenshots, tests) always open.
-  bool hidden = false;             // screenshots and tests: never shown
+  bool hidden = false;  // screenshots and tests: never shown
   bool resizable = true;
   bool vsync = true;
   // Called on the opening thread once the GL driver is loaded, before the window and its
@@ -88,7 +88,6 @@ class Window {
 bool IsSwipe(Vec2 travel, Vec2 windowPoints);
 
 // Writes tightly packed RGBA rows, top row first. False with error on failure.
-bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
-             std::string& error);
+bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string& error);
 
 }  // namespace sr

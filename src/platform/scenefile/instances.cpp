@@ -19,7 +19,8 @@ void Builder::AddInstance(Group& g, const json& entry, const Scope& scope, int d
   bool ok = true;
   for (auto& [k, v] : entry.items())
     if (!kKeys.count(k)) {
-      Problem(label, "unknown key " + Quote(k) + " (an instance sets only id, name, parent, active, position, rotation, scale and overrides)");
+      Problem(label, "unknown key " + Quote(k) +
+                         " (an instance sets only id, name, parent, active, position, rotation, scale and overrides)");
       ok = false;
     }
   const json& tv = entry["template"];
@@ -30,7 +31,8 @@ void Builder::AddInstance(Group& g, const json& entry, const Scope& scope, int d
   std::string name = tv.get<std::string>();
   auto it = scope.home->byName.find(name);
   if (it == scope.home->byName.end()) {
-    Problem(label + ": template", "no template " + Quote(name) + (uses_.empty() ? " in this file" : " in this file or the pieces it uses"));
+    Problem(label + ": template",
+            "no template " + Quote(name) + (uses_.empty() ? " in this file" : " in this file or the pieces it uses"));
     return;
   }
   if (!g.templateId.empty() && scope.home == table_.get()) templateLinks_[g.templateId].insert(name);
@@ -49,13 +51,15 @@ void Builder::AddInstance(Group& g, const json& entry, const Scope& scope, int d
     } else {
       for (auto& [oid, comps] : ov.items()) {
         if (!comps.is_object()) {
-          Problem(label + ": overrides: " + BareName(oid), "expected {\"Kind\": {\"Field\": value}}, got " + Describe(comps));
+          Problem(label + ": overrides: " + BareName(oid),
+                  "expected {\"Kind\": {\"Field\": value}}, got " + Describe(comps));
           ok = false;
           continue;
         }
         for (auto& [kind, fields] : comps.items())
           if (!fields.is_object()) {
-            Problem(label + ": overrides: " + BareName(oid) + ": " + BareName(kind), "expected {\"Field\": value}, got " + Describe(fields));
+            Problem(label + ": overrides: " + BareName(oid) + ": " + BareName(kind),
+                    "expected {\"Field\": value}, got " + Describe(fields));
             ok = false;
           }
         overrides[oid] = &comps;
@@ -154,7 +158,7 @@ void Builder::FindTemplateCycles() {
   auto deepest = std::max_element(height.begin(), height.end(), [](auto& a, auto& b) { return a.second < b.second; });
   if (deepest != height.end() && deepest->second > kMaxTemplateDepth)
     Problem("template " + Quote(deepest->first), "templates name templates " + std::to_string(deepest->second) +
-                                                   " deep from here; at most " + std::to_string(kMaxTemplateDepth));
+                                                     " deep from here; at most " + std::to_string(kMaxTemplateDepth));
 }
 
 }  // namespace scenefile

@@ -48,7 +48,8 @@ std::shared_ptr<Piece> ReadPiece(const std::string& path, const std::vector<std:
   if (piece->doc.is_object())
     for (const char* k : {"objects", "settings", "clips"})
       if (piece->doc.contains(k))
-        piece->problems.push_back(BareName(path) + ": " + k + ": a shared piece holds templates (and the pieces it uses) only");
+        piece->problems.push_back(BareName(path) + ": " + k +
+                                  ": a shared piece holds templates (and the pieces it uses) only");
   Builder b(path, piece->problems);
   b.SetUsing(using_);
   if (!b.Run(piece->doc)) b.MarkFailed();
@@ -60,7 +61,8 @@ std::shared_ptr<Piece> ReadPiece(const std::string& path, const std::vector<std:
 }
 }  // namespace
 
-std::shared_ptr<const Piece> GetPiece(const std::string& path, const std::string& key, const std::vector<std::string>& using_) {
+std::shared_ptr<const Piece> GetPiece(const std::string& path, const std::string& key,
+                                      const std::vector<std::string>& using_) {
   {
     std::lock_guard<std::mutex> lock(PieceLock());
     auto it = PieceCache().find(key);
@@ -71,10 +73,8 @@ std::shared_ptr<const Piece> GetPiece(const std::string& path, const std::string
   // A refused piece is read again next time: its refusal may come from the way it was reached
   // (a ring, the depth).
   std::lock_guard<std::mutex> lock(PieceLock());
-  if (piece->problems.empty())
-    PieceCache()[key] = piece;
-  else
-    PieceCache().erase(key);
+  if (piece->problems.empty()) PieceCache()[key] = piece;
+  else PieceCache().erase(key);
   return piece;
 }
 
@@ -126,7 +126,8 @@ void Builder::ReadUses(const json& uses) {
       auto [at, added] = table_->byName.emplace(id, e);
       // The same piece reached along two paths brings the same template twice.
       if (!added && at->second.built != e.built)
-        Problem(where, "template " + Quote(id) + " comes from " + BareName(at->second.file) + " and " + BareName(e.file));
+        Problem(where,
+                "template " + Quote(id) + " comes from " + BareName(at->second.file) + " and " + BareName(e.file));
     }
   }
 }

@@ -19,7 +19,8 @@ bool Builder::Run(const json& doc) {
   static const std::set<std::string> kTop = {"name", "settings", "objects", "templates", "clips", "uses"};
   for (auto& [k, v] : doc.items())
     if (!kTop.count(k)) Problem("", "unknown top-level key " + Quote(k));
-  if (doc.contains("name") && !doc["name"].is_string()) Problem("name", "expected string, got " + Describe(doc["name"]));
+  if (doc.contains("name") && !doc["name"].is_string())
+    Problem("name", "expected string, got " + Describe(doc["name"]));
   if (doc.contains("settings")) ReadSettings(doc["settings"]);
   if (doc.contains("clips")) ReadClips(doc["clips"]);
   if (doc.contains("uses")) ReadUses(doc["uses"]);
@@ -82,10 +83,8 @@ bool Builder::Run(const json& doc) {
   {
     auto g = std::make_unique<Group>();
     if (doc.contains("objects")) {
-      if (doc["objects"].is_array())
-        BuildGroup(*g, doc["objects"]);
-      else
-        Problem("objects", "expected a list of objects, got " + Describe(doc["objects"]));
+      if (doc["objects"].is_array()) BuildGroup(*g, doc["objects"]);
+      else Problem("objects", "expected a list of objects, got " + Describe(doc["objects"]));
     }
     scene_ = g.get();
     groups_.push_back(std::move(g));
@@ -126,14 +125,11 @@ void Builder::ReadSettings(const json& s) {
       auto f = AsFloat(v);
       if (!f || !(*f > 0.f) || *f > 1.f)
         Problem(where, "expected seconds per physics step (0 < value <= 1), got " + Describe(v));
-      else
-        settings_.fixedDeltaTime = f;
+      else settings_.fixedDeltaTime = f;
     } else if (k == "gravity") {
       auto g = AsVec3(v);
-      if (!g)
-        Problem(where, "expected vector [x, y, z], got " + Describe(v));
-      else
-        settings_.gravity = g;
+      if (!g) Problem(where, "expected vector [x, y, z], got " + Describe(v));
+      else settings_.gravity = g;
     } else if (k == "layerCollisions") {
       if (!v.is_array()) {
         Problem(where, "expected a list of [layerA, layerB, collide], got " + Describe(v));
@@ -178,10 +174,8 @@ void Builder::ReadClips(const json& clips) {
       Problem("clip #" + std::to_string(i), "an inline clip needs a string \"id\"");
     } else {
       std::string id = c["id"].get<std::string>();
-      if (clips_.count(id))
-        Problem("clip " + Quote(id), "duplicate clip id");
-      else
-        clips_[id] = &c;
+      if (clips_.count(id)) Problem("clip " + Quote(id), "duplicate clip id");
+      else clips_[id] = &c;
     }
     ++i;
   }
@@ -219,7 +213,8 @@ void Builder::AddObjects(Group& g, const json& objects, const Scope& scope) {
     auto where = [&, at = index] {
       std::string w = g.prefix.empty() ? "object #" + std::to_string(at)
                                        : "template " + Quote(g.templateId) + ": object #" + std::to_string(at);
-      if (!scope.prefix.empty()) w = "object " + Quote(g.prefix + scope.prefix.substr(0, scope.prefix.size() - 1)) + ": " + w;
+      if (!scope.prefix.empty())
+        w = "object " + Quote(g.prefix + scope.prefix.substr(0, scope.prefix.size() - 1)) + ": " + w;
       return w;
     };
     ++index;
@@ -269,21 +264,21 @@ void Builder::ReadObjectKeys(Group& g, size_t oi) {
   Obj& o = g.objs[oi];
   const json& j = *o.j;
   std::string where = ObjWhere(o.label);
-  static const std::set<std::string> kKeys = {"id",       "name",     "tag",   "layer",     "active", "parent",
-                                              "keep",     "position", "rotation", "scale", "components"};
+  static const std::set<std::string> kKeys = {"id",   "name",     "tag",      "layer", "active",    "parent",
+                                              "keep", "position", "rotation", "scale", "components"};
   for (auto& [k, v] : j.items()) {
     if (!kKeys.count(k)) {
       Problem(where, "unknown key " + Quote(k));
       continue;
     }
     if (k == "name" || k == "tag" || k == "parent") {
-      if (!v.is_string() && !(k == "parent" && v.is_null())) Problem(where + ": " + k, "expected string, got " + Describe(v));
+      if (!v.is_string() && !(k == "parent" && v.is_null()))
+        Problem(where + ": " + k, "expected string, got " + Describe(v));
     } else if (k == "layer") {
       auto l = AsInt(v);
       if (!l || *l < 0 || *l > kMaxLayer)
         Problem(where + ": layer", "expected int 0.." + std::to_string(kMaxLayer) + ", got " + Describe(v));
-      else
-        o.obj->SetLayer(*l);
+      else o.obj->SetLayer(*l);
     } else if (k == "active" || k == "keep") {
       if (!v.is_boolean()) Problem(where + ": " + k, "expected bool, got " + Describe(v));
     } else if (k == "position" || k == "rotation" || k == "scale") {
@@ -304,7 +299,8 @@ void Builder::LinkParents(Group& g) {
     std::string p = j["parent"].get<std::string>();
     auto it = g.byId.find(o.parentPrefix + p);
     if (it == g.byId.end()) {
-      Problem(ObjWhere(o.label) + ": parent", "no object " + Quote(p) + (g.prefix.empty() ? " in this file" : " in this template"));
+      Problem(ObjWhere(o.label) + ": parent",
+              "no object " + Quote(p) + (g.prefix.empty() ? " in this file" : " in this template"));
       continue;
     }
     o.parent = static_cast<int>(it->second);
@@ -415,10 +411,8 @@ void Builder::BuildComponents(Group& g, size_t oi) {
     for (auto& [k, vs] : values) {
       const json& v = *vs.first;
       if (k == "enabled") {
-        if (!v.is_boolean())
-          Problem(where + ": " + type + ": enabled", "expected bool, got " + Describe(v));
-        else
-          if (!v.get<bool>()) c->SetEnabled(false);
+        if (!v.is_boolean()) Problem(where + ": " + type + ": enabled", "expected bool, got " + Describe(v));
+        else if (!v.get<bool>()) c->SetEnabled(false);
         continue;
       }
       const FieldInfo* f = kind->Find(k);
@@ -436,7 +430,8 @@ void Builder::BuildComponents(Group& g, size_t oi) {
   }
   for (auto& ov : o.overrides)
     for (auto& [kind, _] : ov.components->items())
-      if (!seenKinds.count(kind)) Problem(where + ": " + BareName(kind), "overridden, but the object has no " + BareName(kind) + " component");
+      if (!seenKinds.count(kind))
+        Problem(where + ": " + BareName(kind), "overridden, but the object has no " + BareName(kind) + " component");
 }
 
 void Builder::SetAsset(Group& g, const Scope& scope, const FieldInfo& f, void* elem, const std::string& name,
@@ -447,7 +442,8 @@ void Builder::SetAsset(Group& g, const Scope& scope, const FieldInfo& f, void* e
     if (f.refKind == "template") {
       auto it = scope.home->byName.find(id);
       if (it == scope.home->byName.end()) {
-        Problem(where, "no template " + Quote(name) + (uses_.empty() ? " in this file" : " in this file or the pieces it uses"));
+        Problem(where, "no template " + Quote(name) +
+                           (uses_.empty() ? " in this file" : " in this file or the pieces it uses"));
         return;
       }
       if (!g.templateId.empty() && scope.home == table_.get()) templateLinks_[g.templateId].insert(id);
@@ -505,8 +501,9 @@ void Builder::ResolveRefs() {
     Group& g = *p.group;
     auto it = g.byId.find(p.prefix + p.id);
     if (it == g.byId.end()) {
-      std::string in = !p.prefix.empty() ? " inside instance " + Quote(p.prefix.substr(0, p.prefix.size() - 1))
-                       : g.prefix.empty() ? " in this file" : " in this template";
+      std::string in = !p.prefix.empty()  ? " inside instance " + Quote(p.prefix.substr(0, p.prefix.size() - 1))
+                       : g.prefix.empty() ? " in this file"
+                                          : " in this template";
       Problem(p.path, "no object " + Quote(p.id) + in);
       continue;
     }

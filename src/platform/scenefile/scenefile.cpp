@@ -98,7 +98,8 @@ bool LooksLikeSceneFile(const std::string& path) {
 bool IsValidSceneName(const std::string& name) {
   if (name.empty() || name.size() > 128) return false;
   for (char ch : name) {
-    bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
+    bool ok =
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
     if (!ok) return false;
   }
   return true;
@@ -145,8 +146,8 @@ struct StagedScene {
 // it, or a piece it uses, changes on disk.
 struct CheckedScenes {
   std::map<std::string, Stamps> passed;  // the file's path -> its stamps and its pieces'
-  bool keepStaged = false;                // only where a loader shares the record
-  std::unique_ptr<StagedScene> staged;    // the last scene checked, built
+  bool keepStaged = false;               // only where a loader shares the record
+  std::unique_ptr<StagedScene> staged;   // the last scene checked, built
 };
 
 bool PassedAsItIs(const CheckedScenes& checked, const std::string& path) {

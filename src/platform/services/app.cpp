@@ -57,8 +57,9 @@ void ReapWhenDone(pid_t pid) {
   {
     std::lock_guard<std::mutex> lock(PendingLock());
     auto& pending = Pending();
-    pending.erase(std::remove_if(pending.begin(), pending.end(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }),
-                  pending.end());
+    pending.erase(
+        std::remove_if(pending.begin(), pending.end(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }),
+        pending.end());
   }
   try {
     std::thread([pid] {

@@ -27,10 +27,8 @@ std::string MemoryPrefs::GetString(const std::string& key, const std::string& de
 namespace sr {
 bool MemoryPrefs::Commit(const PrefsBatch& batch) {
   for (const auto& op : batch.ops()) {
-    if (op.erase)
-      values_.erase(op.key);
-    else
-      values_[op.key] = op.value;
+    if (op.erase) values_.erase(op.key);
+    else values_[op.key] = op.value;
   }
   return true;
 }

@@ -82,10 +82,8 @@ void Escape(const std::string& s, bool quoted, std::string& out) {
 std::string QuoteName(const std::string& s) {
   std::string out = "\"";
   // Most names need no escape: copied whole.
-  if (!NeedsEscape(s, true))
-    out += s;
-  else
-    Escape(s, true, out);
+  if (!NeedsEscape(s, true)) out += s;
+  else Escape(s, true, out);
   return out + "\"";
 }
 

@@ -91,8 +91,9 @@ void Button::Describe(Fields<Button>& f) {
           if (op->second.argument == ArgType::None)
             p.push_back("argument: operation " + QuoteName(b.operation) + " takes no argument");
           else
-            p.push_back("argument: operation " + QuoteName(b.operation) + " needs an argument of type " + ArgTypeName(op->second.argument) +
-                        ", given " + (given == ArgType::None ? "none" : ArgTypeName(given)));
+            p.push_back("argument: operation " + QuoteName(b.operation) + " needs an argument of type " +
+                        ArgTypeName(op->second.argument) + ", given " +
+                        (given == ArgType::None ? "none" : ArgTypeName(given)));
           return;
         }
         p.push_back("operation: object " + QuoteName(t->name()) + " has no " +
@@ -130,7 +131,9 @@ struct Layout {
   float textScale = 1.f;  // portrait scales on the way down: texts grow with their rects
 };
 
-Layout CanvasLayout(Vec2 canvasSize) { return Layout{Vec2(0.f), canvasSize, Affine{}, canvasSize.x < canvasSize.y, 1.f}; }
+Layout CanvasLayout(Vec2 canvasSize) {
+  return Layout{Vec2(0.f), canvasSize, Affine{}, canvasSize.x < canvasSize.y, 1.f};
+}
 
 // The rect placed inside its parent's layout.
 Layout Place(const Layout& parent, const RectTransform& rt) {

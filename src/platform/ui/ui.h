@@ -66,7 +66,7 @@ class Canvas : public Component {
  public:
   static const char* KindName() { return "Canvas"; }
   static void Describe(Fields<Canvas>& f);
-  int sortOrder = 0;               // higher draws on top
+  int sortOrder = 0;                       // higher draws on top
   Vec3 referenceSize{1280.f, 720.f, 0.f};  // layout units the rects are written in
 
  protected:
@@ -124,8 +124,8 @@ class Text : public Component {
   static void Describe(Fields<Text>& f);
   std::string text;
   Color color{1.f, 1.f, 1.f, 1.f};
-  int fontSize = 32;          // canvas units; DejaVu Sans; '\n' breaks lines
-  int alignment = 1;          // 0 left, 1 centre, 2 right
+  int fontSize = 32;  // canvas units; DejaVu Sans; '\n' breaks lines
+  int alignment = 1;  // 0 left, 1 centre, 2 right
   bool raycastTarget = false;
 };
 
@@ -136,8 +136,8 @@ class Button : public Component {
   static const char* KindName() { return "Button"; }
   static void Describe(Fields<Button>& f);
   Ref<GameObject> target;
-  std::string component;  // kind name on target
-  std::string operation;  // registered operation of that kind
+  std::string component;       // kind name on target
+  std::string operation;       // registered operation of that kind
   OperationArgument argument;  // passed to an operation that takes one (int, bool or string)
   bool onDown = false;
   bool interactable = true;

@@ -55,7 +55,7 @@ TEST_F(AdScreenTest, TheScreenPausesTheWorldAndTakesEveryTap) {
   ASSERT_NE(t, 0u);
   EXPECT_TRUE(world.paused());
   EXPECT_EQ(world.pauseReasons(), std::vector<std::string>{"ad"});
-  world.TapScreen(Vec2(0.5f, 0.5f));  // on the picture: a click
+  world.TapScreen(Vec2(0.5f, 0.5f));   // on the picture: a click
   world.TapScreen(Vec2(0.05f, 0.5f));  // beside everything
   world.PressBack();                   // the close button is not alive yet
   Run(0.1f);
@@ -67,8 +67,8 @@ TEST_F(AdScreenTest, TheScreenPausesTheWorldAndTakesEveryTap) {
   EXPECT_EQ(Of(T::Clicked)[0].event.ticket, t);
   // A tap on the live close button closes it; the world runs again and hears the next tap.
   Vec4 close = ScreenRect(AdScreen::CloseRect(), world.input().screenSize);
-  world.TapScreen(Vec2((close.x + close.z / 2) / world.input().screenSize.x,
-                       (close.y + close.w / 2) / world.input().screenSize.y));
+  world.TapScreen(
+      Vec2((close.x + close.z / 2) / world.input().screenSize.x, (close.y + close.w / 2) / world.input().screenSize.y));
   Run(0.1f);
   EXPECT_FALSE(ads.screen->up());
   EXPECT_FALSE(world.paused());
@@ -108,7 +108,7 @@ TEST_F(AdScreenTest, TheCloseButtonComesAliveAfterItsDelay) {
 
 struct EndingCase {
   const char* name;
-  float watch;       // s before the press, if any
+  float watch;        // s before the press, if any
   const char* press;  // "" watches to the end
   bool pressed;
   CloseReason reason;

@@ -52,12 +52,13 @@ TEST_P(UnfilledLoad, ReportsAWeightedFailure) {
   EXPECT_EQ(Net("Facebook").State("p0"), SlotState::Failed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, UnfilledLoad,
-                         ::testing::Values(FailureCase{"NoListUsesNoFill", {}, 3},
-                                           FailureCase{"AllWeightsZeroUseNoFill", {{{7, "a"}, 0.f}}, 3},
-                                           FailureCase{"ZeroWeightIsNeverPicked", {{{7, "a"}, 0.f}, {{8, "b"}, 2.f}}, 8},
-                                           FailureCase{"LastOfSeveral", {{{5, "a"}, 0.f}, {{6, "b"}, 0.f}, {{11, "c"}, 1.f}}, 11}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Failures, UnfilledLoad,
+    ::testing::Values(FailureCase{"NoListUsesNoFill", {}, 3},
+                      FailureCase{"AllWeightsZeroUseNoFill", {{{7, "a"}, 0.f}}, 3},
+                      FailureCase{"ZeroWeightIsNeverPicked", {{{7, "a"}, 0.f}, {{8, "b"}, 2.f}}, 8},
+                      FailureCase{"LastOfSeveral", {{{5, "a"}, 0.f}, {{6, "b"}, 0.f}, {{11, "c"}, 1.f}}, 11}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdsTest, FailureWeightsShareOutTheFailures) {
   auto s = Plain();

@@ -39,8 +39,8 @@ TEST(ScriptedNetwork, RecordsCallsAndAnswersFromTheScript) {
   EXPECT_EQ(seen[2].ticket, t);
   EXPECT_EQ(net->State("video"), SlotState::Idle);
 
-  std::vector<std::string> ops = {"Initialise", "SetConsent", "Load video", "State video", "Show video",
-                                  "Show video", "State video", "State video"};
+  std::vector<std::string> ops = {"Initialise", "SetConsent", "Load video",  "State video",
+                                  "Show video", "Show video", "State video", "State video"};
   EXPECT_EQ(net->Ops(), ops);
   EXPECT_EQ(net->Count("Show"), 2u);
   EXPECT_EQ(net->Count("Load", "other"), 0u);

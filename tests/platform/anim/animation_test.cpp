@@ -130,8 +130,8 @@ TEST_F(AnimationTest, UpdateModeChoosesStepsOrFramesAndAutoFollowsColliders) {
     bool onSteps;
   };
   const Case cases[] = {
-      {"auto", "", false},           {"auto", "door", true},          {"auto", "Arm", true},
-      {"normal", "door", false},     {"animatePhysics", "", true},
+      {"auto", "", false},       {"auto", "door", true},       {"auto", "Arm", true},
+      {"normal", "door", false}, {"animatePhysics", "", true},
   };
   for (const Case& c : cases) {
     World w;
@@ -204,8 +204,8 @@ TEST(AnimTrackTest, SamplesLinearlyAndHoldsOutside) {
   struct Case {
     float time, value;
   };
-  for (Case c : {Case{-1.f, 0.f}, Case{0.f, 0.f}, Case{0.25f, 2.5f}, Case{1.f, 10.f}, Case{2.f, 0.f},
-                 Case{2.5f, -5.f}, Case{3.f, -10.f}, Case{9.f, -10.f}})
+  for (Case c : {Case{-1.f, 0.f}, Case{0.f, 0.f}, Case{0.25f, 2.5f}, Case{1.f, 10.f}, Case{2.f, 0.f}, Case{2.5f, -5.f},
+                 Case{3.f, -10.f}, Case{9.f, -10.f}})
     EXPECT_NEAR(t.Sample(c.time).x, c.value, 1e-5f) << c.time;
 }
 
@@ -217,7 +217,8 @@ TEST(AnimClipFileTest, RefusesBadClipsNamingTheTrackAndKey) {
   const Case cases[] = {
       {"[1, 2]", "a clip must be a JSON object"},
       {"{\"tracks\": [], \"speed\": 2}", "unknown field \"speed\""},
-      {"{\"tracks\": [{\"property\": \"wobble\", \"keys\": [[0, 1]]}]}", "tracks[0]: property: unknown property \"wobble\""},
+      {"{\"tracks\": [{\"property\": \"wobble\", \"keys\": [[0, 1]]}]}",
+       "tracks[0]: property: unknown property \"wobble\""},
       {"{\"tracks\": [{\"property\": \"color\", \"keys\": [[0, 1, 1, 1]]}]}",
        "tracks[0] (\"color\"): keys[0]: expected 5 numbers [time, r, g, b, a]"},
       {"{\"tracks\": [{\"property\": \"fill\", \"keys\": [[0, 1], [0.5, 0], [0.5, 1]]}]}",
@@ -229,7 +230,9 @@ TEST(AnimClipFileTest, RefusesBadClipsNamingTheTrackAndKey) {
       // Past a float, past a double, nested past the stack.
       {"{\"tracks\": [{\"property\": \"fill\", \"keys\": [[0, 1e300]]}]}", "keys[0]: 1e+300 is beyond -1e6..1e6"},
       {"{\"tracks\": [{\"property\": \"fill\", \"keys\": [[0, 1e999]]}]}", "number overflow parsing '1e999'"},
-      {"{\"x\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+      {"{\"x\": "
+       "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"
+       "]]]]]]]]]]]]]]]]]]]]]]]]}",
        "nested deeper than 64"},
   };
   for (const Case& c : cases) {

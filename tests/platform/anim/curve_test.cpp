@@ -54,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The segment is chosen by time.
         CurveCase{"three_second_segment", kThree, 2.f, 0.f}, CurveCase{"three_at_key", kThree, 1.f, 1.f},
         // Out tangent of key 0 (1) and in tangent of key 1 (-1): h10 - h11 at s = 0.5 -> 0.125 + 0.125
-        CurveCase{"asymmetric_middle", kAsymmetric, 0.5f, 0.25f},
-        CurveCase{"unsorted_middle", kUnsorted, 0.5f, 0.5f},
+        CurveCase{"asymmetric_middle", kAsymmetric, 0.5f, 0.25f}, CurveCase{"unsorted_middle", kUnsorted, 0.5f, 0.5f},
         // Held outside the keys.
         CurveCase{"before_first", kWide, -5.f, 0.f}, CurveCase{"after_last", kWide, 10.f, 4.f},
         CurveCase{"single_key", {{0.5f, 3.f, 9.f, 9.f}}, 0.f, 3.f}, CurveCase{"no_keys", {}, 1.f, 0.f}),

@@ -191,8 +191,7 @@ TEST_P(GainTest, GainFollowsPlayerAndListenerVolume) {
 
 INSTANTIATE_TEST_SUITE_P(Volumes, GainTest,
                          ::testing::Values(GainCase{1.f, 1.f, "full"}, GainCase{0.5f, 1.f, "half_player"},
-                                           GainCase{0.25f, 1.f, "quarter_player"},
-                                           GainCase{1.f, 0.5f, "half_listener"},
+                                           GainCase{0.25f, 1.f, "quarter_player"}, GainCase{1.f, 0.5f, "half_listener"},
                                            GainCase{0.5f, 0.5f, "both_half"}, GainCase{0.f, 1.f, "muted"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -512,7 +511,8 @@ TEST(WavTest, TheGeneratedSoundsLoadThroughTheAssetStore) {
   for (const char* name : {"glass_1.wav", "glass_float_1.wav", "hit.wav", "click.wav", "music_calm.ogg",
                            "music_tense.ogg", "music_course_12.ogg"}) {
     std::string err;
-    auto clip = std::dynamic_pointer_cast<AudioClip>(AssetStore::Get().Load("sound", std::string("sounds/") + name, err));
+    auto clip =
+        std::dynamic_pointer_cast<AudioClip>(AssetStore::Get().Load("sound", std::string("sounds/") + name, err));
     ASSERT_TRUE(clip) << err;
     EXPECT_EQ(clip->sampleRate, 44100);
     EXPECT_GT(clip->length(), 0.05f) << name;
@@ -526,9 +526,9 @@ std::string SoundMaster(const std::string& name) {
 
 // The generator's contract: 16-bit mono 44.1 kHz files, and music that loops without a click.
 TEST(WavTest, GeneratedSoundsAreSixteenBitMonoAndMusicLoopsSeamlessly) {
-  const char* names[] = {"glass_1", "glass_2", "glass_3", "glass_4", "glass_float_1", "glass_float_2",
-                         "glass_float_3", "hit", "click", "game_over", "pickup", "jingle_win", "jingle_lose",
-                         "box_break", "whoosh", "rope", "music_calm", "music_tense"};
+  const char* names[] = {"glass_1",       "glass_2",   "glass_3", "glass_4",   "glass_float_1", "glass_float_2",
+                         "glass_float_3", "hit",       "click",   "game_over", "pickup",        "jingle_win",
+                         "jingle_lose",   "box_break", "whoosh",  "rope",      "music_calm",    "music_tense"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     std::string path = SoundMaster(name);
@@ -537,8 +537,8 @@ TEST(WavTest, GeneratedSoundsAreSixteenBitMonoAndMusicLoopsSeamlessly) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GE(bytes.size(), 44u);
     auto u16 = [&](size_t at) { return int(bytes[at] | bytes[at + 1] << 8); };
-    EXPECT_EQ(u16(20), 1);   // PCM
-    EXPECT_EQ(u16(22), 1);   // mono
+    EXPECT_EQ(u16(20), 1);  // PCM
+    EXPECT_EQ(u16(22), 1);  // mono
     EXPECT_EQ(u16(24) | u16(26) << 16, 44100);
     EXPECT_EQ(u16(34), 16);  // bits
     std::string err;
@@ -573,7 +573,8 @@ class WavFileTest : public ::testing::Test {
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
   std::filesystem::path dir;
@@ -735,8 +736,10 @@ TEST_F(LoopbackTest, AClipLoadedFromAFileIsDecodedWhenItFirstPlays) {
   for (size_t i = 0; i < frames.size(); ++i) frames[i] = 0.5 * std::sin(2 * kPi * 440.0 * double(i) / kRate);
   auto bytes = WavBytes(1, 16, 1, frames);
   bytes[24] = uint8_t(kRate & 0xFF), bytes[25] = uint8_t(kRate >> 8);  // 44100 Hz, not the helper's 22050
-  std::string path = (std::filesystem::temp_directory_path() / ("sr_wav_play_" + std::to_string(getpid()) + ".wav")).string();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("sr_wav_play_" + std::to_string(getpid()) + ".wav")).string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   std::string err;
   auto clip = LoadWav(path, err);
   if (!clip) std::filesystem::remove(path);

@@ -65,18 +65,16 @@ TEST(CameraRay, ScreenRightIsPlusXAndScreenTopIsPlusY) {
     Vec3 sign;  // expected sign of each component of the direction (0: none)
   };
   const std::vector<Case> cases = {
-      {Vec2(0.5f, 0.5f), Vec3(0.f, 0.f, 1.f)},   {Vec2(0.9f, 0.5f), Vec3(1.f, 0.f, 1.f)},
-      {Vec2(0.1f, 0.5f), Vec3(-1.f, 0.f, 1.f)},  {Vec2(0.5f, 0.1f), Vec3(0.f, 1.f, 1.f)},
-      {Vec2(0.5f, 0.9f), Vec3(0.f, -1.f, 1.f)},  {Vec2(1.f, 0.f), Vec3(1.f, 1.f, 1.f)},
+      {Vec2(0.5f, 0.5f), Vec3(0.f, 0.f, 1.f)},  {Vec2(0.9f, 0.5f), Vec3(1.f, 0.f, 1.f)},
+      {Vec2(0.1f, 0.5f), Vec3(-1.f, 0.f, 1.f)}, {Vec2(0.5f, 0.1f), Vec3(0.f, 1.f, 1.f)},
+      {Vec2(0.5f, 0.9f), Vec3(0.f, -1.f, 1.f)}, {Vec2(1.f, 0.f), Vec3(1.f, 1.f, 1.f)},
   };
   for (const Case& c : cases) {
     Vec3 origin, dir;
     cam.ScreenRay(c.point, 16.f / 9.f, origin, dir);
     for (int k = 0; k < 3; ++k) {
-      if (c.sign[k] == 0.f)
-        EXPECT_NEAR(dir[k], 0.f, 1e-5f) << c.point.x << "," << c.point.y << " axis " << k;
-      else
-        EXPECT_GT(dir[k] * c.sign[k], 0.05f) << c.point.x << "," << c.point.y << " axis " << k;
+      if (c.sign[k] == 0.f) EXPECT_NEAR(dir[k], 0.f, 1e-5f) << c.point.x << "," << c.point.y << " axis " << k;
+      else EXPECT_GT(dir[k] * c.sign[k], 0.05f) << c.point.x << "," << c.point.y << " axis " << k;
     }
   }
 }

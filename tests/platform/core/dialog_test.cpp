@@ -25,7 +25,8 @@ struct Calls {
 };
 
 DialogContent ExitDialog(Calls& c) {
-  return {"Exit Game", "Do you really want to exit this game?",
+  return {"Exit Game",
+          "Do you really want to exit this game?",
           {{"Yes", [&c] { ++c.yes; }}, {"No", [&c] { ++c.no; }}},
           [&c] { ++c.dismissed; }};
 }
@@ -185,8 +186,7 @@ TEST_F(DialogTest, AnActionThatOpensTheNextDialogKeepsTheGamePausedInBetween) {
 
 TEST_F(DialogTest, AThrowingActionOrListenerIsLoggedAndTheDialogStillCloses) {
   LogCapture log;
-  DialogContent content{"Broken", "", {{"Go", [] { throw std::runtime_error("no network"); }}},
-                  [] { throw 7; }};
+  DialogContent content{"Broken", "", {{"Go", [] { throw std::runtime_error("no network"); }}}, [] { throw 7; }};
   world.dialogs().Show(world, content);
   TapPixel(Centre(world.dialogs().ButtonRects(screen())[0]));
   EXPECT_FALSE(world.dialogs().open());
@@ -358,7 +358,8 @@ TEST_P(DialogLayoutTest, ButtonsSitInsideThePanelWhereTheyAreDrawnAndTextFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DialogLayoutTest,
-                         ::testing::Values(ScreenCase{"W1280x720", {1280.f, 720.f}}, ScreenCase{"W800x600", {800.f, 600.f}},
+                         ::testing::Values(ScreenCase{"W1280x720", {1280.f, 720.f}},
+                                           ScreenCase{"W800x600", {800.f, 600.f}},
                                            ScreenCase{"PhoneUpright1170x2532", {1170.f, 2532.f}},
                                            ScreenCase{"Ultrawide2560x1080", {2560.f, 1080.f}}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -372,19 +373,20 @@ struct WrapCase {
 
 class WrapTextTest : public ::testing::TestWithParam<WrapCase> {};
 
-TEST_P(WrapTextTest, BreaksAtSpacesWithinTheWidth) { EXPECT_EQ(WrapText(GetParam().text, 20, GetParam().width), GetParam().wrapped); }
+TEST_P(WrapTextTest, BreaksAtSpacesWithinTheWidth) {
+  EXPECT_EQ(WrapText(GetParam().text, 20, GetParam().width), GetParam().wrapped);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrapTextTest,
-    ::testing::Values(WrapCase{"FitsOnOneLine", "Exit Game", 110.f, "Exit Game"},
-                      WrapCase{"BreaksAtTheLastSpaceThatFits", "Do you really want to exit", 110.f, "Do you\nreally\nwant to\nexit"},
-                      WrapCase{"KeepsItsOwnBreaksAndEmptyLines", "a b\n\nc", 110.f, "a b\n\nc"},
-                      WrapCase{"CutsAWordLongerThanALine", "abcdefghijklmnopqrstuvwxyz", 110.f, "abcdefghij\nklmnopqrst\nuvwxyz"},
-                      WrapCase{"CountsCodePointsNotBytes",
-                               "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85", 33.f,
-                               "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\n\xE2\x98\x85\xE2\x98\x85"},
-                      WrapCase{"ANarrowRectStillEnds", "ab", 1.f, "a\nb"},
-                      WrapCase{"Empty", "", 100.f, ""}),
+    ::testing::Values(
+        WrapCase{"FitsOnOneLine", "Exit Game", 110.f, "Exit Game"},
+        WrapCase{"BreaksAtTheLastSpaceThatFits", "Do you really want to exit", 110.f, "Do you\nreally\nwant to\nexit"},
+        WrapCase{"KeepsItsOwnBreaksAndEmptyLines", "a b\n\nc", 110.f, "a b\n\nc"},
+        WrapCase{"CutsAWordLongerThanALine", "abcdefghijklmnopqrstuvwxyz", 110.f, "abcdefghij\nklmnopqrst\nuvwxyz"},
+        WrapCase{"CountsCodePointsNotBytes", "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85", 33.f,
+                 "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\n\xE2\x98\x85\xE2\x98\x85"},
+        WrapCase{"ANarrowRectStillEnds", "ab", 1.f, "a\nb"}, WrapCase{"Empty", "", 100.f, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- rate box
@@ -459,8 +461,9 @@ TEST_P(RateBoxBadId, OpensNothingAndLogsOneWarning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, RateBoxBadId,
-                         ::testing::Values(BadId{"Empty", ""}, BadId{"Slash", "123/../../evil"}, BadId{"Query", "1?redirect=x"},
-                                           BadId{"Fragment", "1#x"}, BadId{"Space", "1 2"}, BadId{"At", "x@evil.example"},
+                         ::testing::Values(BadId{"Empty", ""}, BadId{"Slash", "123/../../evil"},
+                                           BadId{"Query", "1?redirect=x"}, BadId{"Fragment", "1#x"},
+                                           BadId{"Space", "1 2"}, BadId{"At", "x@evil.example"},
                                            BadId{"Percent", "%2F"}, BadId{"Colon", "javascript:1"},
                                            BadId{"NonAscii", "caf\xC3\xA9"}, BadId{"Newline", "1\n2"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -495,7 +498,8 @@ TEST_F(RateBoxTest, ABoxReplacedWhileShownGivesItsPauseBack) {
   world.SetRateBox(std::make_shared<RateBox>());
   EXPECT_FALSE(world.paused());
   EXPECT_FALSE(old->shown());
-  EXPECT_EQ(std::count(world.overlays().begin(), world.overlays().end(), old.get()), 0) << "the old box takes no more input";
+  EXPECT_EQ(std::count(world.overlays().begin(), world.overlays().end(), old.get()), 0)
+      << "the old box takes no more input";
   EXPECT_EQ(std::count(world.overlays().begin(), world.overlays().end(), world.rateBox()), 1);
 }
 

@@ -152,9 +152,8 @@ TEST_F(FrameContract, OneFrameRunsItsStagesInTheWrittenOrder) {
   world.Tap(a.gameObject());
 
   world.Frame(0.04f);  // two fixed steps
-  const Log_ expected = {"ticker",        "overlay",      "a:Start",       "a:OnTap",      "a:FixedUpdate",
-                         "physics",       "a:timer",      "a:FixedUpdate", "physics",      "a:timer",
-                         "a:Update",      "a:nextframe",  "a:LateUpdate",  "load"};
+  const Log_ expected = {"ticker",        "overlay", "a:Start", "a:OnTap",  "a:FixedUpdate", "physics",      "a:timer",
+                         "a:FixedUpdate", "physics", "a:timer", "a:Update", "a:nextframe",   "a:LateUpdate", "load"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(world.Find("victim"), nullptr);
   world.RemoveOverlay(&overlay);
@@ -294,10 +293,8 @@ TEST_F(FrameContract, TapsReachOnlyEnabledComponentsOfActiveObjects) {
     world.Frame(0.f);  // the enable and activation hooks settle
     log.clear();
     phys.picked = &first.gameObject();
-    if (c.byPoint)
-      world.TapScreen(Vec2(0.5f, 0.5f));
-    else
-      world.Tap(first.gameObject());
+    if (c.byPoint) world.TapScreen(Vec2(0.5f, 0.5f));
+    else world.Tap(first.gameObject());
     world.Frame(0.f);
     Log_ taps;
     for (const auto& line : log)

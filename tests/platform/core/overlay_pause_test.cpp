@@ -34,7 +34,8 @@ class Counter : public Component {
 // An overlay that records what reached it and takes it when told to.
 class Layer : public Overlay {
  public:
-  Layer(int layer, std::vector<std::string>& log, std::string name) : layer_(layer), log_(log), name_(std::move(name)) {}
+  Layer(int layer, std::vector<std::string>& log, std::string name)
+      : layer_(layer), log_(log), name_(std::move(name)) {}
   int layer() const override { return layer_; }
   bool visible() const override { return shown; }
   bool HandleTap(World&, Vec2, Vec2) override {

@@ -8,7 +8,7 @@ namespace {
 
 class Waiter : public Component {
  public:
-  std::vector<double> stamps;  // scaled time at each step
+  std::vector<double> stamps;        // scaled time at each step
   std::vector<uint64_t> stepStamps;  // physics steps run before each step
   int steps = 0;
   Routine Tick(float wait, int count) {

@@ -89,9 +89,9 @@ struct PhysicsTest : ::testing::Test {
 
 struct RigCase {
   const char* name;
-  float speed;         // units per step
-  bool rigIsTrigger;   // else a solid kinematic box entering trigger volumes
-  float gateDepth;     // thickness of each trigger along the path
+  float speed;        // units per step
+  bool rigIsTrigger;  // else a solid kinematic box entering trigger volumes
+  float gateDepth;    // thickness of each trigger along the path
 };
 
 class RigThroughGates : public PhysicsTest, public ::testing::WithParamInterface<RigCase> {};
@@ -221,16 +221,15 @@ TEST_P(RestingAgainstTrigger, EntersExactlyWhenItOverlaps) {
   EXPECT_EQ(probe.triggers.size(), c.overlaps ? 2u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Physics, RestingAgainstTrigger,
-    ::testing::Values(RestingCase{"BoxApart", Vec3(0.f, 0.f, 1.75f), false, false},
-                      RestingCase{"BoxInTheBoundingCorner", Vec3(1.15f, 0.f, 1.15f), false, false},
-                      RestingCase{"HullInTheBoundingCorner", Vec3(1.15f, 0.f, 1.15f), true, false},
-                      RestingCase{"BoxAcrossAFace", Vec3(0.f, 0.f, 1.45f), false, true},
-                      RestingCase{"HullAcrossTheTop", Vec3(0.3f, 1.02f, 0.f), true, true},
-                      RestingCase{"HullDeepInside", Vec3(0.2f, -0.3f, 0.1f), true, true},
-                      RestingCase{"BoxDeepInside", Vec3(0.f), false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Physics, RestingAgainstTrigger,
+                         ::testing::Values(RestingCase{"BoxApart", Vec3(0.f, 0.f, 1.75f), false, false},
+                                           RestingCase{"BoxInTheBoundingCorner", Vec3(1.15f, 0.f, 1.15f), false, false},
+                                           RestingCase{"HullInTheBoundingCorner", Vec3(1.15f, 0.f, 1.15f), true, false},
+                                           RestingCase{"BoxAcrossAFace", Vec3(0.f, 0.f, 1.45f), false, true},
+                                           RestingCase{"HullAcrossTheTop", Vec3(0.3f, 1.02f, 0.f), true, true},
+                                           RestingCase{"HullDeepInside", Vec3(0.2f, -0.3f, 0.1f), true, true},
+                                           RestingCase{"BoxDeepInside", Vec3(0.f), false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ collisions
 
@@ -605,7 +604,8 @@ TEST_F(PhysicsTest, MovingAParentTeleportsTheBodiesUnderItWithoutVelocityOrConta
   crateBody.useGravity = false;
   // Gates the room passes over on its way back.
   std::vector<Probe*> gates;
-  for (int i = 1; i <= 4; ++i) gates.push_back(&ProbeOn(Box("Gate", Vec3(0.f, 0.f, -5.f * float(i)), Vec3(3.f, 3.f, 0.1f), true)));
+  for (int i = 1; i <= 4; ++i)
+    gates.push_back(&ProbeOn(Box("Gate", Vec3(0.f, 0.f, -5.f * float(i)), Vec3(3.f, 3.f, 0.1f), true)));
   Probe& crateProbe = ProbeOn(crate);
   Steps(3);
 
@@ -815,7 +815,8 @@ TEST_P(PickThrough, TapsPassTriggersIgnoredLayersAndDisabledColliders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blockers, PickThrough,
-                         ::testing::Values(PickCase{"Nothing", false, false, false}, PickCase{"Trigger", true, false, false},
+                         ::testing::Values(PickCase{"Nothing", false, false, false},
+                                           PickCase{"Trigger", true, false, false},
                                            PickCase{"IgnoreLayer", false, true, false},
                                            PickCase{"DisabledCollider", false, false, true},
                                            PickCase{"All", true, true, true}),
@@ -854,7 +855,11 @@ TEST(PhysicsFields, SceneValuesThatCannotMakeABodyAreRefusedByField) {
   std::vector<Case> cases = {
       {"BoxCollider", [](Component&) {}, ""},
       {"BoxCollider", [](Component& c) { static_cast<BoxCollider&>(c).size = Vec3(1.f, 0.f, 1.f); }, "size: "},
-      {"ConvexCollider", [](Component& c) { static_cast<ConvexCollider&>(c).points = {Vec3(0.f), Vec3(1.f)}; }, "points: "},
+      {"ConvexCollider",
+       [](Component& c) {
+         static_cast<ConvexCollider&>(c).points = {Vec3(0.f), Vec3(1.f)};
+       },
+       "points: "},
       {"Rigidbody", [](Component&) {}, ""},
       {"Rigidbody", [](Component& c) { static_cast<Rigidbody&>(c).mass = 0.f; }, "mass: "},
       {"Rigidbody", [](Component& c) { static_cast<Rigidbody&>(c).constraints = 1 << 9; }, "constraints: "},
@@ -864,7 +869,8 @@ TEST(PhysicsFields, SceneValuesThatCannotMakeABodyAreRefusedByField) {
     ASSERT_NE(kind, nullptr) << c.kind;
     auto comp = kind->create();
     if (std::string(c.kind) == "ConvexCollider")
-      static_cast<ConvexCollider&>(*comp).points = {Vec3(0.f), Vec3(1.f, 0.f, 0.f), Vec3(0.f, 1.f, 0.f), Vec3(0.f, 0.f, 1.f)};
+      static_cast<ConvexCollider&>(*comp).points = {Vec3(0.f), Vec3(1.f, 0.f, 0.f), Vec3(0.f, 1.f, 0.f),
+                                                    Vec3(0.f, 0.f, 1.f)};
     c.set(*comp);
     std::vector<std::string> problems;
     for (auto& check : kind->checks) check(*comp, problems);
@@ -997,8 +1003,7 @@ std::map<uint64_t, std::pair<uint64_t, uint64_t>> RowHashes(int stepsPerFrame) {
     box.AddComponent<BoxCollider>().size = Vec3(0.5f);
     if (i % 2)  // a leaning stack that falls over, meeting new pairs step after step
       box.transform().SetPosition(Vec3(1.f + 0.12f * float(i % 5), 0.3f + 0.52f * float(i / 2), 0.07f * float(i % 3)));
-    else
-      box.transform().SetPosition(Vec3(-4.f + 0.3f * float(i), 0.25f, 0.f));
+    else box.transform().SetPosition(Vec3(-4.f + 0.3f * float(i), 0.25f, 0.f));
     box.AddComponent<Rigidbody>();
   }
   world.onFixedStep = [&room](World& w) {
@@ -1024,7 +1029,6 @@ TEST(PhysicsDestroyQueue, TheSameBodiesLeaveInTheSameOrderWhateverTheFrameHolds)
     EXPECT_EQ(one.at(s).second, three.at(s).second) << "Bullet's list after step " << s;
   }
 }
-
 
 // ------------------------------------------------------------------ debris
 

@@ -35,10 +35,8 @@ class DrawListTest : public ::testing::Test {
     GameObject& o = world.CreateObject("item" + std::to_string(i));
     o.transform().SetPosition(Vec3(float(i % 7) - 3.f, float(i % 3) - 1.f, 5.f + float((i * 37) % 41)));
     auto& mr = o.AddComponent<MeshRenderer>();
-    if (i % 5 == 4)
-      mr.shape = i % 2 ? "pane" : "box";
-    else
-      mr.mesh = meshes[size_t(i) % meshes.size()];
+    if (i % 5 == 4) mr.shape = i % 2 ? "pane" : "box";
+    else mr.mesh = meshes[size_t(i) % meshes.size()];
     mr.glass = i % 3 == 0;
     if (i % 4 == 1) mr.color.a = 0.5f;
     things.push_back(&o);
@@ -148,9 +146,10 @@ class BrokenPieceRunsTest : public ::testing::Test {
   // Thing `n` broken (a pane at its own tap cell, a box by its own seed), its pieces in view
   // at a depth of their own.
   size_t Break(int n, Kind kind, float z) {
-    auto pieces = kind == Kind::Glass
-                      ? FracturedPane(Vec3(2.4f, 2.4f, 0.04f), 40, 7u, n % (kPaneTapCells * kPaneTapCells))
-                      : FracturedBox(Vec3(1.2f), 24, uint32_t(n + 1), kind == Kind::Wood ? BoxBreak::Wood : BoxBreak::Metal);
+    auto pieces =
+        kind == Kind::Glass
+            ? FracturedPane(Vec3(2.4f, 2.4f, 0.04f), 40, 7u, n % (kPaneTapCells * kPaneTapCells))
+            : FracturedBox(Vec3(1.2f), 24, uint32_t(n + 1), kind == Kind::Wood ? BoxBreak::Wood : BoxBreak::Metal);
     for (const ShardPiece& p : *pieces) {
       GameObject& o = world->CreateObject("piece");
       o.transform().SetPosition(Vec3(p.center.x, p.center.y + 0.1f * float(n % 3), z + p.center.z));
@@ -182,7 +181,8 @@ TEST_F(BrokenPieceRunsTest, DrawCallsStayFlatAsThingsBreak) {
     const char* what;
     Kind kind;
   };
-  for (const Case& c : {Case{"glass panes", Kind::Glass}, Case{"wooden boxes", Kind::Wood}, Case{"metal boxes", Kind::Metal}}) {
+  for (const Case& c :
+       {Case{"glass panes", Kind::Glass}, Case{"wooden boxes", Kind::Wood}, Case{"metal boxes", Kind::Metal}}) {
     SCOPED_TRACE(c.what);
     Reset();
     size_t pieces = 0;
@@ -292,7 +292,8 @@ TEST(OpaqueCover, OnlyAFlatWholeOpaqueQuadOverEveryPixelHidesWhatIsBeforeIt) {
   };
   const Case cases[] = {
       {"flat and opaque over the screen", [](UiItem&) {}, true},
-      {"overhanging by less than half a pixel", [](UiItem& it) { it.rect = Vec4(0.4f, 0.4f, kW - 0.7f, kH - 0.7f); }, true},
+      {"overhanging by less than half a pixel", [](UiItem& it) { it.rect = Vec4(0.4f, 0.4f, kW - 0.7f, kH - 0.7f); },
+       true},
       {"larger than the screen", [](UiItem& it) { it.rect = Vec4(-30.f, -20.f, kW + 60.f, kH + 40.f); }, true},
       {"a pixel column short", [](UiItem& it) { it.rect.z = kW - 1.f; }, false},
       {"a pixel row short", [](UiItem& it) { it.rect = Vec4(0.f, 1.f, kW, kH - 1.f); }, false},

@@ -65,8 +65,8 @@ TEST(FractureDeterminism, SamePiecesWhateverTheHeapHeld) {
         SoilHeap(fill, from, 40);
         auto pieces = FracturePane(c.size, c.pieces, c.seed, impact);
         EXPECT_TRUE(Bits(pieces) == first)
-            << "size " << c.size.x << "x" << c.size.y << " pieces " << c.pieces << " cell " << c.cell << " after a heap of 0x"
-            << std::hex << int(fill) << std::dec << " blocks from " << from << " bytes";
+            << "size " << c.size.x << "x" << c.size.y << " pieces " << c.pieces << " cell " << c.cell
+            << " after a heap of 0x" << std::hex << int(fill) << std::dec << " blocks from " << from << " bytes";
       }
   }
 }

@@ -302,8 +302,7 @@ TEST_F(PictureTest, LowerQualityPicturesAreStretchedUpInPlace) {
     Render();
     Quality::SetLevel(3);
     size_t far = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-      far += std::abs(int(pixels[i + 1]) - int(best[i + 1])) > 96;
+    for (size_t i = 0; i < pixels.size(); i += 4) far += std::abs(int(pixels[i + 1]) - int(best[i + 1])) > 96;
     EXPECT_LT(far, pixels.size() / 4 / 50) << "level " << level << ": the picture moved or flipped";
     size_t bright = 0, brightBest = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) bright += pixels[i + 1] > 128, brightBest += best[i + 1] > 128;
@@ -710,10 +709,8 @@ TEST_F(PictureTest, OnlyAVisibleFlareIsDrawnAndBothRenderersCountIt) {
     float brightness;
   };
   const Case cases[] = {
-      {"in view", {-2.f, 0.f, 8.f}, 1.f},
-      {"behind the wall", {1.5f, 0.f, 20.f}, 1.f},
-      {"behind the camera", {0.f, 0.f, -5.f}, 1.f},
-      {"in full fog", {0.f, 0.f, 210.f}, 1.f},
+      {"in view", {-2.f, 0.f, 8.f}, 1.f},           {"behind the wall", {1.5f, 0.f, 20.f}, 1.f},
+      {"behind the camera", {0.f, 0.f, -5.f}, 1.f}, {"in full fog", {0.f, 0.f, 210.f}, 1.f},
       {"switched off", {-2.f, 1.f, 8.f}, 0.f},
   };
   for (const Case& c : cases) {

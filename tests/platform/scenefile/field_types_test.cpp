@@ -159,30 +159,38 @@ TEST_F(FieldTypes, RecordsEnumsEventsAndArgumentsLoadAndCopyThroughATemplate) {
 
 struct BadField {
   const char* name;
-  const char* components;  // the "components" of object "rig"; object "ear" carries a Receiver
+  const char* components;             // the "components" of object "rig"; object "ear" carries a Receiver
   std::vector<std::string> problems;  // after "FILE: object \"rig\": "
 };
 
 const BadField kBadFields[] = {
-    {"RecordNotAnObject", R"([{ "type": "Ledger", "main": 3 }])",
+    {"RecordNotAnObject",
+     R"([{ "type": "Ledger", "main": 3 }])",
      {"Ledger: main: expected an object with fields banner, firstPriority, release, marker, got int 3"}},
     {"RecordFieldUnknownOrMistyped",
      R"([{ "type": "Ledger", "slots": [{}, {}, { "firstPriority": "high", "bannr": "x" }] }])",
-     {"Ledger: slots: [2].firstPriority: expected int, got string \"high\"", "Ledger: slots: [2].bannr: unknown field"}},
-    {"RecordReferenceToNoObject", R"([{ "type": "Ledger", "main": { "marker": "@ghost" } }])",
+     {"Ledger: slots: [2].firstPriority: expected int, got string \"high\"",
+      "Ledger: slots: [2].bannr: unknown field"}},
+    {"RecordReferenceToNoObject",
+     R"([{ "type": "Ledger", "main": { "marker": "@ghost" } }])",
      {"Ledger: main.marker: no object \"ghost\" in this file"}},
-    {"UnknownEnumName", R"([{ "type": "Ledger", "release": "Norvan", "releases": ["Cobalt", 1] }])",
+    {"UnknownEnumName",
+     R"([{ "type": "Ledger", "release": "Norvan", "releases": ["Cobalt", 1] }])",
      {"Ledger: release: unknown name \"Norvan\"; the names are Norvane, Cobalt",
       "Ledger: releases: 1: expected one of Norvane, Cobalt, got int 1"}},
-    {"EnumInsideARecord", R"([{ "type": "Ledger", "main": { "release": "Beta" } }])",
+    {"EnumInsideARecord",
+     R"([{ "type": "Ledger", "main": { "release": "Beta" } }])",
      {"Ledger: main.release: unknown name \"Beta\"; the names are Norvane, Cobalt"}},
-    {"IntsOutsideTheirRange", R"([{ "type": "Ledger", "budget": -2147483648, "prices": [-1, 1000, 1001, -2] }])",
+    {"IntsOutsideTheirRange",
+     R"([{ "type": "Ledger", "budget": -2147483648, "prices": [-1, 1000, 1001, -2] }])",
      {"Ledger: budget: expected int from 0 to 5, got int -2147483648",
       "Ledger: prices: 2: expected int from -1 to 1000, got int 1001",
       "Ledger: prices: 3: expected int from -1 to 1000, got int -2"}},
-    {"ArgumentNotAValue", R"([{ "type": "Ledger", "pick": 1.5 }])",
+    {"ArgumentNotAValue",
+     R"([{ "type": "Ledger", "pick": 1.5 }])",
      {"Ledger: pick: expected int, bool or string, got float 1.5"}},
-    {"EventNotAList", R"([{ "type": "Ledger", "onDone": { "target": "@ear" } }])",
+    {"EventNotAList",
+     R"([{ "type": "Ledger", "onDone": { "target": "@ear" } }])",
      {"Ledger: onDone: expected list of bindings [{\"target\": \"@id\", \"operation\": \"name\"}, ...], got object"}},
     {"EventBindingMalformed",
      R"([{ "type": "Ledger", "onDone": [ { "target": "ear", "operation": "Ping" }, { "target": "@ear" },
@@ -244,10 +252,8 @@ TEST_F(FieldTypes, BuildListNamesItsStartScene) {
     std::string start, error;
     bool ok = ReadBuildList(path, names, start, error);
     EXPECT_EQ(ok, !c.start.empty()) << c.text;
-    if (ok)
-      EXPECT_EQ(start, c.start) << c.text;
-    else
-      EXPECT_EQ(error, path + c.error) << c.text;
+    if (ok) EXPECT_EQ(start, c.start) << c.text;
+    else EXPECT_EQ(error, path + c.error) << c.text;
   }
 }
 

@@ -18,7 +18,10 @@ class Lamp : public Component {
  public:
   static const char* KindName() { return "Lamp"; }
   static void Describe(Fields<Lamp>& f) {
-    f.Add("Label", &Lamp::Label).Required("Switch", &Lamp::Switch).Add("Other", &Lamp::Other).Asset("Spare", &Lamp::Spare, "template");
+    f.Add("Label", &Lamp::Label)
+        .Required("Switch", &Lamp::Switch)
+        .Add("Other", &Lamp::Other)
+        .Asset("Spare", &Lamp::Spare, "template");
   }
   std::string Label;
   Ref<GameObject> Switch;
@@ -163,34 +166,38 @@ TEST_F(Pieces, RefusalsNameTheFileAtFault) {
        {{"prefabs/bad.json", R"({ "templates": [ { "id": "t", "objects": [ { "id": "t",
             "components": [ { "type": "Lamp", "Switch": "@t", "Colour": 3 } ] } ] } ] })"},
         {"scenes/s.json", R"({ "uses": ["prefabs/bad.json"], "objects": [ { "id": "x", "template": "t" } ] })"}},
-       {"prefabs/bad.json: object \"t/t\": Lamp: Colour: unknown field", "scenes/s.json: uses: \"prefabs/bad.json\": the piece is refused",
+       {"prefabs/bad.json: object \"t/t\": Lamp: Colour: unknown field",
+        "scenes/s.json: uses: \"prefabs/bad.json\": the piece is refused",
         "scenes/s.json: object \"x\": template: no template \"t\" in this file"}},
       {"Ring",
        {{"prefabs/a.json", R"({ "uses": ["prefabs/b.json"], "templates": [] })"},
         {"prefabs/b.json", R"({ "uses": ["prefabs/a.json"], "templates": [] })"},
         {"scenes/s.json", R"({ "uses": ["prefabs/a.json"] })"}},
-       {"prefabs/b.json: uses: \"prefabs/a.json\": pieces use each other in a ring: DIR/prefabs/a.json -> DIR/prefabs/b.json -> DIR/prefabs/a.json",
+       {"prefabs/b.json: uses: \"prefabs/a.json\": pieces use each other in a ring: DIR/prefabs/a.json -> "
+        "DIR/prefabs/b.json -> DIR/prefabs/a.json",
         "prefabs/a.json: uses: \"prefabs/b.json\": the piece is refused",
         "scenes/s.json: uses: \"prefabs/a.json\": the piece is refused"}},
       {"PathsStayInTheAssets",
        {{"scenes/s.json", R"({ "uses": ["../outside.json", "/etc/hosts", "prefabs/none.json"] })"}},
-       {"scenes/s.json: uses: \"../outside.json\": a piece path stays inside the asset folders (no \"..\", not absolute)",
+       {"scenes/s.json: uses: \"../outside.json\": a piece path stays inside the asset folders (no \"..\", not "
+        "absolute)",
         "scenes/s.json: uses: \"/etc/hosts\": a piece path stays inside the asset folders (no \"..\", not absolute)",
         "scenes/s.json: uses: \"prefabs/none.json\": no such piece in the asset folders"}},
       {"PieceWithSceneObjects",
-       {{"prefabs/p.json", R"({ "objects": [ { "id": "a" } ] })"}, {"scenes/s.json", R"({ "uses": ["prefabs/p.json"] })"}},
+       {{"prefabs/p.json", R"({ "objects": [ { "id": "a" } ] })"},
+        {"scenes/s.json", R"({ "uses": ["prefabs/p.json"] })"}},
        {"prefabs/p.json: objects: a shared piece holds templates (and the pieces it uses) only",
         "scenes/s.json: uses: \"prefabs/p.json\": the piece is refused"}},
       {"BadInstances",
-       {{"prefabs/good.json", good},
-        {"scenes/s.json", R"({ "uses": ["prefabs/good.json"], "objects": [
+       {{"prefabs/good.json", good}, {"scenes/s.json", R"({ "uses": ["prefabs/good.json"], "objects": [
             { "id": "a", "template": "ghost" },
             { "id": "b", "template": "t", "tag": "x" },
             { "id": "c", "template": "t", "overrides": { "nobody": { "Lamp": {} }, "lamp": { "Lamp": { "Switch": 4, "Nope": 1 }, "Image": {} } } },
             { "id": "d", "template": "t", "parent": "zzz" },
             { "id": "e", "components": [ { "type": "Lamp", "Switch": "@d/ghost", "Spare": "#t" } ] } ] })"}},
        {"scenes/s.json: object \"a\": template: no template \"ghost\" in this file or the pieces it uses",
-        "scenes/s.json: object \"b\": unknown key \"tag\" (an instance sets only id, name, parent, active, position, rotation, scale and overrides)",
+        "scenes/s.json: object \"b\": unknown key \"tag\" (an instance sets only id, name, parent, active, position, "
+        "rotation, scale and overrides)",
         "scenes/s.json: object \"c\": overrides: nobody: no object \"nobody\" in template \"t\"",
         "scenes/s.json: object \"d\": parent: no object \"zzz\" in this file",
         "scenes/s.json: object \"c/lamp\": Lamp: Switch: expected object reference \"@id\" or null, got int 4",
@@ -198,20 +205,21 @@ TEST_F(Pieces, RefusalsNameTheFileAtFault) {
         "scenes/s.json: object \"c/lamp\": Image: overridden, but the object has no Image component",
         "scenes/s.json: object \"e\": Lamp: Switch: no object \"d/ghost\" in this file"}},
       {"OpenTemplateNeedsItsInstancesToFillIt",
-       {{"prefabs/open.json", R"({ "templates": [ { "id": "t", "objects": [ { "id": "t", "components": [ { "type": "Lamp" } ] } ] } ] })"},
+       {{"prefabs/open.json",
+         R"({ "templates": [ { "id": "t", "objects": [ { "id": "t", "components": [ { "type": "Lamp" } ] } ] } ] })"},
         {"scenes/s.json", R"({ "uses": ["prefabs/open.json"], "objects": [
             { "id": "filled", "template": "t", "overrides": { "t": { "Lamp": { "Switch": "@filled" } } } },
             { "id": "empty", "template": "t" },
             { "id": "copier", "components": [ { "type": "Lamp", "Switch": "@filled", "Spare": "#t" } ] } ] })"}},
        {"scenes/s.json: object \"empty\": Lamp: Switch: required reference is empty",
-        "scenes/s.json: object \"copier\": Lamp: Spare: template \"#t\" leaves object \"t/t\": Lamp: Switch for its instances to fill; place it with an instance entry"}},
+        "scenes/s.json: object \"copier\": Lamp: Spare: template \"#t\" leaves object \"t/t\": Lamp: Switch for its "
+        "instances to fill; place it with an instance entry"}},
   };
   const std::string ownRoom = R"({ "templates": [ { "id": "room", "objects": [ { "id": "room" },
       { "id": "switch", "parent": "room", "components": [ { "type": "Gate" } ] } ] } ] )";
   cases.push_back(
       {"ATemplatesChecksAreForItsInstances",
-       {{"prefabs/rooms.json", ownRoom + "}"},
-        {"scenes/s.json", R"({ "uses": ["prefabs/rooms.json"], "objects": [
+       {{"prefabs/rooms.json", ownRoom + "}"}, {"scenes/s.json", R"({ "uses": ["prefabs/rooms.json"], "objects": [
             { "id": "a", "template": "room", "overrides": { "switch": { "Gate": { "Next": "@b" } } } },
             { "id": "b", "template": "room" },
             { "id": "copier", "components": [ { "type": "Lamp", "Switch": "@a", "Spare": "#room" } ] } ] })"}},
@@ -260,7 +268,8 @@ TEST_F(Pieces, RoomsChainedThroughTheirOverrides) {
   ASSERT_TRUE(LoadSceneFile(w, s, problems)) << ::testing::PrintToString(problems);
   std::vector<std::string> order;
   for (auto& o : w.objects()) order.push_back(o->sceneId());
-  EXPECT_EQ(order, (std::vector<std::string>{"rooms", "room1", "floor", "switch", "room2", "floor", "switch", "extra"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"rooms", "room1", "floor", "switch", "room2", "floor", "switch", "extra"}));
   GameObject* room1 = w.objects()[1].get();
   GameObject* room2 = w.objects()[4].get();
   Gate* first = w.objects()[3]->GetComponent<Gate>();
@@ -287,9 +296,12 @@ TEST_F(Pieces, AChangedPieceIsCheckedAgainAndSoAreTheScenesUsingIt) {
   std::string error;
   ASSERT_TRUE(check("s", error)) << error;
   EXPECT_TRUE(check("s", error));
-  Write("prefabs/panel.json", R"({ "templates": [ { "id": "panel", "objects": [ { "id": "panel", "layer": 99 } ] } ] })");
+  Write("prefabs/panel.json",
+        R"({ "templates": [ { "id": "panel", "objects": [ { "id": "panel", "layer": 99 } ] } ] })");
   EXPECT_FALSE(check("s", error));
-  EXPECT_NE(error.find(File("prefabs/panel.json") + ": object \"panel/panel\": layer: expected int 0..31"), std::string::npos) << error;
+  EXPECT_NE(error.find(File("prefabs/panel.json") + ": object \"panel/panel\": layer: expected int 0..31"),
+            std::string::npos)
+      << error;
   WritePanel();
   EXPECT_TRUE(check("s", error)) << error;
 }

@@ -133,15 +133,16 @@ class SceneFile : public ::testing::Test {
       std::getline(in, a->text);
       return a;
     });
-    RegisterInlineAssetReader("testclip", [](const std::string& id, const std::string& json, std::string& error) -> std::shared_ptr<Asset> {
-      if (id != "door_open" || json.find("\"length\":1.5") == std::string::npos) {
-        error = "clip without a length";
-        return nullptr;
-      }
-      auto c = std::make_shared<ClipAsset>();
-      c->length = 1.5f;
-      return c;
-    });
+    RegisterInlineAssetReader(
+        "testclip", [](const std::string& id, const std::string& json, std::string& error) -> std::shared_ptr<Asset> {
+          if (id != "door_open" || json.find("\"length\":1.5") == std::string::npos) {
+            error = "clip without a length";
+            return nullptr;
+          }
+          auto c = std::make_shared<ClipAsset>();
+          c->length = 1.5f;
+          return c;
+        });
   }
   void SetUp() override { events.clear(); }
   void TearDown() override { SetLayerCollisionHook(nullptr); }
@@ -279,11 +280,12 @@ TEST_F(SceneFile, LoadAfterACheckSeesTheFileAsItIsAndABuildThatFailsWakesNothing
   fs::path file = root / "scenes" / "level.json";
   fs::path note = root / "texts" / "level_note.txt";
   std::ofstream(note) << "hello";
-  auto write = [&](const std::string& id) {
-    std::ofstream(file, std::ios::trunc)
-        << R"({ "objects": [ { "id": ")" + id +
-               R"(", "components": [ { "type": "Probe", "Note": "texts/level_note.txt" } ] } ] })";
-  };
+  auto write =
+      [&](const std::string& id) {
+        std::ofstream(file, std::ios::trunc)
+            << R"({ "objects": [ { "id": ")" + id +
+                   R"(", "components": [ { "type": "Probe", "Note": "texts/level_note.txt" } ] } ] })";
+      };
   AssetStore::Get().SetRoot(root.string());
   World world;
   std::string error;
@@ -327,7 +329,8 @@ TEST_F(SceneFile, ACheckedLoadBuildsOnceAndTheWorldTakesWhatTheCheckBuilt) {
   fs::create_directories(root / "scenes");
   fs::path file = root / "scenes" / "level.json";
   auto write = [&](const std::string& objects) {
-    std::ofstream(file, std::ios::trunc) << R"({ "settings": { "fixedDeltaTime": 0.025 }, "objects": [ )" + objects + " ] }";
+    std::ofstream(file, std::ios::trunc) << R"({ "settings": { "fixedDeltaTime": 0.025 }, "objects": [ )" + objects +
+                                                " ] }";
   };
   const std::string three = R"({ "id": "a", "components": [ { "type": "Tally" } ] },
       { "id": "b", "parent": "a", "active": false, "components": [ { "type": "Tally" } ] },
@@ -404,13 +407,16 @@ struct BadCase {
 #define OBJS R"({ "id": "plain" }, { "id": "pal", "components": [ { "type": "Partner" } ] })"
 
 const BadCase kBad[] = {
-    {"MalformedJson", "{\n  \"objects\": [\n    { \"id\": \"a\" }\n    { \"id\": \"b\" }\n  ]\n}",
+    {"MalformedJson",
+     "{\n  \"objects\": [\n    { \"id\": \"a\" }\n    { \"id\": \"b\" }\n  ]\n}",
      {"FILE: line 4, column 5: malformed JSON: syntax error while parsing array - unexpected '{'; expected ']'"}},
     {"NotAnObject", "[1, 2]", {"FILE: a scene file holds one JSON object, got array"}},
     {"UnknownTopLevelKey", R"({ "objets": [] })", {"FILE: unknown top-level key \"objets\""}},
-    {"UnknownKind", R"({ "objects": [ { "id": "rig", "components": [ { "type": "SystemKiling" } ] } ] })",
+    {"UnknownKind",
+     R"({ "objects": [ { "id": "rig", "components": [ { "type": "SystemKiling" } ] } ] })",
      {"FILE: object \"rig\": SystemKiling: unknown component kind"}},
-    {"UnknownField", R"({ "objects": [ { "id": "rig", "components": [ { "type": "Probe", "Speeed": 1 } ] } ] })",
+    {"UnknownField",
+     R"({ "objects": [ { "id": "rig", "components": [ { "type": "Probe", "Speeed": 1 } ] } ] })",
      {"FILE: object \"rig\": Probe: Speeed: unknown field"}},
     {"WrongTypes",
      R"({ "objects": [ { "id": "rig", "components": [ { "type": "Probe", "Count": 1.5, "Speed": "fast",
@@ -426,10 +432,12 @@ const BadCase kBad[] = {
       "FILE: object \"rig\": Probe: Targets: expected a list of object reference \"@id\" or null, got string \"@rig\"",
       "FILE: object \"rig\": Probe: Ease: curve key 0 must be [time, value] or [time, value, inTangent, outTangent]",
       "FILE: object \"rig\": Probe: enabled: expected bool, got string \"yes\""}},
-    {"ReferenceWithoutAt", R"({ "objects": [ { "id": "rig", "components": [ { "type": "Probe", "Target": "rig" } ] } ] })",
+    {"ReferenceWithoutAt",
+     R"({ "objects": [ { "id": "rig", "components": [ { "type": "Probe", "Target": "rig" } ] } ] })",
      {"FILE: object \"rig\": Probe: Target: expected object reference \"@id\" or null, got string \"rig\""}},
     {"ReferenceToNoObject",
-     R"({ "objects": [ )" OBJS R"(, { "id": "rig", "components": [ { "type": "Probe", "Target": "@ghost", "Buddies": ["@pal", "@gone"] } ] } ] })",
+     R"({ "objects": [ )" OBJS
+     R"(, { "id": "rig", "components": [ { "type": "Probe", "Target": "@ghost", "Buddies": ["@pal", "@gone"] } ] } ] })",
      {"FILE: object \"rig\": Probe: Target: no object \"ghost\" in this file",
       "FILE: object \"rig\": Probe: Buddies: 1: no object \"gone\" in this file"}},
     {"ReferenceToObjectWithoutTheKind",
@@ -452,11 +460,14 @@ const BadCase kBad[] = {
       "FILE: object \"b\": Needy: Must: required reference is empty"}},
     {"DuplicateId", R"({ "objects": [ { "id": "a" }, { "id": "a" } ] })", {"FILE: object \"a\": duplicate object id"}},
     {"MissingId", R"({ "objects": [ { "name": "Nameless" } ] })", {"FILE: object #0: an object needs a string \"id\""}},
-    {"UnknownObjectKeyAndBadLayer", R"({ "objects": [ { "id": "a", "colour": 1, "layer": 40 } ] })",
+    {"UnknownObjectKeyAndBadLayer",
+     R"({ "objects": [ { "id": "a", "colour": 1, "layer": 40 } ] })",
      {"FILE: object \"a\": unknown key \"colour\"", "FILE: object \"a\": layer: expected int 0..31, got int 40"}},
-    {"ParentMissing", R"({ "objects": [ { "id": "a", "parent": "nobody" } ] })",
+    {"ParentMissing",
+     R"({ "objects": [ { "id": "a", "parent": "nobody" } ] })",
      {"FILE: object \"a\": parent: no object \"nobody\" in this file"}},
-    {"ParentCycle", R"({ "objects": [ { "id": "a", "parent": "b" }, { "id": "b", "parent": "a" }, { "id": "c", "parent": "a" } ] })",
+    {"ParentCycle",
+     R"({ "objects": [ { "id": "a", "parent": "b" }, { "id": "b", "parent": "a" }, { "id": "c", "parent": "a" } ] })",
      {"FILE: object \"a\": parent: parent chain loops back to \"a\"",
       "FILE: object \"b\": parent: parent chain loops back to \"b\""}},
     {"TemplateReachesOutside",
@@ -468,9 +479,11 @@ const BadCase kBad[] = {
          { "id": "a", "objects": [ { "id": "r", "components": [ { "type": "Probe", "Prefab": "#b" } ] } ] },
          { "id": "b", "objects": [ { "id": "r", "components": [ { "type": "Probe", "Prefab": "#a" } ] } ] } ] })",
      {"FILE: template \"a\": templates refer to each other in a ring: #a -> #b -> #a"}},
-    {"ComponentCheck", R"({ "objects": [ { "id": "rig", "components": [ { "type": "Probe", "Count": -1 } ] } ] })",
+    {"ComponentCheck",
+     R"({ "objects": [ { "id": "rig", "components": [ { "type": "Probe", "Count": -1 } ] } ] })",
      {"FILE: object \"rig\": Probe: Count: must not be negative"}},
-    {"BadSettings", R"({ "settings": { "fixedDeltaTime": 0, "layerCollisions": [[2, 40, true]], "gravty": [0, 0, 0] } })",
+    {"BadSettings",
+     R"({ "settings": { "fixedDeltaTime": 0, "layerCollisions": [[2, 40, true]], "gravty": [0, 0, 0] } })",
      {"FILE: settings: fixedDeltaTime: expected seconds per physics step (0 < value <= 1), got int 0",
       "FILE: settings: layerCollisions: 0: layers run from 0 to 31", "FILE: settings: unknown setting \"gravty\""}},
 };

@@ -27,7 +27,8 @@ class AnalyticsFile : public TempStoreTest {
     EXPECT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
     std::vector<Row> rows;
-    if (sqlite3_prepare_v2(db, "SELECT time, name, \"values\" FROM analytics ORDER BY id", -1, &s, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT time, name, \"values\" FROM analytics ORDER BY id", -1, &s, nullptr) ==
+        SQLITE_OK)
       while (sqlite3_step(s) == SQLITE_ROW) {
         auto col = [&](int i) {
           return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
@@ -139,7 +140,8 @@ TEST_P(UnusableFile, LeavesOneLogLineAnInMemoryRecorderAndTheFileUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(Files, UnusableFile,
                          ::testing::Values(UnusableCase{"OtherProgramsDatabase", OtherProgramsDatabase},
-                                           UnusableCase{"Garbage", Garbage}, UnusableCase{"AFolderInTheWay", AFolderInTheWay}),
+                                           UnusableCase{"Garbage", Garbage},
+                                           UnusableCase{"AFolderInTheWay", AFolderInTheWay}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

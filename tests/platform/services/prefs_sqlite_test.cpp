@@ -29,9 +29,7 @@ namespace fs = std::filesystem;
 class PrefsStore : public TempStoreTest {
  protected:
   PrefsStore() : TempStoreTest("prefs", "prefs.db") {}
-  void WriteFile(const std::string& bytes) {
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
+  void WriteFile(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
 };
 
 TEST_F(PrefsStore, KeepsTypesAndDefaultsAcrossReopen) {
@@ -333,8 +331,8 @@ TEST_P(KillNineDuringFault, LosesNoSavedValueAndWritesNoDefault) {
     savedSomewhere += lastSaved >= 0;
   }
   EXPECT_FALSE(fs::exists(path_ + ".broken-1"));
-  std::printf("kill -9 under %s: 12 kills, %d rounds saved after the fault cleared, seed %u\n", GetParam(), savedSomewhere,
-              seed);
+  std::printf("kill -9 under %s: 12 kills, %d rounds saved after the fault cleared, seed %u\n", GetParam(),
+              savedSomewhere, seed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, KillNineDuringFault, ::testing::Values("HeldLock", "FullDisk"),
@@ -410,10 +408,10 @@ INSTANTIATE_TEST_SUITE_P(Files, ForeignFile,
 // next write. Either way the store takes writes again and no row is warned about twice.
 struct BrokenCase {
   const char* name;
-  const char* sql;      // run on a fresh store holding AssembleL = 2
-  bool rebuilt;         // the old file is moved to prefs.db.broken-1
-  int assembleL;        // read after opening
-  int skipped;          // rows warned about
+  const char* sql;  // run on a fresh store holding AssembleL = 2
+  bool rebuilt;     // the old file is moved to prefs.db.broken-1
+  int assembleL;    // read after opening
+  int skipped;      // rows warned about
 };
 
 class BrokenStore : public PrefsStore, public ::testing::WithParamInterface<BrokenCase> {};
@@ -465,8 +463,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "INSERT INTO prefs VALUES ('AssembleL', 'int', 2), (NULL, 'int', 1);",
                    true, 2, 1},
         BrokenCase{"NoPrefsTable", "DROP TABLE prefs;", true, -1, 0},
-        BrokenCase{"WrongColumns", "DROP TABLE prefs; CREATE TABLE prefs(k TEXT, v); INSERT INTO prefs VALUES ('AssembleL', 2);",
-                   true, -1, 0},
+        BrokenCase{"WrongColumns",
+                   "DROP TABLE prefs; CREATE TABLE prefs(k TEXT, v); INSERT INTO prefs VALUES ('AssembleL', 2);", true,
+                   -1, 0},
         BrokenCase{"ValuesOfTheWrongType",
                    "INSERT INTO prefs VALUES ('Coins', 'int', 'lots'), ('Vol', 'float', x'00'), ('Name', 'string', 4),"
                    "('Big', 'int', 1099511627776);",

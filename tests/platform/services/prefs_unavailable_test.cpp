@@ -80,19 +80,31 @@ void InstallShim() {
   shimMethods.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); };
   shimMethods.xLock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); };
   shimMethods.xUnlock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); };
-  shimMethods.xCheckReservedLock = [](sqlite3_file* f, int* r) { return Real(f)->pMethods->xCheckReservedLock(Real(f), r); };
-  shimMethods.xFileControl = [](sqlite3_file* f, int op, void* a) { return Real(f)->pMethods->xFileControl(Real(f), op, a); };
+  shimMethods.xCheckReservedLock = [](sqlite3_file* f, int* r) {
+    return Real(f)->pMethods->xCheckReservedLock(Real(f), r);
+  };
+  shimMethods.xFileControl = [](sqlite3_file* f, int op, void* a) {
+    return Real(f)->pMethods->xFileControl(Real(f), op, a);
+  };
   shimMethods.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
-  shimMethods.xDeviceCharacteristics = [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); };
+  shimMethods.xDeviceCharacteristics = [](sqlite3_file* f) {
+    return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+  };
   shimMethods.xShmMap = [](sqlite3_file* f, int i, int sz, int ext, void volatile** p) {
     if (folderReadOnly && Faulty(f)) return SQLITE_IOERR_SHMOPEN;
     return Real(f)->pMethods->xShmMap(Real(f), i, sz, ext, p);
   };
-  shimMethods.xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return Real(f)->pMethods->xShmLock(Real(f), o, n, fl); };
+  shimMethods.xShmLock = [](sqlite3_file* f, int o, int n, int fl) {
+    return Real(f)->pMethods->xShmLock(Real(f), o, n, fl);
+  };
   shimMethods.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
   shimMethods.xShmUnmap = [](sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); };
-  shimMethods.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return Real(f)->pMethods->xFetch(Real(f), o, n, p); };
-  shimMethods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), o, p); };
+  shimMethods.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+    return Real(f)->pMethods->xFetch(Real(f), o, n, p);
+  };
+  shimMethods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) {
+    return Real(f)->pMethods->xUnfetch(Real(f), o, p);
+  };
   (void)m;
   sqlite3_vfs_register(&shimVfs, 1);
 }
@@ -191,9 +203,10 @@ TEST_F(UnavailableStore, LockHeldPastTheBusyTimeoutKeepsTheFile) {
   // Another program holds the file locked for good: no read, no write gets through.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = value; COMMIT;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = value; COMMIT;",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   auto p = OpenSqlitePrefs(path_);
   PlayOn(*p);
   sqlite3_close(other);
@@ -263,10 +276,8 @@ class StoreFault : public UnavailableStore, public ::testing::WithParamInterface
   // Something that is not a file where the store should be; the store itself waits aside.
   void Replace(bool fifo) {
     fs::rename(path_, path_ + ".real");
-    if (fifo)
-      ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
-    else
-      fs::create_directory(path_);
+    if (fifo) ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    else fs::create_directory(path_);
   }
   void Restore() {
     fs::remove(path_);
@@ -315,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                     t.Hold("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = value;");
                   },
                   [](StoreFault& t) { t.Release(); }, true},
-        FaultCase{"AnotherWriterHoldsTheLock", [](StoreFault& t) { t.Hold("BEGIN IMMEDIATE; UPDATE prefs SET value = value;"); },
+        FaultCase{"AnotherWriterHoldsTheLock",
+                  [](StoreFault& t) { t.Hold("BEGIN IMMEDIATE; UPDATE prefs SET value = value;"); },
                   [](StoreFault& t) { t.Release(); }, true},
         FaultCase{"FullDisk", [](StoreFault&) { diskFull = true; }, [](StoreFault&) { diskFull = false; }, true},
         FaultCase{"ReadOnlyFile", [](StoreFault&) { fileReadOnly = true; }, [](StoreFault&) { fileReadOnly = false; },

@@ -17,16 +17,27 @@ struct Case {
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"Plain", "course_01", "\"course_01\"", "course_01"},
-      {"Accents", "pi\xc3\xa8" "ce \xe2\x82\xac \xf0\x9f\x8e\xb2", "\"pi\xc3\xa8" "ce \xe2\x82\xac \xf0\x9f\x8e\xb2\"",
-       "pi\xc3\xa8" "ce \xe2\x82\xac \xf0\x9f\x8e\xb2"},
+      {"Accents",
+       "pi\xc3\xa8"
+       "ce \xe2\x82\xac \xf0\x9f\x8e\xb2",
+       "\"pi\xc3\xa8"
+       "ce \xe2\x82\xac \xf0\x9f\x8e\xb2\"",
+       "pi\xc3\xa8"
+       "ce \xe2\x82\xac \xf0\x9f\x8e\xb2"},
       {"Empty", "", "\"\"", ""},
       {"ForgedLine", "a\nshardrun: forged", "\"a\\nshardrun: forged\"", "a\\nshardrun: forged"},
       {"TerminalClear", "\x1b[2J", "\"\\u001b[2J\"", "\\u001b[2J"},
       {"TitleAndBell", "\x1b]0;x\x07", "\"\\u001b]0;x\\u0007\"", "\\u001b]0;x\\u0007"},
       {"CarriageReturnAndTab", "ok\rno\t", "\"ok\\rno\\t\"", "ok\\rno\\t"},
-      {"Delete", "a\x7f" "b", "\"a\\u007fb\"", "a\\u007fb"},
+      {"Delete",
+       "a\x7f"
+       "b",
+       "\"a\\u007fb\"", "a\\u007fb"},
       // U+009B is a one-character CSI to some terminals.
-      {"C1Control", "a\xc2\x9b" "2J", "\"a\\u009b2J\"", "a\\u009b2J"},
+      {"C1Control",
+       "a\xc2\x9b"
+       "2J",
+       "\"a\\u009b2J\"", "a\\u009b2J"},
       {"QuotesAndBackslashes", "say \"hi\" \\o/", "\"say \\\"hi\\\" \\\\o/\"", "say \"hi\" \\o/"},
       {"StrayBytes", "\xff\xfe", "\"\\xff\\xfe\"", "\\xff\\xfe"},
       {"CutSequence", "caf\xc3", "\"caf\\xc3\"", "caf\\xc3"},
@@ -48,8 +59,7 @@ TEST_P(Quoting, EscapesControlsDeleteAndBytesThatAreNotUtf8) {
   EXPECT_EQ(EscapeText(c.in), c.text);
   // Bare where it is plain, else the quoted form: never something between.
   std::string bare = BareName(c.in);
-  EXPECT_TRUE(bare == c.quoted || (bare == c.in && c.in == c.text && c.in.find('"') == std::string::npos))
-      << bare;
+  EXPECT_TRUE(bare == c.quoted || (bare == c.in && c.in == c.text && c.in.find('"') == std::string::npos)) << bare;
   for (const std::string& out : {QuoteName(c.in), EscapeText(c.in), bare})
     for (unsigned char ch : out) EXPECT_TRUE(ch >= 0x20 && ch != 0x7f) << c.name << ": " << out;
 }

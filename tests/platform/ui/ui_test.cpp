@@ -20,9 +20,7 @@ namespace {
 class Counter : public Component {
  public:
   static const char* KindName() { return "UiTestCounter"; }
-  static void Describe(Fields<Counter>& f) {
-    f.Operation("Bump", &Counter::Bump).Operation("Reset", &Counter::Reset);
-  }
+  static void Describe(Fields<Counter>& f) { f.Operation("Bump", &Counter::Bump).Operation("Reset", &Counter::Reset); }
   void Bump() { ++bumps; }
   void Reset() { bumps = 0; }
   int bumps = 0;
@@ -87,8 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         RectCase{"top_left_pivot", {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {30, -20, 0}, 200, 40, {30, 20, 200, 40}},
         RectCase{"bottom_right", {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {-10, 10, 0}, 50, 50, {1220, 660, 50, 50}},
         RectCase{"y_is_up", {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0, 100, 0}, 10, 10, {635, 255, 10, 10}},
-        RectCase{"stretched_with_inset", {0, 0, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {0, 0, 0}, -20, -20, {10, 10, 1260, 700}},
-        RectCase{"stretched_width_only", {0, 0.5f, 0}, {1, 0.5f, 0}, {0.5f, 0.5f, 0}, {0, 0, 0}, 0, 30, {0, 345, 1280, 30}}),
+        RectCase{
+            "stretched_with_inset", {0, 0, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {0, 0, 0}, -20, -20, {10, 10, 1260, 700}},
+        RectCase{
+            "stretched_width_only", {0, 0.5f, 0}, {1, 0.5f, 0}, {0.5f, 0.5f, 0}, {0, 0, 0}, 0, 30, {0, 345, 1280, 30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UiTest, ChildRectsFollowTheirParentAndItsScale) {
@@ -176,8 +176,8 @@ TEST_F(UiTest, CanvasScalesWithTheWindow) {
   // taller one more down, and neither shows fewer than the reference either way.
   struct Case {
     Vec2 screen, canvas;
-  } cases[] = {{{2560, 720}, {2560, 720}},      // 32:9
-               {{2560, 1080}, {1706.67f, 720}}, // 21:9
+  } cases[] = {{{2560, 720}, {2560, 720}},        // 32:9
+               {{2560, 1080}, {1706.67f, 720}},   // 21:9
                {{1170, 2532}, {1280, 2770.05f}},  // a phone in portrait
                {{800, 600}, {1280, 960}}};
   for (const Case& c : cases) {
@@ -276,7 +276,12 @@ TEST_F(UiTest, OnlyInactiveObjectsAndDisabledComponentsLetTapsThrough) {
   // game-over blocker must keep taps off the course behind it.
   std::vector<Case> blocking = {
       {"faded out", [&] { image.color.a = 0.f; }, [&] { image.color.a = 1.f; }},
-      {"empty fill", [&] { image.filled = true; image.fillAmount = 0.f; }, [&] { image.filled = false; }},
+      {"empty fill",
+       [&] {
+         image.filled = true;
+         image.fillAmount = 0.f;
+       },
+       [&] { image.filled = false; }},
   };
   for (auto& c : blocking) {
     c.make();
@@ -379,7 +384,7 @@ TEST_F(UiTest, PicturesLoadFromPngAndBadFilesSayWhy) {
 TEST_F(UiTest, PictureWhoseFileChangedAfterItsLoadDrawsClearAtItsSize) {
   struct Case {
     const char* name;
-    int newW, newH;    // the file written over it; 0: removed, -1: not a picture any more
+    int newW, newH;  // the file written over it; 0: removed, -1: not a picture any more
   };
   const Case cases[] = {{"Removed", 0, 0}, {"NotAPicture", -1, -1}, {"OtherSize", 3, 2}, {"SameSize", 2, 2}};
   for (const Case& c : cases) {

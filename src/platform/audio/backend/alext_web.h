@@ -13,7 +13,7 @@
 #define ALC_MONO_SOFT 0x1500
 #define ALC_FLOAT_SOFT 0x1406
 
-typedef ALCdevice*(*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
-typedef void(*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
-typedef void(*LPALCDEVICEPAUSESOFT)(ALCdevice*);
-typedef void(*LPALCDEVICERESUMESOFT)(ALCdevice*);
+typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
+typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
+typedef void (*LPALCDEVICEPAUSESOFT)(ALCdevice*);
+typedef void (*LPALCDEVICERESUMESOFT)(ALCdevice*);

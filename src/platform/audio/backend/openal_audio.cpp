@@ -290,10 +290,8 @@ void AdvanceNull(Voice& v, double dt) {
   double len = v.clip->length();
   v.position += dt * double(v.pitch);
   if (v.position < len) return;
-  if (v.loop && len > 0.0)
-    v.position = std::fmod(v.position, len);
-  else
-    StopVoice(v);
+  if (v.loop && len > 0.0) v.position = std::fmod(v.position, len);
+  else StopVoice(v);
 }
 
 void CloseAl() {
@@ -443,9 +441,17 @@ bool Init(AudioBackend backend) {
   auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
   s.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
   s.device = open ? open(nullptr) : nullptr;
-  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY, LoopbackRate(), ALC_HRTF_SOFT, ALC_FALSE,
-                          ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                          ALC_MONO_SOFT,
+                          ALC_FORMAT_TYPE_SOFT,
+                          ALC_FLOAT_SOFT,
+                          ALC_FREQUENCY,
+                          LoopbackRate(),
+                          ALC_HRTF_SOFT,
+                          ALC_FALSE,
+                          ALC_OUTPUT_LIMITER_SOFT,
+                          ALC_FALSE,
+                          0};
   if (!s.device || !s.renderSamples || !MakeContext(attrs)) {
     if (s.device) alcCloseDevice(s.device);
     s.device = nullptr;
@@ -479,10 +485,8 @@ void Suspend(bool suspended) {
   if (s.suspended == suspended) return;
   s.suspended = suspended;
   if (s.backend == AudioBackend::Device && s.devicePause && s.deviceResume) {
-    if (suspended)
-      s.devicePause(s.device);
-    else
-      s.deviceResume(s.device);
+    if (suspended) s.devicePause(s.device);
+    else s.deviceResume(s.device);
     s.devicePaused = suspended;
     return;
   }

@@ -20,11 +20,14 @@ bool LoadOpenAl(std::string& error);
 #ifdef SR_OPEN_MEDIA_AT_RUN_TIME
 // Every AL and ALC call of the backend; one made before LoadOpenAl said yes is a fault. A call
 // left out of the list does not link: OpenAL itself is not linked in.
-#define SR_AL_CALLS(X)                                                                                        \
-  X(alBufferData) X(alDeleteBuffers) X(alDeleteSources) X(alGenBuffers) X(alGenSources) X(alGetError)         \
-  X(alGetSourcei) X(alListenerf) X(alSource3f) X(alSourcePause) X(alSourcePlay) X(alSourceStop) X(alSourcef) \
-  X(alSourcei) X(alSourceQueueBuffers) X(alSourceUnqueueBuffers) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext) X(alcGetProcAddress)               \
-  X(alcIsExtensionPresent) X(alcMakeContextCurrent) X(alcOpenDevice)
+// The lists are laid out by hand: the formatter stairs each line of a macro list.
+// clang-format off
+#define SR_AL_CALLS(X)                                                                                         \
+  X(alBufferData) X(alDeleteBuffers) X(alDeleteSources) X(alGenBuffers) X(alGenSources) X(alGetError)          \
+  X(alGetSourcei) X(alListenerf) X(alSource3f) X(alSourcePause) X(alSourcePlay) X(alSourceStop) X(alSourcef)   \
+  X(alSourcei) X(alSourceQueueBuffers) X(alSourceUnqueueBuffers) X(alcCloseDevice) X(alcCreateContext)         \
+  X(alcDestroyContext) X(alcGetProcAddress) X(alcIsExtensionPresent) X(alcMakeContextCurrent) X(alcOpenDevice)
+// clang-format on
 
 namespace sr {
 struct OpenAlCalls {

@@ -22,7 +22,8 @@ class FieldReader {
   virtual void Problem(const std::string& path, const std::string& message) = 0;
   // "@id" references resolve once every object of the file (or template) exists; `resolve`
   // then sets the value and returns a problem with the target, or "".
-  virtual void Reference(const std::string& path, const std::string& id, std::function<std::string(GameObject&)> resolve) = 0;
+  virtual void Reference(const std::string& path, const std::string& id,
+                         std::function<std::string(GameObject&)> resolve) = 0;
   // Asset paths and "#id" names of templates and inline clips.
   virtual void Asset(const FieldInfo& f, void* elem, const std::string& name, const std::string& path) = 0;
 };

@@ -12,9 +12,7 @@ struct BareWorld::Impl {
   std::vector<std::unique_ptr<btRigidBody>> bodies;
 };
 
-BareWorld::BareWorld(Vec3 gravity) : impl_(std::make_unique<Impl>()) {
-  impl_->core.world.setGravity(ToBt(gravity));
-}
+BareWorld::BareWorld(Vec3 gravity) : impl_(std::make_unique<Impl>()) { impl_->core.world.setGravity(ToBt(gravity)); }
 
 BareWorld::~BareWorld() {
   for (auto& b : impl_->bodies) impl_->core.world.removeRigidBody(b.get());

@@ -9,8 +9,7 @@ namespace bullet {
 
 float Damping(float drag) { return drag <= 0.f ? 0.f : 1.f - std::exp(-drag); }
 
-void ConfigureDynamic(btRigidBody& body, float minExtent, bool continuous, float drag, float angularDrag,
-                      bool debris) {
+void ConfigureDynamic(btRigidBody& body, float minExtent, bool continuous, float drag, float angularDrag, bool debris) {
   float e = std::max(minExtent, 1e-3f);
   body.setSleepingThresholds(kSleepLinear, kSleepAngular);
   if (debris) {
@@ -27,7 +26,6 @@ void ConfigureDynamic(btRigidBody& body, float minExtent, bool continuous, float
   body.setCcdSweptSphereRadius(e * 0.4f);
   body.setDamping(Damping(drag), Damping(angularDrag));
 }
-
 
 // A collision margin that keeps thin shapes (panes, shards) their true thickness.
 float MarginFor(float minHalfExtent) { return std::clamp(minHalfExtent * 0.2f, 0.001f, 0.04f); }
@@ -113,10 +111,8 @@ void BulletPhysics::Build(GameObject& obj) {
   Mode rbMode = rb && rb->isKinematic ? Mode::Kinematic : Mode::Dynamic;
   if (rb && colliders.empty()) MakeProxy(obj, nullptr, rb, rbMode);
   for (Component* c : colliders) {
-    if (rb && c == primary)
-      MakeProxy(obj, c, rb, rbMode);
-    else
-      MakeProxy(obj, c, nullptr, rb ? Mode::Kinematic : Mode::Static);
+    if (rb && c == primary) MakeProxy(obj, c, rb, rbMode);
+    else MakeProxy(obj, c, nullptr, rb ? Mode::Kinematic : Mode::Static);
   }
   // The colliders of one object never meet each other.
   auto it = byObject_.find(&obj);
@@ -202,8 +198,9 @@ void BulletPhysics::ReAdd(Proxy& p, Mode mode) {
     RemoveFromWorld(p);
   }
   p.mode = mode;
-  int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
-                                           btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  int flags =
+      body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
+                                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
   if (p.trigger || !p.collider) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   btTransform now = wasIn ? body.getWorldTransform() : p.pose;
   p.pose = now;
@@ -298,10 +295,8 @@ void BulletPhysics::RemoveAll(GameObject& obj, bool keepVelocity) {
     }
     RemoveFromWorld(*p);
     for (auto tp = triggerPairs_.begin(); tp != triggerPairs_.end();) {
-      if (tp->second.a == p.get() || tp->second.b == p.get())
-        tp = triggerPairs_.erase(tp);
-      else
-        ++tp;
+      if (tp->second.a == p.get() || tp->second.b == p.get()) tp = triggerPairs_.erase(tp);
+      else ++tp;
     }
     for (auto& pending : sweeps_)
       if (pending.p == p.get()) pending.p = nullptr;
@@ -446,10 +441,8 @@ void Rigidbody::AddForce(Vec3 force, bool impulse) {
     return;
   }
   if (p->mode != Mode::Dynamic) return;
-  if (impulse)
-    p->body->applyCentralImpulse(ToBt(force));
-  else
-    p->body->applyCentralForce(ToBt(force));
+  if (impulse) p->body->applyCentralImpulse(ToBt(force));
+  else p->body->applyCentralForce(ToBt(force));
   p->body->activate(true);
 }
 

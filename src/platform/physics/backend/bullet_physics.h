@@ -148,7 +148,7 @@ void UseKeptBlocksForBullet();
 struct BulletCore {
   struct KeptBlocks {
     KeptBlocks() { UseKeptBlocksForBullet(); }
-  } keptBlocks;  // first: before any member allocates
+  } keptBlocks;       // first: before any member allocates
   PairFilter filter;  // it outlives the world that calls it
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
@@ -220,8 +220,8 @@ struct Proxy final : btMotionState {
   uint64_t version = 0;
   size_t slot = 0;
   bool queuedMove = false;
-  bool debris = false;   // a dynamic body of Rigidbody::debris
-  int touching = 0;      // solid manifolds with points it is in (seen starting, not yet ended)
+  bool debris = false;  // a dynamic body of Rigidbody::debris
+  int touching = 0;     // solid manifolds with points it is in (seen starting, not yet ended)
   int layer = 0;
 
   void getWorldTransform(btTransform& t) const override { t = pose; }
@@ -291,10 +291,8 @@ class BulletPhysics final : public PhysicsBackend {
   GameObject* Pick(World& w, Vec2 point) override;
   void OnObjectRemoved(GameObject& obj) override { Forget(obj); }
   void OnObjectActiveChanged(GameObject& obj) override {
-    if (obj.activeInHierarchy())
-      MarkDirty(obj);
-    else
-      RemoveAll(obj, true);
+    if (obj.activeInHierarchy()) MarkDirty(obj);
+    else RemoveAll(obj, true);
   }
   void OnDestroyQueueFlush(World&) override { RetireDestroyQueue(); }
   uint64_t StateHash() const override;
@@ -323,10 +321,8 @@ class BulletPhysics final : public PhysicsBackend {
   void SetLayerCollision(int a, int b, bool on) {
     if (a < 0 || a > 31 || b < 0 || b > 31) return;
     auto set = [&](int x, int y) {
-      if (on)
-        core_.filter.layerMask[x] |= 1u << y;
-      else
-        core_.filter.layerMask[x] &= ~(1u << y);
+      if (on) core_.filter.layerMask[x] |= 1u << y;
+      else core_.filter.layerMask[x] &= ~(1u << y);
     };
     set(a, b);
     set(b, a);
@@ -375,9 +371,9 @@ class BulletPhysics final : public PhysicsBackend {
   void Forget(GameObject& obj) {
     RemoveAll(obj, false);
     if (dirtySet_.erase(&obj)) {
-      dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(),
-                                  [&](const Ref<GameObject>& r) { return r.raw() == &obj; }),
-                   dirty_.end());
+      dirty_.erase(
+          std::remove_if(dirty_.begin(), dirty_.end(), [&](const Ref<GameObject>& r) { return r.raw() == &obj; }),
+          dirty_.end());
     }
   }
   btTransform BodyPose(const Proxy& p) const {
@@ -424,7 +420,7 @@ class BulletPhysics final : public PhysicsBackend {
   PairWatch watch_;
   Vec3 gravity_{0.f, -9.81f, 0.f};
   KeptMap<GameObject*, std::vector<std::unique_ptr<Proxy>>> byObject_;
-  std::vector<Proxy*> all_;  // every proxy in the world
+  std::vector<Proxy*> all_;                 // every proxy in the world
   std::vector<GameObject*> retireScratch_;  // RetireDestroyQueue's walk, kept between steps
   // Storage kept between steps so that building and removing bodies reuses it: Flush's list,
   // Build's colliders, RemoveAll's proxies, and proxies whose bodies have gone.
@@ -454,7 +450,7 @@ class BulletPhysics final : public PhysicsBackend {
   std::vector<Proxy*> sweepHits_;
   KeptMap<uint64_t, TriggerPair> triggerPairs_;
   std::vector<Contact> contacts_;
-  KeptMap<uint64_t, uint64_t> recentEnds_;        // pair -> simulation it ended in
+  KeptMap<uint64_t, uint64_t> recentEnds_;  // pair -> simulation it ended in
   std::vector<Contact> delivering_;
   btManifoldArray manifoldScratch_;
   PickRayProvider pickRay_;

@@ -86,8 +86,8 @@ void BulletPhysics::AddContact(Proxy* a, Proxy* b, bool trigger) {
 }
 
 bool BulletPhysics::SolidTouching(Proxy& a, Proxy& b) {
-  btBroadphasePair* pair = core_.broadphase.getOverlappingPairCache()->findPair(
-      a.body->getBroadphaseHandle(), b.body->getBroadphaseHandle());
+  btBroadphasePair* pair = core_.broadphase.getOverlappingPairCache()->findPair(a.body->getBroadphaseHandle(),
+                                                                                b.body->getBroadphaseHandle());
   if (!pair || !pair->m_algorithm) return false;
   manifoldScratch_.resize(0);
   pair->m_algorithm->getAllContactManifolds(manifoldScratch_);
@@ -219,10 +219,8 @@ void BulletPhysics::EvaluateTriggers() {
     tp.touching = end;
     tp.swept = false;
     tp.fresh = false;
-    if (!tp.paired && !tp.touching)
-      it = triggerPairs_.erase(it);
-    else
-      ++it;
+    if (!tp.paired && !tp.touching) it = triggerPairs_.erase(it);
+    else ++it;
   }
 }
 
@@ -232,12 +230,12 @@ void BulletPhysics::Deliver() {
   std::swap(delivering_, contacts_);
   // Contacts equal under this order are the same pair the same way and the copies go below, so
   // an unstable sort (which needs no buffer) leaves the same list as a stable one would.
-  std::sort(delivering_.begin(), delivering_.end(), [](const Contact& x, const Contact& y) {
-    return x.key != y.key ? x.key < y.key : x.trigger < y.trigger;
-  });
-  delivering_.erase(std::unique(delivering_.begin(), delivering_.end(),
-                                [](const Contact& x, const Contact& y) { return x.key == y.key && x.trigger == y.trigger; }),
-                    delivering_.end());
+  std::sort(delivering_.begin(), delivering_.end(),
+            [](const Contact& x, const Contact& y) { return x.key != y.key ? x.key < y.key : x.trigger < y.trigger; });
+  delivering_.erase(
+      std::unique(delivering_.begin(), delivering_.end(),
+                  [](const Contact& x, const Contact& y) { return x.key == y.key && x.trigger == y.trigger; }),
+      delivering_.end());
   for (const Contact& c : delivering_) {
     // A callback before this one may have switched either collider off or removed an object.
     GameObject* a = c.a.get();
@@ -252,10 +250,8 @@ void BulletPhysics::Deliver() {
       for (size_t i = 0; i < self.components().size(); ++i) {
         Component* comp = self.components()[i].get();
         if (!comp->isActiveAndEnabled()) continue;
-        if (c.trigger)
-          ComponentHooks::TriggerEnter(*comp, other);
-        else
-          ComponentHooks::CollisionEnter(*comp, other);
+        if (c.trigger) ComponentHooks::TriggerEnter(*comp, other);
+        else ComponentHooks::CollisionEnter(*comp, other);
       }
     }
   }

@@ -39,12 +39,12 @@ class KeptMap {
   V& operator[](const K& k) {
     if (auto it = map_.find(k); it != map_.end()) return it->second;
     if (spares_.empty()) return map_[k];
-    return Reuse(k, [](V& kept) {
-      if constexpr (requires { kept.clear(); })
-        kept.clear();
-      else
-        kept = V{};
-    })->second;
+    return Reuse(k,
+                 [](V& kept) {
+                   if constexpr (requires { kept.clear(); }) kept.clear();
+                   else kept = V{};
+                 })
+        ->second;
   }
   iterator erase(iterator it) {
     iterator next = std::next(it);

@@ -55,8 +55,8 @@ class BareWorld {
   void Step(float dt);  // one stepSimulation of dt
   // Sets the pose of the index-th body added (a kinematic one), as a game moves it before a step.
   void Move(size_t index, Vec3 position);
-  int AwakeCount() const;  // dynamic bodies not asleep
-  uint64_t StateHash() const;  // positions only, in insertion order
+  int AwakeCount() const;             // dynamic bodies not asleep
+  uint64_t StateHash() const;         // positions only, in insertion order
   Vec3 Position(size_t index) const;  // of the index-th body added
 
  private:

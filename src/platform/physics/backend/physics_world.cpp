@@ -259,8 +259,8 @@ btScalar BulletSolver::solveGroup(btCollisionObject** bodies, int numBodies, btP
   };
   if (!anyDebris) {
     reset();
-    return Base::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
-                            debugDrawer, dispatcher);
+    return Base::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer,
+                            dispatcher);
   }
   auto dynamicBody = [](const btCollisionObject* o) { return !o->isStaticOrKinematicObject(); };
   // Only the group's own bodies are marked: a joint's or a manifold's static side is left as
@@ -274,7 +274,8 @@ btScalar BulletSolver::solveGroup(btCollisionObject** bodies, int numBodies, btP
     if (dynamicBody(a) && dynamicBody(b)) a->setCompanionId(1), b->setCompanionId(1);
   }
   lightBodies_.resize(0), fullBodies_.resize(0), lightManifolds_.resize(0), fullManifolds_.resize(0);
-  for (int i = 0; i < numBodies; ++i) (bodies[i]->getCompanionId() == 0 ? lightBodies_ : fullBodies_).push_back(bodies[i]);
+  for (int i = 0; i < numBodies; ++i)
+    (bodies[i]->getCompanionId() == 0 ? lightBodies_ : fullBodies_).push_back(bodies[i]);
   for (int i = 0; i < numManifolds; ++i) {
     const btCollisionObject* a = manifolds[i]->getBody0();
     const btCollisionObject* d = dynamicBody(a) ? a : manifolds[i]->getBody1();
@@ -283,8 +284,9 @@ btScalar BulletSolver::solveGroup(btCollisionObject** bodies, int numBodies, btP
   reset();
   btScalar residual = 0.f;
   if (fullBodies_.size() > 0)
-    residual = Base::solveGroup(&fullBodies_[0], fullBodies_.size(), fullManifolds_.size() ? &fullManifolds_[0] : nullptr,
-                                fullManifolds_.size(), constraints, numConstraints, info, debugDrawer, dispatcher);
+    residual =
+        Base::solveGroup(&fullBodies_[0], fullBodies_.size(), fullManifolds_.size() ? &fullManifolds_[0] : nullptr,
+                         fullManifolds_.size(), constraints, numConstraints, info, debugDrawer, dispatcher);
   // Every debris body of the group may touch a dynamic one: then nothing is light.
   if (lightBodies_.size() == 0) return residual;
   btContactSolverInfo light = info;

@@ -38,8 +38,8 @@ GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(uint32_t)),
-               mesh->indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(uint32_t)), mesh->indices.data(),
+               GL_STATIC_DRAW);
   // Instance attributes 2..7 read the shared instance stream; offsets are set per draw.
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   for (GLuint a = 2; a <= 7; ++a) {
@@ -53,8 +53,7 @@ GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
     Vec3 hi(0.f);
     for (const Vec3& p : mesh->positions) hi = glm::max(hi, glm::abs(p));
     bool box = true;
-    for (const Vec3& p : mesh->positions)
-      box = box && glm::all(glm::lessThan(glm::abs(glm::abs(p) - hi), Vec3(1e-5f)));
+    for (const Vec3& p : mesh->positions) box = box && glm::all(glm::lessThan(glm::abs(glm::abs(p) - hi), Vec3(1e-5f)));
     if (box) g.boxHalf = hi;
   }
   return &(meshes_[mesh.get()] = g);
@@ -240,9 +239,21 @@ void GlRenderer::DrawFlares(int w, int h) {
 // openings around the horizon and the sun. Remade only when those colours change.
 void GlRenderer::EnsureEnvironment(Vec3 sky, Vec3 ground) {
   const Color bg = scene_.background;
-  const std::array<float, 15> key = {bg.r, bg.g, bg.b, sky.x, sky.y, sky.z, ground.x, ground.y, ground.z,
-                            scene_.toLight.x, scene_.toLight.y, scene_.toLight.z,
-                            scene_.lightColor.x, scene_.lightColor.y, scene_.lightColor.z};
+  const std::array<float, 15> key = {bg.r,
+                                     bg.g,
+                                     bg.b,
+                                     sky.x,
+                                     sky.y,
+                                     sky.z,
+                                     ground.x,
+                                     ground.y,
+                                     ground.z,
+                                     scene_.toLight.x,
+                                     scene_.toLight.y,
+                                     scene_.toLight.z,
+                                     scene_.lightColor.x,
+                                     scene_.lightColor.y,
+                                     scene_.lightColor.z};
   if (env_ && key == envKey_) return;
   envKey_ = key;
   constexpr int kW = 64, kH = 32;
@@ -255,12 +266,15 @@ void GlRenderer::EnsureEnvironment(Vec3 sky, Vec3 ground) {
     for (int x = 0; x < kW; ++x) {
       float phi = ((float(x) + 0.5f) / kW - 0.5f) * 6.2831853f, theta = (float(y) + 0.5f) / kH * 3.1415927f;
       Vec3 d(std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi));
-      Vec3 c = d.y > 0.f ? glm::mix(horizon, top, std::pow(d.y, 0.6f)) : glm::mix(horizon, ground * 0.5f, std::pow(-d.y, 0.5f));
+      Vec3 c = d.y > 0.f ? glm::mix(horizon, top, std::pow(d.y, 0.6f))
+                         : glm::mix(horizon, ground * 0.5f, std::pow(-d.y, 0.5f));
       if (d.y > 0.08f) {
         // Two strips of ceiling light running along the way, and cross beams between them.
         float lateral = d.x / d.y, along = d.z / d.y;
         float strip = std::max(0.f, 1.f - std::abs(std::abs(lateral) - 0.6f) * 5.f);
-        float beam = std::abs(lateral) < 0.6f ? std::max(0.f, 1.f - std::abs(std::fmod(std::abs(along) + 0.5f, 2.f) - 1.f) * 6.f) : 0.f;
+        float beam = std::abs(lateral) < 0.6f
+                         ? std::max(0.f, 1.f - std::abs(std::fmod(std::abs(along) + 0.5f, 2.f) - 1.f) * 6.f)
+                         : 0.f;
         c += light * (strip * 0.7f + beam * 0.3f) * std::min(1.f, d.y * 6.f);
       }
       if (std::abs(d.y) < 0.3f) {

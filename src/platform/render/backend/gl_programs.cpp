@@ -269,10 +269,8 @@ struct ProgramSource {
 // threads of its own works on all of them at once, and none waits on a query in between.
 bool BuildAll(const char* header, const std::vector<ProgramSource>& list, std::string& error) {
 #ifndef __EMSCRIPTEN__
-  if (epoxy_has_gl_extension("GL_KHR_parallel_shader_compile"))
-    glMaxShaderCompilerThreadsKHR(0xFFFFFFFFu);
-  else if (epoxy_has_gl_extension("GL_ARB_parallel_shader_compile"))
-    glMaxShaderCompilerThreadsARB(0xFFFFFFFFu);
+  if (epoxy_has_gl_extension("GL_KHR_parallel_shader_compile")) glMaxShaderCompilerThreadsKHR(0xFFFFFFFFu);
+  else if (epoxy_has_gl_extension("GL_ARB_parallel_shader_compile")) glMaxShaderCompilerThreadsARB(0xFFFFFFFFu);
 #endif
   std::vector<GLuint> shaders;
   for (const ProgramSource& p : list)
@@ -320,8 +318,8 @@ bool BuildAll(const char* header, const std::vector<ProgramSource>& list, std::s
 }  // namespace
 
 bool BuildPrograms(bool desktop, Program& mesh, Program& screen, Program& uiQuads, std::string& error) {
-  const char* header = desktop ? "#version 330 core\n"
-                               : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+  const char* header =
+      desktop ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
   // The UI's quads: the screen program with its mode fixed, so the other modes' code folds
   // away. A software rasteriser runs every branch of a shader for every vertex and pixel.
   const std::string quadsVs = std::string("#define SR_UI_QUADS\n") + kScreenVs;

@@ -132,11 +132,11 @@ class GlRenderer : public Renderer {
   bool EnsureTarget(int w, int h);
 
   Program mesh_, ui_, uiQuads_;
-  GLuint white_ = 0;  // 1x1 texture behind plain coloured images
-  GLuint env_ = 0;    // what glass reflects: a small equirectangular map of the scene's colours
-  std::array<float, 15> envKey_{};  // the colours it was made from; compared every frame, so no heap
-  GLuint quadVao_ = 0, quadVbo_ = 0;          // unit quad 0..1 (screen-space)
-  GLuint particleVao_ = 0, cornerVbo_ = 0;     // corners -0.5..0.5 + instance stream
+  GLuint white_ = 0;                        // 1x1 texture behind plain coloured images
+  GLuint env_ = 0;                          // what glass reflects: a small equirectangular map of the scene's colours
+  std::array<float, 15> envKey_{};          // the colours it was made from; compared every frame, so no heap
+  GLuint quadVao_ = 0, quadVbo_ = 0;        // unit quad 0..1 (screen-space)
+  GLuint particleVao_ = 0, cornerVbo_ = 0;  // corners -0.5..0.5 + instance stream
   GLuint instanceVbo_ = 0;
   size_t instanceCap_ = 0;
   GLuint particleVbo_ = 0;

@@ -22,8 +22,7 @@ GLuint GlRenderer::PictureTexture(const std::shared_ptr<Picture>& pic) {
     glDeleteTextures(1, &it->second.tex);
     pictures_.erase(it);
   }
-  if (pic->width <= 0 || pic->height <= 0 || pic->rgba.size() < size_t(pic->width) * size_t(pic->height) * 4)
-    return 0;
+  if (pic->width <= 0 || pic->height <= 0 || pic->rgba.size() < size_t(pic->width) * size_t(pic->height) * 4) return 0;
   GLuint tex = 0;
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);

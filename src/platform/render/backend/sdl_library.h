@@ -22,6 +22,8 @@ bool LoadSdlTtf(std::string& error);
 #ifdef SR_OPEN_MEDIA_AT_RUN_TIME
 // Every SDL and SDL_ttf call of the backend; one made before its Load* said yes is a fault. A call
 // left out of the list does not link: SDL itself is not linked in.
+// The lists are laid out by hand: the formatter stairs each line of a macro list.
+// clang-format off
 #define SR_SDL_CALLS(X)                                                                                            \
   X(SDL_ConvertSurfaceFormat) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_FreeSurface) X(SDL_GL_CreateContext) \
   X(SDL_GL_DeleteContext) X(SDL_GL_GetDrawableSize) X(SDL_GL_LoadLibrary) X(SDL_GL_MakeCurrent)                    \
@@ -32,6 +34,7 @@ bool LoadSdlTtf(std::string& error);
 #define SR_TTF_CALLS(X)                                                                                            \
   X(TTF_CloseFont) X(TTF_FontHeight) X(TTF_FontLineSkip) X(TTF_GetFontKerningSizeGlyphs32) X(TTF_GlyphMetrics32)  \
   X(TTF_Init) X(TTF_OpenFont) X(TTF_Quit) X(TTF_RenderGlyph32_Blended) X(TTF_SetFontSize)
+// clang-format on
 
 namespace sr {
 struct SdlCalls {

@@ -98,8 +98,8 @@ class UiAtlas {
   int dirtyFirst_ = 0, dirtyEnd_ = kStartSize;
   bool full_ = false, grew_ = false, toldFull_ = false;
   std::unordered_map<const Picture*, PictureSlot> pictures_;
-  std::unordered_map<uint64_t, Glyph> glyphs_;    // pixel size and code point
-  std::unordered_map<uint64_t, int> kerning_;     // pixel size and code point pair
+  std::unordered_map<uint64_t, Glyph> glyphs_;  // pixel size and code point
+  std::unordered_map<uint64_t, int> kerning_;   // pixel size and code point pair
   std::unordered_map<int, SizeFacts> sizes_;
   struct PenStep {
     const Glyph* glyph;  // null: the end of a line

@@ -60,8 +60,9 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
     // A game nobody can see would run forever: say so and stop instead.
     if (!opt.hidden) {
-      error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-              "shardrun --headless plays without one";
+      error =
+          "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+          "shardrun --headless plays without one";
       return nullptr;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -76,7 +77,8 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot start video: ") + SDL_GetError() + (opt.hidden ? "" : "; shardrun --headless plays without a display");
+    error = std::string("cannot start video: ") + SDL_GetError() +
+            (opt.hidden ? "" : "; shardrun --headless plays without a display");
     return nullptr;
   }
   // The GL driver stays loaded for the life of the process (one extra reference, taken once):
@@ -177,9 +179,7 @@ bool Window::Poll(WindowEvent& out) {
       push(on ? WindowEvent::Type::Suspend : WindowEvent::Type::Resume);
     };
     switch (e.type) {
-      case SDL_QUIT:
-        push(WindowEvent::Type::Quit);
-        break;
+      case SDL_QUIT: push(WindowEvent::Type::Quit); break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
           Vec2 p = mousePoint(e.button.x, e.button.y);
@@ -218,28 +218,20 @@ bool Window::Poll(WindowEvent& out) {
       }
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            push(WindowEvent::Type::Resized);
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-            push(WindowEvent::Type::Exposed);
-            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED: push(WindowEvent::Type::Resized); break;
+          case SDL_WINDOWEVENT_EXPOSED: push(WindowEvent::Type::Exposed); break;
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            suspend(true);
-            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: suspend(true); break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (!(SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED)) suspend(false);
             break;
-          default:
-            break;
+          default: break;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (impl_->pending.empty()) return false;
@@ -267,10 +259,8 @@ void Window::Clear(Color c) {
 void Window::Finish() { glFinish(); }
 
 void Window::SetFullscreen(bool on) {
-  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-    impl_->fullscreen = on;
-  else
-    Log::Warn(std::string("fullscreen switch failed: ") + SDL_GetError());
+  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) impl_->fullscreen = on;
+  else Log::Warn(std::string("fullscreen switch failed: ") + SDL_GetError());
 }
 
 bool Window::fullscreen() const { return impl_->fullscreen; }
@@ -286,8 +276,7 @@ std::string Window::glVersion() const {
   return v ? reinterpret_cast<const char*>(v) : "";
 }
 
-bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
-             std::string& error) {
+bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string& error) {
   if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * size_t(height) * 4) {
     error = "no picture to save";
     return false;

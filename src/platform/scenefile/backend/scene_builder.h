@@ -67,9 +67,9 @@ bool StillFresh(const Stamps& stamps);
 struct TemplateTable;
 // A template as a file wrote it, where it can be named from.
 struct TemplateEntry {
-  const json* objects = nullptr;       // its object list, objects[0] the root
-  std::shared_ptr<Template> built;     // the copy-ready template for "#id" fields
-  const TemplateTable* home = nullptr; // names inside the template resolve against this
+  const json* objects = nullptr;        // its object list, objects[0] the root
+  std::shared_ptr<Template> built;      // the copy-ready template for "#id" fields
+  const TemplateTable* home = nullptr;  // names inside the template resolve against this
   std::string file;
   // A required reference the template leaves for each instance to fill ("object \"x\": Kind:
   // Field"); such a template is placed by instance entries only, never copied as it is.
@@ -89,7 +89,8 @@ struct Piece {
   std::vector<std::string> problems;
 };
 // `path` is the piece as the asset folders name it; `key` its canonical path.
-std::shared_ptr<const Piece> GetPiece(const std::string& path, const std::string& key, const std::vector<std::string>& using_);
+std::shared_ptr<const Piece> GetPiece(const std::string& path, const std::string& key,
+                                      const std::vector<std::string>& using_);
 
 std::string CanonicalPath(const std::string& path);
 // Far deeper than any course needs; transform walks up and down the tree recurse this far.
@@ -144,8 +145,8 @@ class Builder {
     std::string localId;
   };
   struct Group {
-    std::string prefix;             // "" for the scene, "TEMPLATE/" inside a template
-    std::string templateId;         // empty for the scene
+    std::string prefix;      // "" for the scene, "TEMPLATE/" inside a template
+    std::string templateId;  // empty for the scene
     std::vector<Obj> objs;
     std::map<std::string, size_t> byId;
     std::vector<std::unique_ptr<GameObject>> owned;  // objects outside the world
@@ -166,7 +167,8 @@ class Builder {
     void Problem(const std::string& path, const std::string& message) override {
       if (!b.LeaveOpen(g, path, message)) b.Problem(path, message);
     }
-    void Reference(const std::string& path, const std::string& id, std::function<std::string(GameObject&)> resolve) override {
+    void Reference(const std::string& path, const std::string& id,
+                   std::function<std::string(GameObject&)> resolve) override {
       b.pending_.push_back({&g, scope.prefix, path, id, std::move(resolve)});
     }
     void Asset(const FieldInfo& f, void* elem, const std::string& name, const std::string& path) override {
@@ -215,8 +217,8 @@ class Builder {
   std::map<std::string, std::set<std::string>> templateLinks_;  // template -> templates it names
   std::vector<std::unique_ptr<Group>> groups_;
   std::vector<PendingRef> pending_;
-  Group* scene_ = nullptr;           // the file's own objects, committed into a world
-  std::vector<GameObject*> kept_;    // its objects marked "keep": true
+  Group* scene_ = nullptr;         // the file's own objects, committed into a world
+  std::vector<GameObject*> kept_;  // its objects marked "keep": true
   std::vector<std::pair<Group*, size_t>> componentOwners_;
   // Every template this file can name: its own and those of the pieces it uses.
   std::shared_ptr<TemplateTable> table_ = std::make_shared<TemplateTable>();

@@ -107,7 +107,9 @@ class SqliteAnalytics : public Analytics {
         "CREATE TABLE IF NOT EXISTS analytics(id INTEGER PRIMARY KEY,"
         "  time TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),"
         "  name TEXT NOT NULL, \"values\" TEXT NOT NULL);"
-        "PRAGMA application_id = " + std::to_string(kApplicationId) + ";"
+        "PRAGMA application_id = " +
+        std::to_string(kApplicationId) +
+        ";"
         "COMMIT;";
     if (!Exec(schema.c_str(), why)) {
       std::string ignored;

@@ -240,10 +240,8 @@ class SqlitePrefs : public Prefs {
     Persisted();
     // The cache follows only once the whole batch is in the file.
     for (const auto& op : batch.ops()) {
-      if (op.erase)
-        cache_.erase(op.key);
-      else
-        cache_[op.key] = op.value;
+      if (op.erase) cache_.erase(op.key);
+      else cache_[op.key] = op.value;
     }
     Saved();
     return true;
@@ -291,10 +289,10 @@ class SqlitePrefs : public Prefs {
   // Opened, or held in memory since `why`; `read` says how the file's values were read.
   void Hold(const std::string& why, const std::string& read) {
     saving_ = false;
-    Log::Error("preference store " + BareName(path_) + " cannot be written (" + why + "); it is kept as it is (" +
-               (read.empty() ? "nothing in it could be read: defaults stay in memory and are not written over it"
-                             : read) +
-               "), and the values set now wait in memory until it can be written");
+    Log::Error(
+        "preference store " + BareName(path_) + " cannot be written (" + why + "); it is kept as it is (" +
+        (read.empty() ? "nothing in it could be read: defaults stay in memory and are not written over it" : read) +
+        "), and the values set now wait in memory until it can be written");
   }
 
   // The values read (for a rebuild).
@@ -402,8 +400,8 @@ class SqlitePrefs : public Prefs {
     }
     std::swap(db, db_);
     std::string format, why;
-    bool ok = QueryText(db_, "SELECT value FROM shardrun_meta WHERE key = 'format'", format, why) && format == kFormat &&
-              LoadAll(why);
+    bool ok = QueryText(db_, "SELECT value FROM shardrun_meta WHERE key = 'format'", format, why) &&
+              format == kFormat && LoadAll(why);
     Close();
     db_ = db;
     return ok;
@@ -508,7 +506,8 @@ class SqlitePrefs : public Prefs {
     if (!QueryText(db_, (std::string("PRAGMA journal_mode = ") + kJournalMode).c_str(), mode, why)) return Here(why);
     if (mode != kJournalMode)
       Log::Warn("preference store " + BareName(path_) + ": journal mode is " + mode + ", not " + kJournalMode);
-    if (tables.empty() && !CreateSchema(why)) return Classify(sqlite3_extended_errcode(db_)) == Fault::Foreign ? Fault::Foreign : Fault::Unavailable;
+    if (tables.empty() && !CreateSchema(why))
+      return Classify(sqlite3_extended_errcode(db_)) == Fault::Foreign ? Fault::Foreign : Fault::Unavailable;
     if (!Exec(db_, "PRAGMA synchronous = NORMAL", why)) return Here(why);
     if (!LoadAll(why)) return Here(why);
     upsert_ = Statement(db_,
@@ -523,10 +522,15 @@ class SqlitePrefs : public Prefs {
     std::string sql =
         "BEGIN IMMEDIATE;"
         "CREATE TABLE IF NOT EXISTS shardrun_meta(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS prefs(" + std::string(kPrefsColumns) + ");"
-        "INSERT OR IGNORE INTO shardrun_meta(key, value) VALUES ('format', '" + std::string(kFormat) + "'), ('version', '" +
-        kVersion + "');"
-        "PRAGMA application_id = " + std::to_string(kApplicationId) + ";"
+        "CREATE TABLE IF NOT EXISTS prefs(" +
+        std::string(kPrefsColumns) +
+        ");"
+        "INSERT OR IGNORE INTO shardrun_meta(key, value) VALUES ('format', '" +
+        std::string(kFormat) + "'), ('version', '" + kVersion +
+        "');"
+        "PRAGMA application_id = " +
+        std::to_string(kApplicationId) +
+        ";"
         "COMMIT;";
     if (!Exec(db_, sql.c_str(), why)) {
       std::string ignored;
@@ -595,10 +599,8 @@ class SqlitePrefs : public Prefs {
     repair_ = broken;
     if (pendingClear_) values.clear();
     for (const auto& [key, value] : pending_) {
-      if (value)
-        values[key] = *value;
-      else
-        values.erase(key);
+      if (value) values[key] = *value;
+      else values.erase(key);
     }
     cache_ = std::move(values);
     known_ = true;
@@ -657,17 +659,15 @@ bool Rebuild(const std::string& path, const std::string& why) {
     SqlitePrefs next(fresh);
     std::string nwhy;
     if (next.Connect(nwhy) != Fault::None) {
-      Log::Error("preference store " + BareName(path) + " is broken (" + why + ") and cannot be rebuilt (" + nwhy + ")");
+      Log::Error("preference store " + BareName(path) + " is broken (" + why + ") and cannot be rebuilt (" + nwhy +
+                 ")");
       return false;
     }
     PrefsBatch rows;
     for (const auto& [key, value] : old.values()) {
-      if (auto* i = std::get_if<int>(&value))
-        rows.SetInt(key, *i);
-      else if (auto* f = std::get_if<float>(&value))
-        rows.SetFloat(key, *f);
-      else
-        rows.SetString(key, std::get<std::string>(value));
+      if (auto* i = std::get_if<int>(&value)) rows.SetInt(key, *i);
+      else if (auto* f = std::get_if<float>(&value)) rows.SetFloat(key, *f);
+      else rows.SetString(key, std::get<std::string>(value));
     }
     if (!next.Commit(rows.Durable())) {
       Log::Error("preference store " + BareName(path) + " is broken (" + why + ") and cannot be rebuilt");
@@ -678,13 +678,15 @@ bool Rebuild(const std::string& path, const std::string& why) {
   std::string moveWhy;
   std::string aside = MoveAside(path, moveWhy);
   if (aside.empty()) {
-    Log::Error("preference store " + BareName(path) + " is broken (" + why + ") and cannot be moved aside (" + moveWhy + ")");
+    Log::Error("preference store " + BareName(path) + " is broken (" + why + ") and cannot be moved aside (" + moveWhy +
+               ")");
     for (const char* side : {"", "-wal", "-shm"}) fs::remove(fresh + side, ec);
     return false;
   }
   fs::rename(fresh, path, ec);
   if (ec) {
-    Log::Error("preference store " + BareName(path) + ": the rebuilt store cannot take its place (" + ec.message() + ")");
+    Log::Error("preference store " + BareName(path) + ": the rebuilt store cannot take its place (" + ec.message() +
+               ")");
     return false;
   }
   Log::Warn("preference store " + BareName(path) + " is broken (" + why + "); rebuilt it from its " +
@@ -722,11 +724,12 @@ std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& path) {
     std::string moveWhy;
     std::string aside = MoveAside(path, moveWhy);
     if (aside.empty()) {
-      Log::Error("preference store " + BareName(path) + " is unusable (" + why + ") and cannot be moved aside (" + moveWhy +
-                 "); it is left untouched and preferences last only until the game quits");
+      Log::Error("preference store " + BareName(path) + " is unusable (" + why + ") and cannot be moved aside (" +
+                 moveWhy + "); it is left untouched and preferences last only until the game quits");
       return std::make_unique<MemoryPrefs>();
     }
-    Log::Warn("preference store " + BareName(path) + " is unusable (" + why + "); moved it to " + BareName(aside) + " and started a fresh store");
+    Log::Warn("preference store " + BareName(path) + " is unusable (" + why + "); moved it to " + BareName(aside) +
+              " and started a fresh store");
   }
   Log::Error("preference store " + BareName(path) + " cannot be started; preferences last only until the game quits");
   return std::make_unique<MemoryPrefs>();
