@@ -28,7 +28,7 @@ packages=(
   xvfb xauth libstb-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core libopenal-dev
   libbullet-dev libsqlite3-dev nlohmann-json3-dev libspdlog-dev libcli11-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev help2man appstream clang-14 libclang-rt-14-dev python3 dpkg-dev lintian
-  vorbis-tools
+  vorbis-tools clang-format
 )
 
 missing=()
