@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "app/app.h"
 #include "app/asset_roots.h"
@@ -45,6 +46,17 @@ struct SeedValidator : public CLI::Validator {
     };
   }
 };
+
+// A number written whole and lying in [lo, hi]; CLI11's Range lets NaN through (every
+// comparison with it is false). `what` names it in the refusal: "a frame rate from 1 to 1000".
+std::function<std::string(const std::string&)> NumberIn(double lo, double hi, std::string what) {
+  return [lo, hi, what](const std::string& text) -> std::string {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= lo && v <= hi)) return sr::QuoteName(text) + " is not " + what;
+    return {};
+  };
+}
 
 // "WxH", each side a whole number from 1 to 16384.
 struct SizeValidator : public CLI::Validator {
@@ -105,14 +117,7 @@ int main(int argc, char** argv) {
                "In a window: reload the scene when its file, a piece or its course description is saved");
 
   app.add_option("--fps", opt.fps, "Frames per second of headless and screenshot runs (default 60)")
-      ->check([](const std::string& text) -> std::string {
-        // CLI11's Range lets NaN through (every comparison with it is false).
-        char* end = nullptr;
-        double v = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0' || !(v >= 1.0 && v <= 1000.0))
-          return sr::QuoteName(text) + " is not a frame rate from 1 to 1000";
-        return {};
-      });
+      ->check(NumberIn(1.0, 1000.0, "a frame rate from 1 to 1000"));
   app.add_option("--log", opt.logFile, "Write every log line, all levels, to this file");
   app.add_option("--press", opt.presses,
                  "NAME@S: press the button on the object with that id or name at S unscaled seconds, "
@@ -128,22 +133,10 @@ int main(int argc, char** argv) {
                  "window's size; the drawable is that times --pixel-ratio")
       ->check(SizeValidator());
   app.add_option("--pixel-ratio", opt.pixelRatio, "Drawable pixels per point, from 0.5 to 4 (default 1)")
-      ->check([](const std::string& text) -> std::string {
-        char* end = nullptr;
-        double v = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0' || !(v >= 0.5 && v <= 4.0))
-          return sr::QuoteName(text) + " is not a pixel ratio from 0.5 to 4";
-        return {};
-      });
+      ->check(NumberIn(0.5, 4.0, "a pixel ratio from 0.5 to 4"));
   app.add_option("--max-fps", opt.maxFps,
                  "Frames per second a window run draws at most, from 1 to 1000 (default: the display's rate)")
-      ->check([](const std::string& text) -> std::string {
-        char* end = nullptr;
-        double v = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0' || !(v >= 1.0 && v <= 1000.0))
-          return sr::QuoteName(text) + " is not a frame rate from 1 to 1000";
-        return {};
-      });
+      ->check(NumberIn(1.0, 1000.0, "a frame rate from 1 to 1000"));
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
 
