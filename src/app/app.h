@@ -33,7 +33,9 @@ struct Options {
   // own default. The drawable is that times --pixel-ratio.
   int width = 0, height = 0;
   float pixelRatio = 1.f;
-  float maxFps = 0.f;  // --max-fps: a window run's frame cap; 0: vsync, else the display's rate
+  float maxFps = 0.f;            // --max-fps: a window run's frame cap; 0: vsync, else the display's rate
+  std::string gamepadScript;     // --gamepad-script FILE: stick and buttons by time
+  std::optional<int> aimAssist;  // --aim-assist 0|1: over the player's "AimAssist" setting
 };
 
 // The drawable pixels of a headless or screenshot run: --size times --pixel-ratio, 1280x720
@@ -55,6 +57,11 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error);
 std::string RunOutcome(World& world);
 // True once the game-over screen or the finish table is complete.
 bool RunIsOver(World& world);
+// A course is being played (its run going, not paused, no panel up): the gamepad and the
+// arrow keys aim a reticle there. InCourse also holds over the course's pause table and start
+// panel, where Start is the back key (it pauses and continues).
+bool CoursePlaying(World& world);
+bool InCourse(World& world);
 // {"scene","outcome","distance","stars","hits","reserve","steps","hash"}
 std::string RunReportJson(World& world);
 

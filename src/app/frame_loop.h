@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/pad.h"
 
 namespace sr {
 
@@ -60,6 +61,26 @@ bool ParsePress(const std::string& text, ScriptedPress& out, std::string& error)
 // case; "dismiss" dismisses) as soon as it is up, and one without such a button is dismissed
 // with a warning. An empty answer leaves dialogs open (they are logged, never block the run).
 void InstallScriptedInput(World& world, std::vector<ScriptedPress> presses, std::string answer);
+
+// One line of a --gamepad-script: at `seconds` of unscaled time, the stick moves, a button is
+// pressed, or a direction is held down or let go.
+struct PadEvent {
+  enum class Kind { Stick, Press, Hold, Release };
+  double seconds = 0.0;
+  Kind kind = Kind::Press;
+  Vec2 stick{0.f};  // Stick: -1..1 each way, y down
+  PadButton button = PadButton::A;
+};
+// Lines "SECONDS stick X Y", "SECONDS press BUTTON", "SECONDS hold DIRECTION", "SECONDS release
+// DIRECTION"; '#' starts a comment. Sorted by time, lines of one time in the order written.
+// False with `error` naming `where`, the line and the field at the first bad line.
+bool ParseGamepadScript(const std::string& text, const std::string& where, std::vector<PadEvent>& out,
+                        std::string& error);
+// The same from a regular file of at most 16 MB.
+bool ReadGamepadScript(const std::string& path, std::vector<PadEvent>& out, std::string& error);
+// Each event reaches the world's focus (platform/ui/focus.h) at the start of the first frame
+// whose unscaled time has reached it, as a pad's would; the focus acts on it in the next frame.
+void InstallGamepadScript(World& world, std::vector<PadEvent> events);
 
 class GameObject;
 // Why a player's tap at `point` (normalised) would not press `button`, or empty when it would:

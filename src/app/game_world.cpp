@@ -27,6 +27,7 @@
 #include "platform/services/analytics.h"
 #include "platform/core/dialog.h"
 #include "platform/services/log.h"
+#include "platform/ui/focus.h"
 #include "platform/ui/ui.h"
 #include "run/register.h"
 #include "shell/register.h"
@@ -96,6 +97,14 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   // lands on what is under it.
   InstallPhysics(*world);
   InstallUi(*world);
+  InstallFocus(*world);
+  Focus& focus = FocusOf(*world);
+  focus.aimWhen = CoursePlaying;
+  focus.startIsBackWhen = InCourse;
+  std::optional<int> assist = opt.aimAssist;
+  focus.assistWhen = [assist](World& w) {
+    return assist ? *assist != 0 : w.prefs().GetOrCreateInt("AimAssist", 1) != 0;
+  };
 
   // The local stand-in ad networks, from --ads or the shipped settings; a bad file is refused
   // like a bad scene, before anything runs.
@@ -161,6 +170,11 @@ bool PrepareRun(World& world, const Options& opt, std::string& error) {
     presses.push_back(sp);
   }
   InstallScriptedInput(world, std::move(presses), opt.answer);
+  if (!opt.gamepadScript.empty()) {
+    std::vector<PadEvent> events;
+    if (!ReadGamepadScript(opt.gamepadScript, events, error)) return false;
+    InstallGamepadScript(world, std::move(events));
+  }
   // An ad or a dialog over the game holds its sound; the sound button's own listener pause
   // is a separate switch and stays as the player left it.
   world.onPausedChanged = [](bool paused) { AudioSystem::Suspend(paused); };

@@ -137,6 +137,15 @@ int main(int argc, char** argv) {
   app.add_option("--max-fps", opt.maxFps,
                  "Frames per second a window run draws at most, from 1 to 1000 (default: the display's rate)")
       ->check(NumberIn(1.0, 1000.0, "a frame rate from 1 to 1000"));
+  app.add_option("--gamepad-script", opt.gamepadScript,
+                 "FILE: a gamepad's stick and buttons by time, one event a line: 'SECONDS stick X Y' (-1..1, y "
+                 "down), 'SECONDS press BUTTON', 'SECONDS hold DIRECTION', 'SECONDS release DIRECTION'; buttons a b "
+                 "start up down left right next previous; '#' starts a comment")
+      ->check(RegularFileValidator());
+  int aimAssist = 1;
+  auto* aimAssistOpt = app.add_option("--aim-assist", aimAssist,
+                                      "0|1: aim assist off or on for this run, whatever the player's setting says")
+                           ->check(CLI::IsMember({0, 1}));
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
 
@@ -166,6 +175,16 @@ int main(int argc, char** argv) {
       return 2;
     }
     opt.seconds = float(seconds);
+  }
+  if (aimAssistOpt->count() > 0) opt.aimAssist = aimAssist;
+  if (!opt.gamepadScript.empty()) {
+    // A bad line is refused before the run, naming the file and the line.
+    std::vector<sr::PadEvent> events;
+    std::string error;
+    if (!sr::ReadGamepadScript(opt.gamepadScript, events, error)) {
+      std::fprintf(stderr, "shardrun: %s\n", error.c_str());
+      return 2;
+    }
   }
   if (!size.empty()) sr::ParseSize(size, opt.width, opt.height);
   {

@@ -148,6 +148,15 @@ namespace {
 bool Latched(World& world, const Latch& latch) { return latch.over && latch.scene == world.scenes().loadCount(); }
 }  // namespace
 
+bool InCourse(World& world) {
+  auto* run = PartsOf(world).Killing(world);
+  return run && run->cycleGameOver() == 0 && !ReachedFinish(world);
+}
+
+bool CoursePlaying(World& world) {
+  return !world.paused() && world.time().timeScale > 0.f && InCourse(world) && !RunIsOver(world);
+}
+
 bool RunIsOver(World& world) { return Latched(world, *LatchOf(world)) || OverNow(world); }
 
 std::string RunReportJson(World& world) {

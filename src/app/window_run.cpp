@@ -20,6 +20,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/services/log.h"
+#include "platform/ui/focus.h"
 
 namespace sr {
 
@@ -132,6 +133,12 @@ class WindowClock : public FrameClock {
             }
             break;
           case WindowEvent::Type::BackUp: world.SetBackHeld(false); break;
+          case WindowEvent::Type::PadPress:
+            if (!suspended_) FocusOf(world).Press(e.button);
+            break;
+          case WindowEvent::Type::PadHeld: FocusOf(world).SetHeld(e.button, e.held && !suspended_); break;
+          case WindowEvent::Type::Stick: FocusOf(world).SetStick(e.travel); break;
+          case WindowEvent::Type::Pointer: FocusOf(world).PointerUsed(); break;
           case WindowEvent::Type::Resized: world.input().screenSize = e.size; break;
           case WindowEvent::Type::Suspend:
             if (!suspended_) world.Pause("window"), repaint_ = true;

@@ -63,6 +63,9 @@ void RegisterRenderComponents();
 // ui
 // Installs the UI tap handler on a world (taps over a raycast target never reach the world).
 void InstallUi(World& world);
+// The focus of a gamepad or the keyboard and the course's reticle (platform/ui/focus.h): its
+// ticker and its highlight, for the life of the world.
+void InstallFocus(World& world);
 // Registers the UI kinds and the "picture" loader.
 void RegisterUiComponents();
 // Pictures are decoded on first draw; `validate` decodes them at load so a broken file is

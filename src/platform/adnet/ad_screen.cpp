@@ -47,6 +47,12 @@ bool AdScreen::Alive(std::string_view button) const {
   return false;
 }
 
+void AdScreen::FocusRects(std::vector<Vec4>& out, Vec2 screen) const {
+  if (Alive("close")) out.push_back(ScreenRect(CloseRect(), screen));
+  if (Alive("skip")) out.push_back(ScreenRect(SkipRect(), screen));
+  if (Alive("ad")) out.push_back(ScreenRect(PictureRect(), screen));
+}
+
 bool AdScreen::Press(std::string_view button) {
   if (!Alive(button)) return false;
   if (button == "ad") {

@@ -68,6 +68,8 @@ class AdScreen : public Overlay {
   bool HandleTap(World& world, Vec2 normalizedPoint, Vec2 screenPixels) override;
   bool HandleBack(World& world) override;
   void Draw(OverlayDraw& out, Vec2 screenPixels) const override;
+  // The live close or skip button, then the picture (a click on the ad).
+  void FocusRects(std::vector<Vec4>& out, Vec2 screenPixels) const override;
 
  private:
   void Close(CloseReason reason);

@@ -126,6 +126,11 @@ std::vector<Vec4> Dialogs::ButtonRects(Vec2 screen) const {
   return LayOut(stack_.back().content, screen).buttons;
 }
 
+void Dialogs::FocusRects(std::vector<Vec4>& out, Vec2 screen) const {
+  if (!TakesTaps()) return;
+  for (const Vec4& r : ButtonRects(screen)) out.push_back(r);
+}
+
 Vec4 Dialogs::PanelRect(Vec2 screen) const {
   if (stack_.empty()) return Vec4(0.f);
   return LayOut(stack_.back().content, screen).panel;

@@ -54,6 +54,7 @@ class Dialogs : public Overlay {
   bool TakesTaps() const override { return open() && !nonBlocking_; }
   bool HandleBack(World& world) override;
   void Draw(OverlayDraw& out, Vec2 screenPixels) const override;
+  void FocusRects(std::vector<Vec4>& out, Vec2 screenPixels) const override;
   // Pixel rects of the top dialog's buttons, in order (drawing, tapping and tests agree).
   std::vector<Vec4> ButtonRects(Vec2 screenPixels) const;
   // Pixel rect of the top dialog's panel: a tap outside it dismisses. Zero when none is open.

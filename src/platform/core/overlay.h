@@ -59,6 +59,9 @@ class Overlay {
   virtual bool HandleBack(World& /*world*/) { return false; }
   // Appends what to draw for a screen of this many pixels.
   virtual void Draw(OverlayDraw& /*out*/, Vec2 /*screenPixels*/) const {}
+  // Pixel rects of the buttons a gamepad's or the keyboard's focus can land on now, in reading
+  // order (the first is focused first); a tap at a rect's centre presses that button.
+  virtual void FocusRects(std::vector<Vec4>& /*out*/, Vec2 /*screenPixels*/) const {}
 };
 
 // Pixel rect of a rect given in normalised screen units (0..1).

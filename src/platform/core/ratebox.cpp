@@ -90,6 +90,10 @@ bool RateBox::HandleBack(World& world) {
 }
 
 std::vector<Vec4> RateBox::ButtonRects(Vec2 screen) const { return LayOut(screen).buttons; }
+void RateBox::FocusRects(std::vector<Vec4>& out, Vec2 screen) const {
+  if (!shown_) return;
+  for (const Vec4& r : ButtonRects(screen)) out.push_back(r);
+}
 Vec4 RateBox::PanelRect(Vec2 screen) const { return LayOut(screen).panel; }
 
 void RateBox::Draw(OverlayDraw& out, Vec2 screen) const {

@@ -31,6 +31,7 @@ class RateBox : public Overlay {
   bool HandleTap(World& world, Vec2 normalizedPoint, Vec2 screenPixels) override;
   bool HandleBack(World& world) override;
   void Draw(OverlayDraw& out, Vec2 screenPixels) const override;
+  void FocusRects(std::vector<Vec4>& out, Vec2 screenPixels) const override;
   // Pixel rects of "Rate now" and "Later", in that order (drawing, tapping and tests agree).
   std::vector<Vec4> ButtonRects(Vec2 screenPixels) const;
   Vec4 PanelRect(Vec2 screenPixels) const;

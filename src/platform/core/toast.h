@@ -21,6 +21,8 @@ class Toasts : public Overlay {
   bool visible() const override { return left_ > 0.f; }
   void Tick(World& world, float unscaledSeconds) override;
   bool HandleTap(World&, Vec2, Vec2) override { return false; }
+  // A notice covers nothing: taps, drags and the focus go past it.
+  bool TakesTaps() const override { return false; }
   void Draw(OverlayDraw& out, Vec2 screenPixels) const override;
   // Pixel rect of the plate for a screen of this size (drawing and tests agree).
   Vec4 PlateRect(Vec2 screenPixels) const;

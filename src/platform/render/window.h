@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/pad.h"
 
 namespace sr {
 
@@ -20,11 +21,18 @@ struct WindowEvent {
     Resume,   // shown again with focus
     Swipe,    // a horizontal drag let go: point where it began, travel to where it ended
     Exposed,  // part of the window must be drawn again (another window moved off it)
+    // A gamepad (the last one used of any plugged in) or the keys standing for one:
+    PadPress,  // `button` went down (A, B, Start, a d-pad direction, Tab, ...)
+    PadHeld,   // a direction went down (`held` true) or up: the d-pad or an arrow/WASD key
+    Stick,     // the left stick moved: `travel` is where it stands, -1..1 each way (y down)
+    Pointer,   // the mouse moved or a finger touched: pointer play again
   };
   Type type = Type::Quit;
   Vec2 point{0.f};
   Vec2 size{0.f};
-  Vec2 travel{0.f};  // Swipe: normalised (x right, y down)
+  Vec2 travel{0.f};  // Swipe: normalised (x right, y down); Stick: the stick
+  PadButton button = PadButton::A;
+  bool held = false;
 };
 
 struct WindowOptions {

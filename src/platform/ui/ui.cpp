@@ -357,7 +357,7 @@ bool UiSystem::HandleTap(World&, Vec2 p) {
   // The press goes to the nearest button at or above the element hit (an icon on a button).
   for (GameObject* o = hit; o;) {
     if (auto* b = o->GetComponent<Button>(); b && b->enabled()) {
-      b->Press();
+      if (b->Press()) ++buttonPresses_, lastPressedId_ = o->id();
       break;
     }
     if (o->GetComponent<Canvas>()) break;

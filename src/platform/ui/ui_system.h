@@ -67,10 +67,15 @@ class UiSystem : public TapHandler {
   GameObject* HitTest(Vec2 normalizedPoint) const;
 
   bool HandleTap(World& world, Vec2 normalizedPoint) override;
+  // Buttons a tap pressed that called their operation: how many, and the last one's object id.
+  uint64_t buttonPresses() const { return buttonPresses_; }
+  uint64_t lastPressedId() const { return lastPressedId_; }
 
  private:
   World& world_;
   mutable std::vector<Canvas*> canvases_;
+  uint64_t buttonPresses_ = 0;
+  uint64_t lastPressedId_ = 0;
 };
 
 }  // namespace sr

@@ -30,7 +30,8 @@ bool LoadSdlTtf(std::string& error);
   X(SDL_GL_SetAttribute) X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow) X(SDL_GetError) X(SDL_GetWindowFlags)      \
   X(SDL_GetWindowSize) X(SDL_InitSubSystem) X(SDL_PollEvent) X(SDL_SetHint) X(SDL_SetWindowFullscreen)            \
   X(SDL_GetDisplayUsableBounds) X(SDL_GetWindowDisplayIndex) X(SDL_GetCurrentDisplayMode) X(SDL_GL_GetSwapInterval) \
-  X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_SetWindowIcon)
+  X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_SetWindowIcon) X(SDL_GameControllerOpen) X(SDL_GameControllerClose)      \
+  X(SDL_GameControllerGetJoystick) X(SDL_JoystickInstanceID) X(SDL_GameControllerName)
 #define SR_TTF_CALLS(X)                                                                                            \
   X(TTF_CloseFont) X(TTF_FontHeight) X(TTF_FontLineSkip) X(TTF_GetFontKerningSizeGlyphs32) X(TTF_GlyphMetrics32)  \
   X(TTF_Init) X(TTF_OpenFont) X(TTF_Quit) X(TTF_RenderGlyph32_Blended) X(TTF_SetFontSize)
@@ -71,6 +72,11 @@ SdlCalls& Sdl();
 #define SDL_GL_GetSwapInterval(...) ::sr::Sdl().SDL_GL_GetSwapInterval(__VA_ARGS__)
 #define SDL_CreateRGBSurfaceWithFormatFrom(...) ::sr::Sdl().SDL_CreateRGBSurfaceWithFormatFrom(__VA_ARGS__)
 #define SDL_SetWindowIcon(...) ::sr::Sdl().SDL_SetWindowIcon(__VA_ARGS__)
+#define SDL_GameControllerOpen(...) ::sr::Sdl().SDL_GameControllerOpen(__VA_ARGS__)
+#define SDL_GameControllerClose(...) ::sr::Sdl().SDL_GameControllerClose(__VA_ARGS__)
+#define SDL_GameControllerGetJoystick(...) ::sr::Sdl().SDL_GameControllerGetJoystick(__VA_ARGS__)
+#define SDL_JoystickInstanceID(...) ::sr::Sdl().SDL_JoystickInstanceID(__VA_ARGS__)
+#define SDL_GameControllerName(...) ::sr::Sdl().SDL_GameControllerName(__VA_ARGS__)
 #define TTF_CloseFont(...) ::sr::Sdl().TTF_CloseFont(__VA_ARGS__)
 #define TTF_FontHeight(...) ::sr::Sdl().TTF_FontHeight(__VA_ARGS__)
 #define TTF_FontLineSkip(...) ::sr::Sdl().TTF_FontLineSkip(__VA_ARGS__)

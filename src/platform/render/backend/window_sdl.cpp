@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/boot.h"
@@ -34,11 +36,59 @@ struct Window::Impl {
   bool byFinger = false;
   SDL_FingerID finger = 0;
   Vec2 pressedAt{0.f};
+  // Gamepads by joystick instance id, each with its left stick; the last one used speaks.
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    Vec2 stick{0.f};
+  };
+  std::map<SDL_JoystickID, Pad> pads;
+  SDL_JoystickID activePad = -1;
+  Vec2 reportedStick{0.f};
+  bool pointerShown = true;  // the last input came from the mouse or a finger
+  ~Impl() {
+    for (auto& [id, pad] : pads) SDL_GameControllerClose(pad.controller);
+  }
 };
 
 namespace {
 constexpr float kSwipeShare = 0.06f;    // of the window's width
 constexpr float kSwipeSideways = 1.5f;  // horizontal travel at least this times the vertical
+// A stick past this share of its travel counts as used: it makes its pad the one that speaks.
+constexpr float kStickUsed = 0.3f;
+
+std::optional<PadButton> PadButtonOf(Uint8 b) {
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::Right;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::Next;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::Previous;
+    default: return std::nullopt;
+  }
+}
+
+// Arrows and W A S D are directions; Enter and Space are A.
+std::optional<PadButton> KeyButtonOf(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_UP:
+    case SDLK_w: return PadButton::Up;
+    case SDLK_DOWN:
+    case SDLK_s: return PadButton::Down;
+    case SDLK_LEFT:
+    case SDLK_a: return PadButton::Left;
+    case SDLK_RIGHT:
+    case SDLK_d: return PadButton::Right;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_SPACE: return PadButton::A;
+    default: return std::nullopt;
+  }
+}
 }  // namespace
 
 bool IsSwipe(Vec2 travel, Vec2 windowPoints) {
@@ -76,6 +126,9 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
   if (!LoadSdl(error)) return nullptr;
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // Gamepads come and go as they are plugged in: each arrives as an event, those already
+  // there too. A machine without them plays on without.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log::Info(std::string("no gamepads: ") + SDL_GetError());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot start video: ") + SDL_GetError() +
             (opt.hidden ? "" : "; shardrun --headless plays without a display");
@@ -173,6 +226,33 @@ bool Window::Poll(WindowEvent& out) {
       we.size = drawableSize();
       impl_->pending.push_back(we);
     };
+    auto pad = [&](WindowEvent::Type t, PadButton b, bool held = false) {
+      WindowEvent we;
+      we.type = t;
+      we.button = b;
+      we.held = held;
+      we.size = drawableSize();
+      impl_->pending.push_back(we);
+      impl_->pointerShown = false;
+    };
+    auto pointer = [&] {
+      if (impl_->pointerShown) return;
+      impl_->pointerShown = true;
+      push(WindowEvent::Type::Pointer);
+    };
+    // The stick of the pad that speaks, when it moved.
+    auto stick = [&] {
+      auto it = impl_->pads.find(impl_->activePad);
+      Vec2 s = it == impl_->pads.end() ? Vec2(0.f) : it->second.stick;
+      if (s == impl_->reportedStick) return;
+      impl_->reportedStick = s;
+      WindowEvent we;
+      we.type = WindowEvent::Type::Stick;
+      we.travel = s;
+      we.size = drawableSize();
+      impl_->pending.push_back(we);
+      if (s != Vec2(0.f)) impl_->pointerShown = false;
+    };
     auto suspend = [&](bool on) {
       if (impl_->suspended == on) return;
       impl_->suspended = on;
@@ -180,7 +260,12 @@ bool Window::Poll(WindowEvent& out) {
     };
     switch (e.type) {
       case SDL_QUIT: push(WindowEvent::Type::Quit); break;
+      case SDL_MOUSEMOTION:
+        // A pointer parked under the window sends none; one moved by hand does.
+        if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.xrel != 0 || e.motion.yrel != 0)) pointer();
+        break;
       case SDL_MOUSEBUTTONDOWN:
+        pointer();
         if (e.button.button == SDL_BUTTON_LEFT) {
           Vec2 p = mousePoint(e.button.x, e.button.y);
           push(WindowEvent::Type::Tap, p);
@@ -192,6 +277,7 @@ bool Window::Poll(WindowEvent& out) {
           letGo(mousePoint(e.button.x, e.button.y));
         break;
       case SDL_FINGERDOWN:
+        pointer();
         push(WindowEvent::Type::Tap, Vec2(e.tfinger.x, e.tfinger.y));
         if (!impl_->pressing)
           impl_->pressing = true, impl_->byFinger = true, impl_->finger = e.tfinger.fingerId,
@@ -203,6 +289,7 @@ bool Window::Poll(WindowEvent& out) {
         break;
       case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) push(WindowEvent::Type::BackUp);
+        else if (auto b = KeyButtonOf(e.key.keysym.sym); b && IsDirection(*b)) pad(WindowEvent::Type::PadHeld, *b);
         break;
       case SDL_KEYDOWN: {
         SDL_Keycode k = e.key.keysym.sym;
@@ -213,7 +300,58 @@ bool Window::Poll(WindowEvent& out) {
             SetFullscreen(!impl_->fullscreen);
             push(WindowEvent::Type::Resized);
           }
+        } else if (k == SDLK_TAB) {
+          // Held, Tab steps on at the keyboard's own repeat rate.
+          pad(WindowEvent::Type::PadPress, (e.key.keysym.mod & KMOD_SHIFT) ? PadButton::Previous : PadButton::Next);
+        } else if (auto b = KeyButtonOf(k); b && !(e.key.keysym.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI))) {
+          if (!e.key.repeat) {
+            pad(WindowEvent::Type::PadPress, *b);
+            if (IsDirection(*b)) pad(WindowEvent::Type::PadHeld, *b, true);
+          }
         }
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+          SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+          if (impl_->pads.count(id)) {
+            SDL_GameControllerClose(c);  // told twice (SDL reports the pads there at start-up)
+            break;
+          }
+          impl_->pads[id].controller = c;
+          const char* name = SDL_GameControllerName(c);
+          Log::Info("gamepad connected: " + EscapeText(name ? name : "unnamed"));
+        }
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (auto it = impl_->pads.find(e.cdevice.which); it != impl_->pads.end()) {
+          SDL_GameControllerClose(it->second.controller);
+          impl_->pads.erase(it);
+          Log::Info("gamepad disconnected");
+          stick();  // the pad that spoke went: its stick is let go
+        }
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (auto b = PadButtonOf(e.cbutton.button); b && impl_->pads.count(e.cbutton.which)) {
+          const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+          if (down && impl_->activePad != e.cbutton.which) {
+            impl_->activePad = e.cbutton.which;
+            stick();
+          }
+          if (down) pad(WindowEvent::Type::PadPress, *b);
+          if (IsDirection(*b)) pad(WindowEvent::Type::PadHeld, *b, down);
+        }
+        break;
+      case SDL_CONTROLLERAXISMOTION: {
+        auto it = impl_->pads.find(e.caxis.which);
+        if (it == impl_->pads.end()) break;
+        const float v = std::clamp(float(e.caxis.value) / 32767.f, -1.f, 1.f);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) it->second.stick.x = v;
+        else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) it->second.stick.y = v;
+        else break;
+        if (glm::length(it->second.stick) >= kStickUsed) impl_->activePad = e.caxis.which;
+        if (impl_->activePad == e.caxis.which) stick();
         break;
       }
       case SDL_WINDOWEVENT:
