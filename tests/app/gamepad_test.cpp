@@ -109,6 +109,14 @@ int FocusedIndex(Focus& focus, const std::vector<FocusTarget>& targets) {
   return -1;
 }
 
+// A button by its scene id, or else by its name and place (a piece's copies have no ids).
+std::string KeyOf(GameObject& o) {
+  if (!o.sceneId().empty()) return o.sceneId();
+  std::string key = o.name();
+  for (Transform* p = o.transform().parent(); p; p = p->parent()) key = p->gameObject().name() + "/" + key;
+  return key;
+}
+
 // The d-pad moves from one target to another, shortest first; empty when there is no way.
 std::vector<PadButton> PathTo(const std::vector<FocusTarget>& targets, int from, int to) {
   const PadButton dirs[] = {PadButton::Up, PadButton::Down, PadButton::Left, PadButton::Right};
@@ -176,10 +184,10 @@ std::set<std::string> WalkByFocus(const std::string& scene, const std::set<std::
     // opener leads on to the buttons behind it).
     int want = -1;
     for (int i = 0; i < int(targets.size()); ++i) {
-      const std::string& sid = targets[size_t(i)].button->sceneId();
-      if (want < 0 || times[sid] < times[targets[size_t(want)].button->sceneId()]) want = i;
+      const std::string sid = KeyOf(*targets[size_t(i)].button);
+      if (want < 0 || times[sid] < times[KeyOf(*targets[size_t(want)].button)]) want = i;
     }
-    const std::string id = targets[size_t(want)].button->sceneId();
+    const std::string id = KeyOf(*targets[size_t(want)].button);
     const uint64_t objectId = targets[size_t(want)].button->id();
     int at = FocusedIndex(focus, targets);
     if (at < 0) {
@@ -188,7 +196,7 @@ std::set<std::string> WalkByFocus(const std::string& scene, const std::set<std::
     }
     std::vector<PadButton> path = at == want ? std::vector<PadButton>{} : PathTo(targets, at, want);
     if (at != want && path.empty()) {
-      problems.push_back(scene + ": the d-pad cannot reach " + id + " from " + targets[size_t(at)].button->sceneId());
+      problems.push_back(scene + ": the d-pad cannot reach " + id + " from " + KeyOf(*targets[size_t(at)].button));
       pressed.insert(id);
       ++times[id];
       continue;
@@ -220,7 +228,7 @@ std::set<std::string> ButtonsOf(const std::string& scene) {
   auto world = HeadlessCourse(scene);
   if (!world) return out;
   for (auto& o : world->objects())
-    if (o->GetComponent<Button>() && !o->sceneId().empty()) out.insert(o->sceneId());
+    if (o->GetComponent<Button>()) out.insert(KeyOf(*o));
   return out;
 }
 
