@@ -136,7 +136,11 @@ int main(int argc, char** argv) {
   stop.whenRunIsOver = true;
   RunFrames(*world, clock, stop);
   std::ofstream out(argv[2]);
-  out << "# " << opt.scene << ": made by tools/pad_script/make_pad_script; SECONDS stick X Y | SECONDS press BUTTON\n";
+  // A closed-loop thumb's record: it holds for the frames it was made on, at 60 a second with
+  // aim assist on (the defaults), not at another frame rate.
+  out << "# " << opt.scene
+      << ": made by tools/pad_script/make_pad_script at 60 frames a second, aim assist on\n"
+         "# SECONDS stick X Y | SECONDS press BUTTON\n";
   for (const auto& l : thumb->lines) out << l << "\n";
   std::printf("%s\n", RunReportJson(*world).c_str());
   world->Quit();

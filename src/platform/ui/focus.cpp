@@ -247,6 +247,8 @@ void Focus::Navigate(World&, const std::vector<FocusTarget>& targets, PadButton 
 void Focus::Tick(World& world, float seconds) {
   std::vector<PadButton> presses;
   presses.swap(queued_);
+  // A scene that loads starts its reticle in the middle.
+  if (world.scenes().loadCount() != loads_) loads_ = world.scenes().loadCount(), reticle_ = Vec2(0.5f);
   const bool wasAiming = aiming_;
   aiming_ = aimWhen && aimWhen(world);
   if (aiming_ && !wasAiming && assistWhen) aimAssist = assistWhen(world);
@@ -332,14 +334,15 @@ void Focus::Aim(World& world, float seconds) {
   const Vec2 screen = world.input().screenSize;
   if (screen.x <= 0.f || screen.y <= 0.f) return;
   const float aspect = screen.x / screen.y;
+  // Distances count in the screen's shorter side: the reticle crosses a phone held upright at
+  // the same pace per point as a landscape screen.
+  const float side = std::min(screen.x, screen.y);
+  const Vec2 unit(side / screen.x, side / screen.y);  // one shorter side, in shares of each axis
   Vec2 push = stick_;
   for (int i = 0; i < 4; ++i)
     if (held_[i]) push += DirectionOf(PadButton(int(PadButton::Up) + i));
   if (glm::length(push) > 1.f) push = glm::normalize(push);
-  // Speed is counted in screen heights, so the reticle crosses a wide screen in as much time
-  // per pixel as a tall one.
-  reticle_.x += push.x * kReticleSpeed * seconds / aspect;
-  reticle_.y += push.y * kReticleSpeed * seconds;
+  reticle_ += push * unit * (kReticleSpeed * seconds);
   reticle_ = glm::clamp(reticle_, Vec2(0.f), Vec2(1.f));
   if (!aimAssist || !world.physics() || seconds <= 0.f) return;
   Camera* cam = Camera::Main(world);
@@ -353,7 +356,7 @@ void Focus::Aim(World& world, float seconds) {
     if (!hit || hit == best) return;
     Vec3 s = cam->WorldToScreen(hit->transform().position(), aspect);
     if (s.z <= 0.f) return;
-    float d = glm::length(Vec2((s.x - reticle_.x) * aspect, s.y - reticle_.y));
+    float d = glm::length((Vec2(s.x, s.y) - reticle_) / unit);
     if (d < bestDistance) best = hit, bestDistance = d, bestPoint = Vec2(s.x, s.y);
   };
   consider(world.physics()->Pick(world, reticle_));
@@ -361,7 +364,7 @@ void Focus::Aim(World& world, float seconds) {
     const float r = kAssistRadius * float(ring) * 0.5f;
     for (int k = 0; k < 8; ++k) {
       const float a = float(k) * 0.7853982f + (ring == 2 ? 0.3926991f : 0.f);
-      Vec2 p = reticle_ + Vec2(std::cos(a) * r / aspect, std::sin(a) * r);
+      Vec2 p = reticle_ + Vec2(std::cos(a), std::sin(a)) * r * unit;
       if (p.x < 0.f || p.x > 1.f || p.y < 0.f || p.y > 1.f) continue;
       consider(world.physics()->Pick(world, p));
     }

@@ -73,9 +73,9 @@ class Focus {
   // Once per frame, before the input stage (a world ticker).
   void Tick(World& world, float unscaledSeconds);
 
-  // The reticle's top speed, screen heights per second at full stick.
+  // The reticle's top speed at full stick, in the screen's shorter side per second.
   static constexpr float kReticleSpeed = 1.2f;
-  // How far around the reticle aim assist looks, in screen heights.
+  // How far around the reticle aim assist looks, in the screen's shorter side.
   static constexpr float kAssistRadius = 0.07f;
 
  private:
@@ -102,6 +102,7 @@ class Focus {
   int stickDir_ = -1;
   float repeatIn_ = 0.f;
   uint64_t presses_ = 0;
+  int loads_ = -1;  // the scene loads seen
   int ticker_ = 0;
   std::unique_ptr<Drawing> drawing_;
 };

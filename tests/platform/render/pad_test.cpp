@@ -157,5 +157,57 @@ TEST_F(PadWindow, OfTwoPadsTheLastOneUsedSpeaksForTheStick) {
   EXPECT_EQ(b[0].button, PadButton::B);
 }
 
+// The keyboard alone stands in for a pad: arrows and W A S D are the d-pad, Enter and Space
+// are A, Tab and Shift+Tab step through the buttons; the mouse moved hands play back to the
+// pointer once.
+TEST_F(PadWindow, KeysStandForPadButtonsAndTheMouseTakesOverWhenMoved) {
+  auto key = [](Uint32 type, SDL_Keycode k, Uint16 mod = KMOD_NONE) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = k;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  };
+  struct Case {
+    SDL_Keycode key;
+    Uint16 mod;
+    PadButton button;
+  } cases[] = {{SDLK_SPACE, KMOD_NONE, PadButton::A},  {SDLK_RETURN, KMOD_NONE, PadButton::A},
+               {SDLK_TAB, KMOD_NONE, PadButton::Next}, {SDLK_TAB, KMOD_LSHIFT, PadButton::Previous},
+               {SDLK_UP, KMOD_NONE, PadButton::Up},    {SDLK_w, KMOD_NONE, PadButton::Up},
+               {SDLK_a, KMOD_NONE, PadButton::Left},   {SDLK_RIGHT, KMOD_NONE, PadButton::Right}};
+  for (const Case& c : cases) {
+    key(SDL_KEYDOWN, c.key, c.mod);
+    auto down = Drain();
+    auto presses = Only(down, WindowEvent::Type::PadPress);
+    ASSERT_EQ(presses.size(), 1u) << SDL_GetKeyName(c.key);
+    EXPECT_EQ(presses[0].button, c.button) << SDL_GetKeyName(c.key);
+    key(SDL_KEYUP, c.key, c.mod);
+    auto up = Drain();
+    EXPECT_EQ(Only(down, WindowEvent::Type::PadHeld).size(), IsDirection(c.button) ? 1u : 0u);
+    EXPECT_EQ(Only(up, WindowEvent::Type::PadHeld).size(), IsDirection(c.button) ? 1u : 0u);
+  }
+  // Alt+Enter stays the full-screen switch, not a press.
+  key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
+  EXPECT_TRUE(Only(Drain(), WindowEvent::Type::PadPress).empty());
+  key(SDL_KEYUP, SDLK_RETURN, KMOD_LALT);
+  Drain();
+
+  auto move = [] {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = 3;
+    SDL_PushEvent(&e);
+  };
+  move();
+  move();
+  EXPECT_EQ(Only(Drain(), WindowEvent::Type::Pointer).size(), 1u) << "once, after the keys were used";
+  move();
+  EXPECT_TRUE(Only(Drain(), WindowEvent::Type::Pointer).empty()) << "and not again while the mouse plays";
+}
+
 }  // namespace
 }  // namespace sr
