@@ -93,6 +93,57 @@ TEST(GamepadScript, ReadsEventsInTimeOrderAndRefusesBadLinesByFileAndLine) {
   }
 }
 
+// Inactive objects too (Find sees active ones only).
+GameObject* ByName(World& w, const std::string& name) {
+  for (auto& o : w.objects())
+    if (o->name() == name) return o.get();
+  return nullptr;
+}
+
+TEST(GamepadCourse, StartPausesAndTheFocusTakesThePauseTableUntilStartContinues) {
+  auto world = HeadlessCourse("course_01");
+  ASSERT_TRUE(world);
+  Focus& focus = FocusOf(*world);
+  GameObject* table = ByName(*world, "PauseTable");
+  ASSERT_NE(table, nullptr);
+  for (int i = 0; i < 60; ++i) world->Frame(1.f / 60.f);
+  EXPECT_TRUE(focus.aiming()) << "a course being played is aimed at";
+  focus.Press(PadButton::Start);
+  for (int i = 0; i < 60; ++i) world->Frame(1.f / 60.f);
+  EXPECT_TRUE(table->activeSelf());
+  EXPECT_FALSE(focus.aiming()) << "on the pause table the pad moves between its buttons";
+  FocusTarget focused;
+  ASSERT_TRUE(focus.focused(focused));
+  ASSERT_NE(focused.button, nullptr);
+  bool onTable = false;
+  for (Transform* t = &focused.button->transform(); t; t = t->parent()) onTable = onTable || t == &table->transform();
+  EXPECT_TRUE(onTable) << "focused " << focused.button->name() << ", not one of the table's buttons";
+  focus.Press(PadButton::Start);
+  for (int i = 0; i < 60 * 4; ++i) world->Frame(1.f / 60.f);  // the table goes, the count runs
+  EXPECT_FALSE(table->activeSelf());
+  EXPECT_EQ(world->time().timeScale, 1.f);
+  EXPECT_TRUE(focus.aiming());
+}
+
+TEST(GamepadCourse, TheGameOverScreensButtonsAreReachedByTheFocus) {
+  auto world = HeadlessCourse("course_01");
+  ASSERT_TRUE(world);
+  for (int frame = 0; frame < 60 * 120 && !RunIsOver(*world); ++frame) world->Frame(1.f / 60.f);
+  ASSERT_EQ(RunOutcome(*world), "game_over");
+  for (int i = 0; i < 60 * 2; ++i) world->Frame(1.f / 60.f);
+  Focus& focus = FocusOf(*world);
+  focus.Press(PadButton::Down);
+  world->Frame(1.f / 60.f);
+  EXPECT_FALSE(focus.aiming());
+  FocusTarget focused;
+  ASSERT_TRUE(focus.focused(focused)) << "the end screen's buttons take the focus";
+  const std::string scene = world->scenes().activeSceneName();
+  const int loads = world->scenes().loadCount();
+  focus.Press(PadButton::A);
+  for (int i = 0; i < 60 * 3 && world->scenes().loadCount() == loads; ++i) world->Frame(1.f / 60.f);
+  EXPECT_GT(world->scenes().loadCount(), loads) << "A on " << focused.button->name() << " in " << scene;
+}
+
 // --- the focus walk
 
 void Frames(World& w, int n) {
