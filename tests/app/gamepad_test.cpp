@@ -137,11 +137,11 @@ TEST(GamepadCourse, TheGameOverScreensButtonsAreReachedByTheFocus) {
   EXPECT_FALSE(focus.aiming());
   FocusTarget focused;
   ASSERT_TRUE(focus.focused(focused)) << "the end screen's buttons take the focus";
-  const std::string scene = world->scenes().activeSceneName();
+  const std::string scene = world->scenes().activeSceneName(), name = focused.button->name();
   const int loads = world->scenes().loadCount();
   focus.Press(PadButton::A);
   for (int i = 0; i < 60 * 3 && world->scenes().loadCount() == loads; ++i) world->Frame(1.f / 60.f);
-  EXPECT_GT(world->scenes().loadCount(), loads) << "A on " << focused.button->name() << " in " << scene;
+  EXPECT_GT(world->scenes().loadCount(), loads) << "A on " << name << " in " << scene;
 }
 
 // --- the focus walk

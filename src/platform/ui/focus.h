@@ -65,7 +65,8 @@ class Focus {
   bool shown() const { return shown_; }  // a pad or the keyboard was used last
   bool aiming() const { return aiming_; }
   Vec2 reticle() const { return reticle_; }  // normalised (0..1, y down)
-  // The focused target of the last frame; false when nothing is focused.
+  // The focused target as the last frame began (its button may be gone once the frame has
+  // ended); false when nothing is focused or a course is being aimed at.
   bool focused(FocusTarget& out) const;
   // Presses of A made through the focus or the reticle (tests and logs).
   uint64_t presses() const { return presses_; }
