@@ -2,11 +2,13 @@
 // reticle with its aim assist, all through the world's frame.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/boot.h"
 #include "platform/camera/camera.h"
 #include "platform/core/dialog.h"
+#include "platform/core/ratebox.h"
 #include "platform/core/world.h"
 #include "platform/ui/focus.h"
 #include "platform/ui/ui.h"
@@ -158,6 +160,27 @@ TEST_F(FocusTest, ADialogTakesTheFocusFirstAndGivesItBackWhenItCloses) {
   EXPECT_TRUE(presses->hits.empty()) << "the press went to the dialog only";
   world.Frame(1.f / 60.f);
   EXPECT_EQ(Focused(), "right");
+}
+
+TEST_F(FocusTest, TheRateBoxsButtonsAreFocusedAndPressedLikeADialogs) {
+  AddButton("behind", {0, 0, 0});
+  auto box = std::make_shared<RateBox>();
+  box->storeId = "game.shardrun";
+  world.SetRateBox(box);
+  box->Show(world);
+  Press(PadButton::Down);
+  const Vec2 screen = world.input().screenSize;
+  FocusTarget t;
+  ASSERT_TRUE(FocusOf(world).focused(t));
+  EXPECT_EQ(t.rect, box->ButtonRects(screen)[0]) << "Rate now first";
+  Press(PadButton::Right);
+  ASSERT_TRUE(FocusOf(world).focused(t));
+  EXPECT_EQ(t.rect, box->ButtonRects(screen)[1]);
+  Press(PadButton::A);
+  EXPECT_FALSE(box->shown()) << "Later closes it";
+  EXPECT_TRUE(presses->hits.empty());
+  world.Frame(1.f / 60.f);
+  EXPECT_EQ(Focused(), "behind");
 }
 
 TEST_F(FocusTest, BIsTheBackKeyAndADialogKeepsItForItself) {
