@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "platform/boot.h"
@@ -16,9 +15,6 @@ namespace {
 class PadWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // SDL drops pad input while no window of the program has the keyboard focus, as a hidden
-    // one never has; a player's window has it whenever the game runs.
-    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     Window::Options o;
     o.width = 64;
     o.height = 64;

@@ -127,7 +127,10 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   // Gamepads come and go as they are plugged in: each arrives as an event, those already
-  // there too. A machine without them plays on without.
+  // there too. A machine without them plays on without. SDL would drop their input while no
+  // window has the keyboard focus, as a browser page's canvas has none until clicked; the game
+  // ignores presses while it is in the background itself.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log::Info(std::string("no gamepads: ") + SDL_GetError());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot start video: ") + SDL_GetError() +
