@@ -22,6 +22,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/services/prefs.h"
+#include "platform/ui/focus.h"
 
 namespace sr {
 namespace {
@@ -58,6 +59,13 @@ void Frame(void*) {
         }
         break;
       case WindowEvent::Type::BackUp: g.world->SetBackHeld(false); break;
+      // A gamepad through the page's Gamepad API, or the keyboard standing in for one.
+      case WindowEvent::Type::PadPress:
+        if (!g.suspended) FocusOf(*g.world).Press(e.button);
+        break;
+      case WindowEvent::Type::PadHeld: FocusOf(*g.world).SetHeld(e.button, e.held && !g.suspended); break;
+      case WindowEvent::Type::Stick: FocusOf(*g.world).SetStick(e.travel); break;
+      case WindowEvent::Type::Pointer: FocusOf(*g.world).PointerUsed(); break;
       case WindowEvent::Type::Resized: g.world->input().screenSize = e.size; break;
       case WindowEvent::Type::Suspend:
         g.suspended = true;
