@@ -56,6 +56,18 @@ TEST(Toast, ItFadesOnTheUnscaledClockAndTakesNoTap) {
   EXPECT_FALSE(w.toasts().visible());
 }
 
+TEST(Toast, ANoticeUpCoversNothing) {
+  // It says it takes no taps, so what asks first (a drag turning the menu's page, a scripted
+  // press, the gamepad's focus) goes past it as if it were not there.
+  World w;
+  w.toasts().Show("Opened in your browser");
+  ASSERT_TRUE(w.toasts().visible());
+  EXPECT_FALSE(w.toasts().TakesTaps());
+  w.SwipeScreen(Vec2(-0.3f, 0.f));
+  w.Frame(1.f / 60.f);
+  EXPECT_EQ(w.input().swipes.size(), 1u);
+}
+
 TEST(Toast, ALongTextStaysOnScreen) {
   World w;
   w.toasts().Show(std::string(300, 'x'));
