@@ -62,7 +62,7 @@ if [ "${1:-}" = test ]; then
     exit 1
   fi
   # The platform's tests under node. Left out (see web/CMakePresets.json): the picture tests
-  # (PictureTest, Pictures/UiOrder, Methods/UiFill, Alphas/Blend: no GL context under node; the smoke test renders in Chromium instead), the sound tests (the
+  # (PictureTest, Pictures/UiOrder, Methods/UiFill, Alphas/Blend, and PadWindow's window: no GL context under node; the smoke test renders in Chromium instead), the sound tests (the
   # browser's OpenAL has no loopback device), and four that check what differs here on purpose:
   # the rollback journal in place of WAL, the /prefs folder, the kill -9 tests of a child
   # process, and the store's fault table (its file holds values in a write-ahead log that a

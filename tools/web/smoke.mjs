@@ -1,6 +1,7 @@
 // Smoke test of the browser build in headless Chromium: the page loads, course_01 plays with
 // clicks that shatter a pane, the picture is not blank, nothing is logged as an error, and a
-// preference written before a reload is there after it.
+// preference written before a reload is there after it, and a gamepad is heard through the
+// page.
 //   NODE_PATH=build/web-tools/node_modules node tools/web/smoke.mjs [SITE_DIR]
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
@@ -44,6 +45,47 @@ async function measureDelivery(launchOptions, base) {
     const mb = (n) => (n / 1e6).toFixed(2);
     check(typeof first.ms === 'number', `throttled first menu frame after ${(first.ms / 1000).toFixed(2)} s (goal 3 s), ${mb(first.bytes)} MB transferred`);
     check(second.bytes < 100e3, `second visit transferred ${(second.bytes / 1e3).toFixed(1)} KB (under 100 KB), menu after ${(second.ms / 1000).toFixed(2)} s`);
+  } finally {
+    await browser.close();
+  }
+}
+
+// A gamepad through the page's Gamepad API, as SDL's browser backend reads it: a stand-in pad
+// (standard mapping) is connected, and its A pressed on the first launch's consent dialog
+// takes the focus's first button, "Ok". Nothing else answers the dialog (no answer= here).
+async function gamepad(launchOptions, base) {
+  const browser = await puppeteer.launch(launchOptions);
+  try {
+    const page = await browser.newPage();
+    const said = [];
+    page.on('console', (m) => said.push(m.text()));
+    await page.evaluateOnNewDocument(() => {
+      const button = () => ({ pressed: false, touched: false, value: 0 });
+      const pad = { id: 'smoke pad', index: 0, connected: true, mapping: 'standard', timestamp: 1,
+        axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, button) };
+      window.srPad = pad;
+      navigator.getGamepads = () => [pad, null, null, null];
+    });
+    await page.goto(`${base}/?scene=menu`);
+    await page.waitForFunction('window.srFirstFrameMs !== undefined', { timeout: 60000 });
+    await page.evaluate(() => {
+      const e = new Event('gamepadconnected');
+      e.gamepad = window.srPad;
+      window.dispatchEvent(e);
+    });
+    await sleep(1500);  // the ads manager's consent dialog comes up
+    const accepted = () => said.some((t) => t.includes('the terms were accepted'));
+    const early = accepted();
+    const press = async (on) => page.evaluate((v) => {
+      const b = window.srPad.buttons[0];
+      b.pressed = v; b.value = v ? 1 : 0; window.srPad.timestamp += 1;
+    }, on);
+    await press(true);
+    await sleep(400);
+    await press(false);
+    await sleep(600);
+    check(said.some((t) => t.includes('gamepad connected')), 'a gamepad plugged into the page is connected');
+    check(!early && accepted(), 'its A takes the first launch\'s consent dialog ("Ok", the first button)');
   } finally {
     await browser.close();
   }
@@ -172,6 +214,7 @@ try {
 
   check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
   await otherScreens(launchOptions, `http://127.0.0.1:${server.address().port}`);
+  await gamepad(launchOptions, `http://127.0.0.1:${server.address().port}`);
   await measureDelivery(launchOptions, `http://127.0.0.1:${server.address().port}`);
   code = failures.length ? 1 : 0;
 } catch (e) {
