@@ -60,7 +60,7 @@ class PauseGame : public Component {
  private:
   void ContinueNow();
   void ShowCount();
-  void TickCount(World& w, float unscaledSeconds);
+  void TickCount(GameContext& w, float unscaledSeconds);
 };
 
 }  // namespace sr
