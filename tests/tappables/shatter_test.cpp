@@ -146,9 +146,7 @@ class BoxTest : public TapWorld {
     b.AudioSoundNoGravity = {DcClip(kNoGravityLevel)};
     return b;
   }
-  void Hit(CrashBox& box, GameObject& other) {
-    for (auto& c : box.gameObject().components()) ComponentHooks::CollisionEnter(*c, other);
-  }
+  void Hit(CrashBox& box, GameObject& other) { BeginCollision(world, box.gameObject(), other); }
   GameObject* broken = nullptr;
 };
 

@@ -100,7 +100,8 @@ class Component {
 };
 
 // The World (and platform modules such as physics or UI) deliver hooks through this door,
-// so that game components can keep their hooks protected.
+// so that game components can keep their hooks protected. Tests go through the world instead
+// (its frame, Tap, or tests/fakes' scripted contacts): this door skips the world's rules.
 class ComponentHooks {
  public:
   static void Tap(Component& c) { c.OnTap(); }
