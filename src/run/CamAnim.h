@@ -19,6 +19,7 @@ class CamAnim : public Component {
 
   // Starts (or continues with new values) a roll.
   void Rotate();
+
   float endDistance() const { return EndDistance; }
   float cof() const { return Cof; }
   int puskReserve() const { return PuskReserve; }

@@ -27,6 +27,7 @@ class Stars : public Component {
   void FinishCall();
   // Stars for a remaining hit budget: 5+ -> 3, 3..4 -> 2, 1..2 -> 1, else 0.
   static int StarsFor(int budget);
+
   int getHits() const { return GetHits; }
   int puskProcess() const { return PuskProcess; }
   bool finishCalled() const { return finishCalled_; }

@@ -48,8 +48,10 @@ class SystemKilling : public Component {
   void AddReserv();
   // Percent label, reserve bar and warning point.
   void RenderState();
+
   // Course distance of the rig: world z plus the recentring offset.
   float CourseDistance() const;
+
   // Read-only views of the run state (reports, tests).
   float reserveFloat() const { return ReserveFloat; }
   bool endReserve() const { return EndReserve; }

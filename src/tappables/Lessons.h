@@ -42,6 +42,7 @@ class Lessons : public Component {
   Routine TimePause2();
   Routine TimePause3();
   Routine TimePause4();
+
   Image* Line() const;
   Text* Hint(const Ref<GameObject>& go) const;
   void RaiseLine();
@@ -49,6 +50,7 @@ class Lessons : public Component {
   void CopyTo(const Ref<GameObject>& hint);
 
   int Process = 0;  // tutorial state: 0 idle, 1..4 and 6..8 as the hints go (5 unused)
+
   // The alpha each hint's own plate (an Image on the hint, if any) has in the scene: it fades
   // with its text, so a hint waiting to come in is not an empty bar.
   float platePAlpha_ = 1.f, plateTAlpha_ = 1.f, plateGAlpha_ = 1.f;
