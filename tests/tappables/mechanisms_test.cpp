@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Rope, RopeSide,
                          ::testing::Values(RopeCase{"behind", -0.3f, false, -2.f}, RopeCase{"centre", 0.f, false, 2.f},
                                            RopeCase{"ahead", 0.4f, false, 2.f},
                                            RopeCase{"behindOneForce", -0.3f, true, 2.f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TapWorld, RopeLineFollowsElevenPointsEveryFrameAlsoPaused) {
   GameObject& o = world.CreateObject("rope_body");

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Gravity, ShatterSoundBand,
                                            BandCase{"weakDown", -0.99f, kNoGravityLevel},
                                            BandCase{"justAbove", 1.01f, kNormalLevel}, BandCase{"exactlyOne", 1.f, 0.f},
                                            BandCase{"exactlyMinusOne", -1.f, 0.f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PaneTest, ShattersOnceOnly) {
   GameObject& lessonsObj = world.CreateObject("lessons");
