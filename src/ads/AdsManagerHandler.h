@@ -81,10 +81,7 @@ class AdsManagerHandler : public Component {
   static const char* KindName() { return "AdsManagerHandler"; }
   static void Describe(Fields<AdsManagerHandler>& f);
 
-  std::string productName;         // the app's name, read at creation (consent message)
-  std::string packageName;         // the app's identifier, read at creation
   std::string appleStoreAppId;     // editor: App Store id the rate box is given
-  std::string productVersion;      // the app's version, read at creation
   std::string pellumPrivacyLink;   // privacy page of the NorvaneStudios account
   std::string drovanPrivacyLink;   // privacy page of a second account (not read)
   std::string pellumMoreAppsLink;  // more-apps page of the NorvaneStudios account
@@ -93,48 +90,55 @@ class AdsManagerHandler : public Component {
   GameLaunchAccount androidRelease = GameLaunchAccount::NorvaneStudios;  // editor: selects the links
   AdIds iOSAdIds;                                                        // editor: ** iOS AD Ids ** (not read)
   GameLaunchAccount iOSRelease = GameLaunchAccount::NorvaneStudios;      // editor (not read)
-  std::string admobInterID;                                              // working AdMob interstitial unit
-  std::string vistroAd_ID;                                               // working Vistro game id
-  std::string facebookInterstitialAd;                                    // working Facebook placement
-  std::string adColonyAppID;                                             // working AdColony app id
-  std::string adColonyVideoZone;                                         // working AdColony zone of plain videos
-  std::string adColonyRewardedZone;                                      // working AdColony zone of rewarded videos
-  int adNumber_Showen = 0;                                               // not read
-  int analyticsNum = 0;                                                  // not read
-  std::string moreAppsLink;                                              // the page openMoreApps opens
-  std::string rateAppsLink;                                              // not read
-  std::string privacyPolicyLink;                        // opened from the consent dialog, returned by privacyPolicy
   std::vector<AdsHandler_Complete_Fail> adsPriorities;  // editor: the priority list, at least one entry
-  const std::vector<AdsHandler_Complete_Fail>* mainMenuAd = nullptr;  // placement 0: adsPriorities itself, from Start
-  const std::vector<AdsHandler_Complete_Fail>* gameplayFailCompleteAd = nullptr;  // placement 1: the same list
-  const std::vector<AdsHandler_Complete_Fail>* gameplayPauseAd = nullptr;         // placement 2: the same list
   bool amazonBuild = false;                       // editor: Check this only for AMAZON BUILDS (no Vistro, no Facebook)
   bool enableTestingMode = false;                 // editor: AdMob test unit, Vistro in test mode
   float minInterstitialInterval = 0.f;            // editor: unscaled seconds between interstitials; 0 = no limit
   std::vector<std::string> noInterstitialScenes;  // editor: scenes whose requests show nothing (a tutorial); none
-  int interstitialFromProgress = 0;       // editor: "AssembleL" needed before an interstitial shows; 0 = from the start
-  std::optional<NetworkAd> interstitial;  // AdMob interstitial last requested; none when offline at creation
-  std::optional<NetworkAd> bannerView;    // AdMob banner (not used)
-  uint64_t request = 0;                   // number of the AdMob request last built (not read)
-  uint64_t requestRewarded = 0;           // not used
-  std::optional<NetworkAd> rewardBasedVideo;             // not used
-  AdColonyAds _ad;                                       // AdColony ads received, per zone
-  std::optional<NetworkAd> interstitialAd;               // Facebook interstitial of the last load
-  std::optional<NetworkAd> rewardedVideoAd;              // Facebook rewarded video (not used)
-  bool isLoaded = false;                                 // the current Facebook load reported loaded, not shown since
-  bool rewardedAdColonyShown = false;                    // not used
-  bool isFBRewardedLoaded = false;                       // not used
+  int interstitialFromProgress = 0;  // editor: "AssembleL" needed before an interstitial shows; 0 = from the start
+  std::string vistroSimpleVideoAd = "video";            // Vistro placement of the interstitial video
+  std::string vistroRewardedVideoAd = "rewardedVideo";  // Vistro placement of the rewarded video
+
+  std::string productName;             // the app's name, read at creation (consent message)
+  std::string packageName;             // the app's identifier, read at creation
+  std::string productVersion;          // the app's version, read at creation
+  std::string admobInterID;            // working AdMob interstitial unit
+  std::string vistroAd_ID;             // working Vistro game id
+  std::string facebookInterstitialAd;  // working Facebook placement
+  std::string adColonyAppID;           // working AdColony app id
+  std::string adColonyVideoZone;       // working AdColony zone of plain videos
+  std::string adColonyRewardedZone;    // working AdColony zone of rewarded videos
+  std::string moreAppsLink;            // the page openMoreApps opens
+  std::string privacyPolicyLink;       // opened from the consent dialog, returned by privacyPolicy
+  const std::vector<AdsHandler_Complete_Fail>* mainMenuAd = nullptr;  // placement 0: adsPriorities itself, from Start
+  const std::vector<AdsHandler_Complete_Fail>* gameplayFailCompleteAd = nullptr;  // placement 1: the same list
+  const std::vector<AdsHandler_Complete_Fail>* gameplayPauseAd = nullptr;         // placement 2: the same list
+  std::optional<NetworkAd> interstitial;    // AdMob interstitial last requested; none when offline at creation
+  AdColonyAds _ad;                          // AdColony ads received, per zone
+  std::optional<NetworkAd> interstitialAd;  // Facebook interstitial of the last load
+  bool isLoaded = false;                    // the current Facebook load reported loaded, not shown since
   static inline RewardedAdShownEvent onRewardedAdShown;  // class-wide: a rewarded ad earned its reward
-  static inline int loadAdNumber_Gameplay_Sucess = 0;    // class-wide, not used
   static inline int loadAdNumber_Gameplay_Fail = 0;      // class-wide rotation counter of placement 1
   static inline int loadAdNumber_MM = 0;                 // class-wide rotation counter of placement 0
   static inline int loadAdNumber_GP_Paused = 0;          // class-wide rotation counter of placement 2
-  static inline int rewardedAdShownNumber = 0;           // class-wide, not used
   static inline int crosspromotionToggle = 0;            // class-wide: cross-promotion kind, 0 or 1
-  std::string vistroSimpleVideoAd = "video";             // Vistro placement of the interstitial video
-  std::string vistroRewardedVideoAd = "rewardedVideo";   // Vistro placement of the rewarded video
   // The single live manager; empty until one is created, and again once it is deleted.
   static inline Ref<AdsManagerHandler> adsManager;
+
+  // Declared with the manager, read by nothing (request is only counted up); kept so that its
+  // field list stays whole.
+  int adNumber_Showen = 0;
+  int analyticsNum = 0;
+  std::string rateAppsLink;
+  std::optional<NetworkAd> bannerView;  // AdMob banner
+  uint64_t request = 0;                 // AdMob requests built
+  uint64_t requestRewarded = 0;
+  std::optional<NetworkAd> rewardBasedVideo;
+  std::optional<NetworkAd> rewardedVideoAd;  // Facebook rewarded video
+  bool rewardedAdColonyShown = false;
+  bool isFBRewardedLoaded = false;
+  static inline int loadAdNumber_Gameplay_Sucess = 0;
+  static inline int rewardedAdShownNumber = 0;
 
   // The unit AdMob publishes for tests: every request with it fills with a test ad.
   static constexpr const char* kAdmobTestInterstitial = "ca-app-pub-3940256099942544/1033173712";

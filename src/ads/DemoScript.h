@@ -12,14 +12,13 @@ class DemoScript : public Component {
   static void Describe(Fields<DemoScript>& f);
 
   Ref<Text> demoReward;  // shows the reward total
- private:
-  int temp = 0;  // reward total
- public:
-  Ref<GameObject> destroyBannerButton_Editor;  // a panel button (not used)
-  Ref<GameObject> displayBannerButton_Editor;  // a panel button (not used)
-  Ref<GameObject> showAdsButton_Editor;        // a panel button (not used)
-  static inline int recordedLogs = 0;          // class-wide: presses of the log button
-  Ref<Text> text;                              // shows the log count
+  // Panel buttons the scene names; nothing reads them.
+  Ref<GameObject> destroyBannerButton_Editor;
+  Ref<GameObject> displayBannerButton_Editor;
+  Ref<GameObject> showAdsButton_Editor;
+  Ref<Text> text;  // shows the log count
+
+  static inline int recordedLogs = 0;  // class-wide: presses of the log button
 
   void recordLogs();
   void showAd();
@@ -35,6 +34,9 @@ class DemoScript : public Component {
   void Start() override;
   void OnDisable() override;
   void Update() override;
+
+ private:
+  int temp = 0;  // reward total
 };
 
 }  // namespace sr

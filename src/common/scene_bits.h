@@ -22,7 +22,7 @@ inline void SetActive(const Ref<GameObject>& o, bool on) {
 }
 // The player's effects volume ("SFXVol", 0..1, set in the menu's comfort settings).
 inline float EffectsVolume(GameObject& obj) {
-  World* w = obj.world();
+  GameContext* w = obj.world();
   if (!w) return 1.f;
   float v = w->prefs().GetFloat("SFXVol", 1.f);
   return v >= 0.f && v <= 1.f ? v : 1.f;

@@ -35,7 +35,7 @@ void BackKey::Describe(Fields<BackKey>& f) {
 
 void BackKey::Awake() {
   // Game hooks stand still while the window is away; a ticker runs regardless and notes it.
-  ticker_ = world().AddTicker([this](World& w, float) {
+  ticker_ = world().AddTicker([this](GameContext& w, float) {
     const auto& reasons = w.pauseReasons();
     if (std::find(reasons.begin(), reasons.end(), "window") != reasons.end()) focusLost_ = true;
   });

@@ -9,21 +9,14 @@ class CamAnim : public Component {
   static const char* KindName() { return "CamAnim"; }
   static void Describe(Fields<CamAnim>& f);
 
-  float speed = 0.2f;        // base advance per physics step, units; lowered at game over
-  float DoubleSpeed = 0.2f;  // advance of the next step (start value from the scene)
- private:
-  float EndDistance = 0.f;  // course length, copied from SystemKilling.MaxDistance at start
-  float Cof = 0.f;          // course fraction of the last step, before the range check
- public:
+  float speed = 0.2f;         // base advance per physics step, units; lowered at game over
+  float DoubleSpeed = 0.2f;   // advance of the next step (start value from the scene)
   float OtherDistance = 0.f;  // recentring offset, written by the recentring trigger
   AnimationCurve AnimSpeed;   // extra advance per step over the course fraction
   bool Go = true;             // true: advance = speed; false: speed + AnimSpeed(t)
   float ReservRotate = 0.f;   // degrees of roll still to do; written by the roll trigger
   float RotateSpeed = 0.f;    // degrees of roll per physics step; written by the roll trigger
- private:
-  int PuskReserve = 0;  // roll: 0 idle, 1 rolling
 
- public:
   // Starts (or continues with new values) a roll.
   void Rotate();
 
@@ -34,6 +27,11 @@ class CamAnim : public Component {
  protected:
   void Start() override;
   void FixedUpdate() override;
+
+ private:
+  float EndDistance = 0.f;  // course length, copied from SystemKilling.MaxDistance at start
+  float Cof = 0.f;          // course fraction of the last step, before the range check
+  int PuskReserve = 0;      // roll: 0 idle, 1 rolling
 };
 
 }  // namespace sr

@@ -25,7 +25,7 @@ void ControlAll::Awake() {
   if (GravityFalse) g = Vec3(0.f, 0.f, 0.f), any = true;
   if (GravityAnti) g = Vec3(0.f, 9.81f, 0.f), any = true;
   if (GravityDefault) g = Vec3(GravityDefaultX, GravityDefaultY, GravityDefaultZ), any = true;
-  if (any && world().physics()) world().physics()->SetGravity(g);
+  if (any) world().SetGravity(g);
 }
 
 std::string ControlAll::StoreLink(const std::string& appId) { return "https://store.shardrun.example/apps/" + appId; }

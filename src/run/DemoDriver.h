@@ -46,11 +46,13 @@ class DemoDriver : public Component {
     Vec3 spin;  // degrees per second
     float age;
   };
-  static constexpr int kRopeSegments = 12;
+
   void Restart();
   void MoveShardsAndRope(float dt);
   std::shared_ptr<const std::vector<ShardPiece>> PaneFracture(GameObject& pane) const;
   void Retire(GameObject& shard);
+
+  static constexpr int kRopeSegments = 12;
   Vec3 start_{0.f};
   std::vector<Shard> shards_;
   std::vector<Ref<GameObject>> spare_;  // shard objects switched off, for the next burst

@@ -11,16 +11,16 @@ class DestroyAll : public Component {
 
   Ref<GameObject> Cam_Object;  // the camera rig
   float Distance = 20.f;       // units behind the rig before the object goes
- private:
-  int Rest = 0;  // 0 no check pending, 1 check pending
 
- public:
   // Waits 2 s of game time, then deletes the object or re-arms the check.
   Routine Search();
   int rest() const { return Rest; }
 
  protected:
   void Update() override;
+
+ private:
+  int Rest = 0;  // 0 no check pending, 1 check pending
 };
 
 }  // namespace sr

@@ -14,18 +14,12 @@ class Finish : public Component {
   static const char* KindName() { return "Finish"; }
   static void Describe(Fields<Finish>& f);
 
-  Ref<GameObject> CamObject;    // the camera rig
-  Ref<GameObject> EndFon;       // while active in the scene, the finish ignores the camera
-  Ref<GameObject> PauseButton;  // hidden at the finish
-  Ref<GameObject> Fon1;         // hidden at the finish
-  Ref<GameObject> Fon2;         // hidden at the finish
- private:
-  int process = 0;  // 0 waiting, 1 braking, 2 table fading in, 3 done
- public:
-  float ReserveDist = 0.f;  // course distance where the camera comes to rest
- private:
-  float Speed = 0.f;  // advance of the last braking step
- public:
+  Ref<GameObject> CamObject;               // the camera rig
+  Ref<GameObject> EndFon;                  // while active in the scene, the finish ignores the camera
+  Ref<GameObject> PauseButton;             // hidden at the finish
+  Ref<GameObject> Fon1;                    // hidden at the finish
+  Ref<GameObject> Fon2;                    // hidden at the finish
+  float ReserveDist = 0.f;                 // course distance where the camera comes to rest
   Ref<Image> Table;                        // finish table image, faded in and filled
   Ref<GameObject> TableAll;                // the finish table
   Ref<GameObject> Salut;                   // fireworks, shown with the table
@@ -34,11 +28,7 @@ class Finish : public Component {
   std::string AssembleName;                // pref key of the course's best distance
   float ResetFloatAdd = 0.f;               // recentring offset, written by the recentring trigger
   std::shared_ptr<AudioClip> SoundFinish;  // played once on the rig as it crosses the finish; may be empty
- private:
-  float DeltaVolume = 0.f;  // 1 - music volume at the finish
-  float Dist = 0.f;         // braking distance: ReserveDist - own z at start
 
- public:
   int Process() const { return process; }
   // The distance written at the finish (-1 before): what the player is shown as the score.
   int storedDistance() const { return storedDistance_; }
@@ -51,6 +41,10 @@ class Finish : public Component {
   void FixedUpdate() override;
 
  private:
+  int process = 0;          // 0 waiting, 1 braking, 2 table fading in, 3 done
+  float Speed = 0.f;        // advance of the last braking step
+  float DeltaVolume = 0.f;  // 1 - music volume at the finish
+  float Dist = 0.f;         // braking distance: ReserveDist - own z at start
   int storedDistance_ = -1;
 };
 

@@ -12,14 +12,14 @@ class OpenWorld : public Component {
 
   Ref<GameObject> Music;  // level music (AudioSource)
   Ref<Image> Fon;         // the cover
- private:
-  bool Stop = false;  // the fade is over
 
- public:
   bool stopped() const { return Stop; }
 
  protected:
   void Update() override;
+
+ private:
+  bool Stop = false;  // the fade is over
 };
 
 }  // namespace sr

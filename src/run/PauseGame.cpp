@@ -71,7 +71,7 @@ void PauseGame::Tap() {
       }
       ShowCount();
       // This button goes with the table, so its own frame hook stops: a world ticker counts.
-      if (!countTicker_) countTicker_ = world().AddTicker([this](World& w, float dt) { TickCount(w, dt); });
+      if (!countTicker_) countTicker_ = world().AddTicker([this](GameContext& w, float dt) { TickCount(w, dt); });
     } else {
       ContinueNow();
     }
@@ -102,7 +102,7 @@ void PauseGame::RestartCountdown() {
   ShowCount();
 }
 
-void PauseGame::TickCount(World& w, float unscaledSeconds) {
+void PauseGame::TickCount(GameContext& w, float unscaledSeconds) {
   // The count runs on the unscaled clock: the course stands at time scale 0 throughout. It
   // waits while the world is paused (an ad, a dialog, the window away), as game hooks do.
   if (!countingDown() || w.paused()) return;

@@ -26,21 +26,12 @@ class PauseGame : public Component {
   Ref<GameObject> ReloadFon2GO;          // second reload curtain (Image)
   std::string NameLevel;                 // scene the reload button loads
   std::shared_ptr<AudioClip> PauseLoad;  // played on every tap that acts
- private:
-  float PitchAudio = 1.f;  // music pitch at start
-  int NoLoop = 0;          // 0 idle, 1 opening, -1 closing, 2 reload asked, -2 reloading
- public:
-  Ref<GameObject> ColliderNoTap;  // shown while paused, hidden by continue
-  Ref<GameObject> Music;          // level music (AudioSource)
-  float Vol = 0.6f;               // music volume reached by the fade-in
-  int ContinueCountdown = 0;      // continue role: seconds counted 3-2-1 before the course moves; 0 = at once
-  Ref<Text> CountdownText;        // continue role: shows the count while it runs (optional)
- private:
-  bool NoLoopMus = true;       // music fade-in running
-  float countdownLeft_ = 0.f;  // unscaled seconds left of the count; counting while > 0
-  int countTicker_ = 0;        // the world ticker that runs the count
+  Ref<GameObject> ColliderNoTap;         // shown while paused, hidden by continue
+  Ref<GameObject> Music;                 // level music (AudioSource)
+  float Vol = 0.6f;                      // music volume reached by the fade-in
+  int ContinueCountdown = 0;             // continue role: seconds counted 3-2-1 before the course moves; 0 = at once
+  Ref<Text> CountdownText;               // continue role: shows the count while it runs (optional)
 
- public:
   // The tap handling of the three roles; bound to UI presses as "Tap".
   void Tap();
   int noLoop() const { return NoLoop; }
@@ -60,7 +51,13 @@ class PauseGame : public Component {
  private:
   void ContinueNow();
   void ShowCount();
-  void TickCount(World& w, float unscaledSeconds);
+  void TickCount(GameContext& w, float unscaledSeconds);
+
+  float PitchAudio = 1.f;      // music pitch at start
+  int NoLoop = 0;              // 0 idle, 1 opening, -1 closing, 2 reload asked, -2 reloading
+  bool NoLoopMus = true;       // music fade-in running
+  float countdownLeft_ = 0.f;  // unscaled seconds left of the count; counting while > 0
+  int countTicker_ = 0;        // the world ticker that runs the count
 };
 
 }  // namespace sr

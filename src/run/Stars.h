@@ -22,12 +22,7 @@ class Stars : public Component {
   int Hits = 5;                          // hit budget during the run; stars after FinishCall
   std::string ReitStars;                 // pref key of the course's best star count
   std::shared_ptr<AudioClip> SoundStar;  // played on the rig as each awarded star fills in; may be empty
- private:
-  int GetHits = 0;        // best stars stored before this run
-  int PuskProcess = 0;    // 1 while the medal animates
-  int starsSounded_ = 0;  // stars whose sound has played during this fill
 
- public:
   // Awards the stars, stores a new best and starts the medal animation.
   void FinishCall();
   // Stars for a remaining hit budget: 5+ -> 3, 3..4 -> 2, 1..2 -> 1, else 0.
@@ -42,6 +37,9 @@ class Stars : public Component {
   void FixedUpdate() override;
 
  private:
+  int GetHits = 0;        // best stars stored before this run
+  int PuskProcess = 0;    // 1 while the medal animates
+  int starsSounded_ = 0;  // stars whose sound has played during this fill
   bool finishCalled_ = false;
 };
 

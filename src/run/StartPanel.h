@@ -19,16 +19,16 @@ class StartPanel : public Component {
   Ref<GameObject> Menu;  // menu button
   Ref<Image> MenuRT;
   Ref<GameObject> Cam;  // the camera rig
- private:
-  bool Stat = false;  // the panel is fading in
 
- public:
   Routine iStart();
   bool stat() const { return Stat; }
 
  protected:
   void Start() override;
   void FixedUpdate() override;
+
+ private:
+  bool Stat = false;  // the panel is fading in
 };
 
 }  // namespace sr

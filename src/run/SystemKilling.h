@@ -15,41 +15,19 @@ class SystemKilling : public Component {
   static const char* KindName() { return "SystemKilling"; }
   static void Describe(Fields<SystemKilling>& f);
 
-  Ref<Text> WayPercent;       // percent-of-course label
-  float MaxDistance = 300.f;  // course length, units; the label reads 100 % there
- private:
-  int Result = 0;      // percent computed in the last physics step
-  int ResultSave = 0;  // percent last written to the label
- public:
-  Ref<Image> LineReserve;  // reserve bar, fill = reserve / 100
- private:
-  float ReserveFloat = 100.f;  // the reserve, 0..100 (not clamped below)
- public:
-  float ReserveAdd = 0.f;      // added by the next AddReserv; written by the reserve pickup
-  float Convertation = 100.f;  // advance per step / this = reserve drained per step
- private:
-  float SpeedDown = 0.f;  // reserve drained in the last physics step
- public:
-  Ref<RectTransform> CircleStats;  // reserve pulse ring; its width pulses after a refill
- private:
-  int AddActive = 0;  // pulse: 0 idle, 1 requested, -1 shrinking
- public:
-  Ref<GameObject> BadlyPointGO;  // low-reserve warning point (has an Image)
- private:
-  int NoLoopPoint = 0;      // warning blink: 0 rising, 1 falling
-  bool EndReserve = false;  // reserve spent; never cleared
-  int CycleBadly = 0;       // game-over background: 0 alive, 1 spent, 2 fading, 3 shown
- public:
-  Ref<GameObject> BadlyFonGO;   // game-over background (Image)
-  Ref<GameObject> PauseGO;      // pause button image, faded out at game over (Image)
-  Ref<GameObject> TapResetGO;   // reset prompt (Image)
-  Ref<GameObject> TextResetGO;  // reset prompt text (Text)
-  Ref<GameObject> FonScorGO;    // score backdrop (Image)
-  Ref<GameObject> TextScorGO;   // score number (Text)
- private:
-  int CycleGameOver = 0;  // 0 before the one-shot actions, 1 screen fading in, 2 complete
-  int ScoreNaw = 0;       // distance score of the run
- public:
+  Ref<Text> WayPercent;                       // percent-of-course label
+  float MaxDistance = 300.f;                  // course length, units; the label reads 100 % there
+  Ref<Image> LineReserve;                     // reserve bar, fill = reserve / 100
+  float ReserveAdd = 0.f;                     // added by the next AddReserv; written by the reserve pickup
+  float Convertation = 100.f;                 // advance per step / this = reserve drained per step
+  Ref<RectTransform> CircleStats;             // reserve pulse ring; its width pulses after a refill
+  Ref<GameObject> BadlyPointGO;               // low-reserve warning point (has an Image)
+  Ref<GameObject> BadlyFonGO;                 // game-over background (Image)
+  Ref<GameObject> PauseGO;                    // pause button image, faded out at game over (Image)
+  Ref<GameObject> TapResetGO;                 // reset prompt (Image)
+  Ref<GameObject> TextResetGO;                // reset prompt text (Text)
+  Ref<GameObject> FonScorGO;                  // score backdrop (Image)
+  Ref<GameObject> TextScorGO;                 // score number (Text)
   std::shared_ptr<AudioClip> Sound_GameOver;  // played once at game over
   Ref<GameObject> NoCollision;                // activated at game over
   std::string AssembleName;                   // pref key of the course's best distance
@@ -97,6 +75,17 @@ class SystemKilling : public Component {
   void FadeReason(float alpha);
   // Shows `text` in ChangeText in `color` for kChangeSeconds of game time.
   void ShowChange(const std::string& text, Color color);
+
+  int Result = 0;              // percent computed in the last physics step
+  int ResultSave = 0;          // percent last written to the label
+  float ReserveFloat = 100.f;  // the reserve, 0..100 (not clamped below)
+  float SpeedDown = 0.f;       // reserve drained in the last physics step
+  int AddActive = 0;           // pulse: 0 idle, 1 requested, -1 shrinking
+  int NoLoopPoint = 0;         // warning blink: 0 rising, 1 falling
+  bool EndReserve = false;     // reserve spent; never cleared
+  int CycleBadly = 0;          // game-over background: 0 alive, 1 spent, 2 fading, 3 shown
+  int CycleGameOver = 0;       // 0 before the one-shot actions, 1 screen fading in, 2 complete
+  int ScoreNaw = 0;            // distance score of the run
   static constexpr float kChangeSeconds = 1.6f;
   int countedHits_ = 0;
   float changeLeft_ = 0.f;  // game seconds the change still shows; 0: the label's own text

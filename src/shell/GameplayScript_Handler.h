@@ -28,20 +28,11 @@ class GameplayScript_Handler : public Component {
   Ref<GameObject> failedScreen;                   // level failed dialog
   Ref<GameObject> completeScreen;                 // level complete dialog
   std::vector<std::shared_ptr<Template>> Levels;  // level templates by level number; each needs a LevelModel_Handler
- private:
-  bool displayAdOnce = false;      // the end-of-level interstitial was asked for
-  bool primaryObjectives = false;  // the objective dialog was shown
- public:
-  int selectedLevel = 0;         // level played; from "SelectedLevel" at start
-  int unlockedLevel = 0;         // copy of "TotalLevelsUnlocked"
-  Ref<GameObject> skipCutScene;  // skip button of the cut scene
-  Ref<Text> totalCoinsEarned;    // coin counter on the complete dialog
-  Ref<Text> timerText;           // countdown label handed to the level's timer
- private:
-  Ref<GameObject> spawnedLevel;               // the copy of Levels[selectedLevel]
-  Ref<LevelModel_Handler> currentLevelModel;  // its level model
-  int totalCoins = 0;                         // balance after the level reward
- public:
+  int selectedLevel = 0;                          // level played; from "SelectedLevel" at start
+  int unlockedLevel = 0;                          // copy of "TotalLevelsUnlocked"
+  Ref<GameObject> skipCutScene;                   // skip button of the cut scene
+  Ref<Text> totalCoinsEarned;                     // coin counter on the complete dialog
+  Ref<Text> timerText;                            // countdown label handed to the level's timer
   Ref<GameObject> rewardedAd;                     // the more-time offer panel
   Ref<Image> spinnerImage;                        // the offer's ring; fill 0..1
   float timeToBeAlotedAfterRewardedVideo = 30.f;  // seconds added by a watched rewarded video
@@ -87,7 +78,13 @@ class GameplayScript_Handler : public Component {
   void showAds();
   void StopCountdown();
   void Click();
-  int ends_ = 0;  // end-of-level routines started, for unique routine names
+
+  bool displayAdOnce = false;                 // the end-of-level interstitial was asked for
+  bool primaryObjectives = false;             // the objective dialog was shown
+  Ref<GameObject> spawnedLevel;               // the copy of Levels[selectedLevel]
+  Ref<LevelModel_Handler> currentLevelModel;  // its level model
+  int totalCoins = 0;                         // balance after the level reward
+  int ends_ = 0;                              // end-of-level routines started, for unique routine names
 };
 
 }  // namespace sr

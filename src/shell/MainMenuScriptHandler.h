@@ -19,21 +19,12 @@ class MainMenuScriptHandler : public Component {
   float loadingDelayTime = 1.f;    // seconds (scaled) the loading picture stays up at start
   Ref<GameObject> mainMenu;        // main menu screen
   Ref<GameObject> levelSelection;  // level selection screen
- private:
-  bool inLevelSelection = false;  // the level selection screen is shown
- public:
-  Ref<GameObject> levelsParent;  // its children are the level buttons, in level order
- private:
-  std::vector<Ref<GameObject>> Levels;  // filled at start from levelsParent's children
-  int totalLevelsUnlocked = 0;          // last value read from "TotalLevelsUnlocked"
- public:
+  Ref<GameObject> levelsParent;    // its children are the level buttons, in level order
   Ref<GameObject> selectionScene;  // player selection screen
- private:
-  bool inSelectionScene = false;  // the player selection screen is shown
- public:
-  Ref<Text> MMScene;   // coin label on the main menu
-  Ref<Text> LS_Scene;  // coin label on the level selection
-  Ref<Text> SScene;    // coin label on the player selection
+  Ref<Text> MMScene;               // coin label on the main menu
+  Ref<Text> LS_Scene;              // coin label on the level selection
+  Ref<Text> SScene;                // coin label on the player selection
+
   // The live main menu; empty outside the menu scene.
   static inline Ref<MainMenuScriptHandler> mmsh;
 
@@ -58,6 +49,11 @@ class MainMenuScriptHandler : public Component {
 
  private:
   Routine LoadingRoutine();
+
+  bool inLevelSelection = false;        // the level selection screen is shown
+  std::vector<Ref<GameObject>> Levels;  // filled at start from levelsParent's children
+  int totalLevelsUnlocked = 0;          // last value read from "TotalLevelsUnlocked"
+  bool inSelectionScene = false;        // the player selection screen is shown
 };
 
 }  // namespace sr

@@ -24,10 +24,7 @@ class SelectionStoreHandler : public Component {
   Ref<GameObject> costOfPlayer;                 // price panel, shown with the buy button
   Ref<GameObject> notEnoughCoins;               // shown when a purchase is refused; the scene hides it
   Ref<Text> costOfPlayerText;                   // price label inside the price panel
- private:
-  int temp = 0;  // balance after the last purchase
 
- public:
   void leftRightState(bool temp);
   void buyProduct();
   void selectedPlayer();
@@ -41,6 +38,8 @@ class SelectionStoreHandler : public Component {
 
  private:
   bool Owned(int n);
+
+  int temp = 0;  // balance after the last purchase
   shell::WarnOnce noWallet_;
 };
 

@@ -18,11 +18,7 @@ class SoundManager : public Component {
   std::shared_ptr<AudioClip> buttonClick;    // button click
   std::shared_ptr<AudioClip> levelFailed;    // jingle for a failed level
   std::shared_ptr<AudioClip> levelComplete;  // jingle for a completed level
- private:
-  Ref<AudioSource> musicSource;               // scene-set: plays the music, looping
-  Ref<AudioSource> sfxSource;                 // scene-set: plays the click, not looping
-  Ref<AudioSource> levelFail_CompleteSource;  // scene-set: plays the jingles, not looping
- public:
+
   // The single live instance; empty until one is created and again once it is deleted.
   static inline Ref<SoundManager> _SoundManager;
 
@@ -46,6 +42,10 @@ class SoundManager : public Component {
 
  private:
   static void Play(const Ref<AudioSource>& source, const std::shared_ptr<AudioClip>& clip);
+
+  Ref<AudioSource> musicSource;               // scene-set: plays the music, looping
+  Ref<AudioSource> sfxSource;                 // scene-set: plays the click, not looping
+  Ref<AudioSource> levelFail_CompleteSource;  // scene-set: plays the jingles, not looping
 };
 
 }  // namespace sr

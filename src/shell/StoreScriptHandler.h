@@ -14,11 +14,9 @@ class StoreScriptHandler : public Component {
   static const char* KindName() { return "StoreScriptHandler"; }
   static void Describe(Fields<StoreScriptHandler>& f);
 
- private:
-  int totalEarnedCoins = 0;  // scene-set: cached balance, last read from or written to the store
- public:
   std::vector<int> rewardPerLevels;  // coins awarded for completing level n
   std::vector<int> costOfProduct;    // coin price of player n; a player past the end is not for sale
+
   // The single live wallet; empty until one is created and again once it is deleted.
   static inline Ref<StoreScriptHandler> storeScript;
 
@@ -44,6 +42,9 @@ class StoreScriptHandler : public Component {
 
  protected:
   void Awake() override;
+
+ private:
+  int totalEarnedCoins = 0;  // scene-set: cached balance, last read from or written to the store
 };
 
 }  // namespace sr

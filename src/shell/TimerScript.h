@@ -33,6 +33,7 @@ class TimerScript : public Component {
  private:
   Routine Countdown();
   void OnReward();
+
   int64_t lastCycleMicros_ = 0;  // step clock at the previous cycle
 };
 

@@ -18,10 +18,7 @@ class AnimSettings : public Component {
   std::shared_ptr<AnimationClip> AnimPlay;  // started by its name on ObjParent's player
   Ref<GameObject> ObjParent;                // carries the player for AnimPlay; read only with AnimNew
   std::shared_ptr<AudioClip> Sound;         // played once by the tap
- private:
-  bool One = true;  // false once the tap has acted
 
- public:
   bool one() const { return One; }
 
  protected:
@@ -29,6 +26,8 @@ class AnimSettings : public Component {
 
  private:
   void Doing();
+
+  bool One = true;  // false once the tap has acted
 };
 
 }  // namespace sr

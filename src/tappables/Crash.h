@@ -19,11 +19,8 @@ class Crash : public Component {
   std::shared_ptr<Template> PrefabShards;  // broken version; one new copy per shatter
   ClipList AudioSound;                     // shatter sounds under gravity, at least one
   ClipList AudioSoundNoGravity;            // shatter sounds under weak or no gravity, at least one
- private:
-  bool LoopNon = true;  // whole; false after the shatter
- public:
-  bool LessonsBool = false;   // the pane belongs to the tutorial
-  Ref<GameObject> LessonsGO;  // carries the tutorial controller; read only with LessonsBool
+  bool LessonsBool = false;                // the pane belongs to the tutorial
+  Ref<GameObject> LessonsGO;               // carries the tutorial controller; read only with LessonsBool
 
   bool loopNon() const { return LoopNon; }
   // The broken version made by the shatter, or null before it.
@@ -35,6 +32,8 @@ class Crash : public Component {
 
  private:
   void Doing();
+
+  bool LoopNon = true;  // whole; false after the shatter
   Ref<GameObject> shards_;
 };
 

@@ -18,10 +18,7 @@ class CrashBox : public Component {
   Ref<GameObject> PrefabShards;      // broken version, placed inactive in the scene; activated
   ClipList AudioSound;               // shatter sounds under gravity, at least one
   ClipList AudioSoundNoGravity;      // shatter sounds under weak or no gravity, at least one
- private:
-  bool LoopNon = true;  // whole; false after the shatter
 
- public:
   bool loopNon() const { return LoopNon; }
 
  protected:
@@ -31,6 +28,8 @@ class CrashBox : public Component {
 
  private:
   void DoingAll();
+
+  bool LoopNon = true;  // whole; false after the shatter
 };
 
 }  // namespace sr

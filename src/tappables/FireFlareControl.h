@@ -13,10 +13,6 @@ class FireFlareControl : public Component {
   // Brightness lost per rendered frame while fading.
   static constexpr float kFadePerFrame = 0.74f;
 
- private:
-  bool Pus = false;  // the fade is running
-
- public:
   bool pus() const { return Pus; }
 
  protected:
@@ -25,6 +21,8 @@ class FireFlareControl : public Component {
 
  private:
   Routine iStart();
+
+  bool Pus = false;  // the fade is running
 };
 
 }  // namespace sr

@@ -32,10 +32,7 @@ class Force : public Component {
   Vec3 TakeRot{0.f};            // angular velocity given at the release, rad/s
   float TakeEndPosition = 0.f;  // world z the camera rig must pass for the release
   Ref<GameObject> Cam;          // the camera rig; read only in carry mode
- private:
-  bool end = false;  // the release has happened
 
- public:
   bool released() const { return end; }
 
  protected:
@@ -47,6 +44,8 @@ class Force : public Component {
  private:
   void DoingAll();
   void PlayOnce(int index);
+
+  bool end = false;  // the release has happened
 };
 
 }  // namespace sr

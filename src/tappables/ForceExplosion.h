@@ -15,10 +15,7 @@ class ForceExplosion : public Component {
   Ref<GameObject> Explosion;             // explosion effect, activated when it fires
   Ref<GameObject> Effector;              // deactivated when it fires
   std::shared_ptr<AudioClip> AudioList;  // played once when it fires
- private:
-  bool Stop = false;  // has fired
 
- public:
   bool stopped() const { return Stop; }
 
  protected:
@@ -26,6 +23,8 @@ class ForceExplosion : public Component {
 
  private:
   void OnTouchDown();
+
+  bool Stop = false;  // has fired
 };
 
 }  // namespace sr

@@ -19,10 +19,7 @@ class NonGravity : public Component {
   std::shared_ptr<AudioClip> Sound;  // played once by the push; may be unset
   Vec3 ForceVelDoing{0.f};           // velocity added by the push, units/s
   Vec3 ForceRotDoing{0.f};           // angular velocity added by the push, rad/s
- private:
-  bool OneDoing = false;  // the push has happened
 
- public:
   // What a tap does; a scene may bind it to a touch event.
   void OnTouchDown();
   bool oneDoing() const { return OneDoing; }
@@ -33,6 +30,8 @@ class NonGravity : public Component {
 
  private:
   void Doing();
+
+  bool OneDoing = false;  // the push has happened
 };
 
 }  // namespace sr

@@ -15,15 +15,15 @@ class RopeSett : public Component {
   static const char* KindName() { return "RopeSett"; }
   static void Describe(Fields<RopeSett>& f);
 
-  // Points 0..10 of ArrayPoint are drawn.
-  static constexpr int kDrawnPoints = 11;
-
   Ref<GameObject> Rope;                     // the rope's visible object; activated at start
   Ref<LineRenderer> LineRope;               // draws the rope, world-space positions
   std::vector<Ref<GameObject>> ArrayPoint;  // the rope's points, at least 11
   Vec3 AddForce{0.f};                       // velocity change per tap, units/s
   std::shared_ptr<AudioClip> Sound;         // played once on each tap
   bool OneForce = false;                    // true: always +AddForce; false: sign follows local z
+
+  // Points 0..10 of ArrayPoint are drawn.
+  static constexpr int kDrawnPoints = 11;
 
  protected:
   void Start() override;

@@ -46,6 +46,7 @@ class ShardSet : public Component {
   void Build();
   void Burst(Vec3 at);
   void Cull();
+
   float startY_ = 0.f;
   double sinceCull_ = 0.0;  // scaled seconds of physics steps since the last cull
   bool built_ = false;

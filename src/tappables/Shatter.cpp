@@ -7,10 +7,7 @@
 
 namespace sr {
 
-float WorldGravityY(World& world) {
-  PhysicsBackend* physics = world.physics();
-  return physics ? physics->gravity().y : 0.f;
-}
+float WorldGravityY(GameContext& world) { return world.gravity().value_or(Vec3(0.f)).y; }
 
 void RandomQuarterTurn(Component& c) {
   int k = c.world().random().Range(0, 3);

@@ -17,7 +17,7 @@ inline bool UsesNormalShatterSounds(float gravityY) { return gravityY > 1.f || g
 inline bool UsesNoGravityShatterSounds(float gravityY) { return gravityY > -1.f && gravityY < 1.f; }
 
 // The world gravity's y, 0 without a physics backend.
-float WorldGravityY(World& world);
+float WorldGravityY(GameContext& world);
 
 // Turns the object about its own z by 0, 90 or 180 degrees (never 270), drawn from the
 // world's random generator.

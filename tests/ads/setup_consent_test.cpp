@@ -15,7 +15,7 @@ const std::vector<AdsHandler_Complete_Fail> kOneAdmob = {
 TEST(AdsSetUp, FirstLaunchOnlineStartsEveryNetworkThenAsksForConsent) {
   AdsWorld a;
   a.app->appName = "Shard Run";
-  auto& m = a.Make(kOneAdmob, false, [](AdsManagerHandler& m) { m.appleStoreAppId = "1234"; });
+  auto& m = a.Make(kOneAdmob, false, [](AdsManagerHandler& made) { made.appleStoreAppId = "1234"; });
   EXPECT_EQ(a["Admob"].loads, std::vector<std::string>{"admob-unit"});
   for (const char* n : {"Admob", "Vistro", "Facebook", "AdColony", "Chartboost"}) {
     EXPECT_TRUE(a.Any(n).initialised()) << n;
@@ -73,9 +73,9 @@ TEST(AdsSetUp, AnyStoredConsentSkipsTheDialogAndNetworksStartPersonalised) {
 TEST(AdsSetUp, TestModeAndAmazonBuild) {
   {
     AdsWorld a;
-    auto& m = a.Make(kOneAdmob, true, [](AdsManagerHandler& m) {
-      m.enableTestingMode = true;
-      m.amazonBuild = true;
+    auto& m = a.Make(kOneAdmob, true, [](AdsManagerHandler& made) {
+      made.enableTestingMode = true;
+      made.amazonBuild = true;
     });
     EXPECT_EQ(m.admobInterID, AdsManagerHandler::kAdmobTestInterstitial);
     EXPECT_EQ(a["Admob"].loads.back(), AdsManagerHandler::kAdmobTestInterstitial);

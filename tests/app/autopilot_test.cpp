@@ -49,7 +49,7 @@ std::vector<std::string> ShippedCourses() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, AutopilotCourse, ::testing::ValuesIn(ShippedCourses()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& p) { return p.param; });
 
 // The tutorial course teaches both taps: two tutorial panes and the tap box are counted, and
 // the overlay runs through its hints and switches itself off before the finish.

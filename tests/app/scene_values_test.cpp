@@ -84,7 +84,7 @@ TEST_P(SceneValue, IsRefusedAtLoadWithFileObjectComponentAndField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SceneValue, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace sr

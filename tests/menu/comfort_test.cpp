@@ -56,7 +56,7 @@ TEST_F(Comfort, HitWithoutFlashOrShakeKeepsTheGracePeriod) {
   obstacle.SetTag("Badly");
   Frames(1);
   Quat before = r.rig->transform().rotation();
-  ComponentHooks::TriggerEnter(*r.badly, obstacle);
+  EnterTrigger(world, *r.badly, obstacle);
   EXPECT_EQ(r.badly->BadlyNaw, 1) << "the hit counts";
   EXPECT_FALSE(r.red->activeSelf()) << "no flash on screen";
   Frames(20);

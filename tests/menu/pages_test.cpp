@@ -72,7 +72,7 @@ const RingCase kRing[] = {
     {"DotThenArrow", 5, "3U", 4},
 };
 INSTANTIATE_TEST_SUITE_P(Menu, PageRing, ::testing::ValuesIn(kRing),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A drag over a dialog belongs to the dialog: the page behind stays.
 TEST_F(MenuWorld, ADragUnderADialogTurnsNoPage) {
@@ -203,8 +203,8 @@ const ArrowSound kArrowSounds[] = {
     {true, "R", true},  {true, "L", false},  {true, "slide", true},
     {false, "L", true}, {false, "R", false}, {false, "slide", true},
 };
-INSTANTIATE_TEST_SUITE_P(Menu, ArrowSounds, ::testing::ValuesIn(kArrowSounds), [](const auto& info) {
-  return std::string(info.param.forward ? "Forward" : "Back") + "_" + info.param.clip;
+INSTANTIATE_TEST_SUITE_P(Menu, ArrowSounds, ::testing::ValuesIn(kArrowSounds), [](const auto& p) {
+  return std::string(p.param.forward ? "Forward" : "Back") + "_" + p.param.clip;
 });
 
 }  // namespace

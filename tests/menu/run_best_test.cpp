@@ -47,7 +47,7 @@ const BestCase kBest[] = {
     {"BestNotBeaten", 90, 90, false},
 };
 INSTANTIATE_TEST_SUITE_P(Menu, Best, ::testing::ValuesIn(kBest),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace sr::test

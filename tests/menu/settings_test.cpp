@@ -251,7 +251,7 @@ const SumCase kSums[] = {
     {"HugeBestsClampInsteadOfWrapping", {INT_MAX, INT_MAX}, 2, 2, INT_MAX},
 };
 INSTANTIATE_TEST_SUITE_P(Menu, DistanceSum, ::testing::ValuesIn(kSums),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace sr::test

@@ -57,12 +57,12 @@ TEST(ResetFloat, ASecondRecentringLeavesOnlyItsOwnDistance) {
   ResetFloat& second = Recentre(w, r, rooms, fin.gameObject(), "recentre2", 300.f);
 
   r.rig->transform().SetPosition(Vec3(0.f, 1.5f, 520.f));
-  ComponentHooks::TriggerEnter(first, *r.rig);
+  EnterTrigger(w, first, *r.rig);
   w.Frame(0.f);
   EXPECT_EQ(r.run->CourseDistance(), 520.f);
 
   r.rig->transform().SetPosition(Vec3(0.f, 1.5f, 330.f));
-  ComponentHooks::TriggerEnter(second, *r.rig);
+  EnterTrigger(w, second, *r.rig);
   EXPECT_EQ(r.rig->transform().position().z, 30.f);
   EXPECT_EQ(r.run->ResetFloatAdd, 300.f);
   EXPECT_EQ(r.cam->OtherDistance, 300.f);
@@ -85,10 +85,10 @@ TEST(Finish, AfterARecentringBrakesToTheCourseRestPointAndFadesTheMusicByTheRema
   ASSERT_FLOAT_EQ(fin.dist(), 15.f);
 
   r.rig->transform().SetPosition(Vec3(0.f, 1.5f, 150.f));
-  ComponentHooks::TriggerEnter(rf, *r.rig);
+  EnterTrigger(w, rf, *r.rig);
   w.Frame(0.f);
   r.rig->transform().SetPosition(Vec3(0.f, 1.5f, 100.f));  // course distance 200: at the finish
-  ComponentHooks::TriggerEnter(fin, *r.rig);
+  EnterTrigger(w, fin, *r.rig);
   EXPECT_EQ(w.prefs().GetInt("course_test"), 200);
   EXPECT_EQ(w.prefs().GetInt("AssembleL"), 2);
 

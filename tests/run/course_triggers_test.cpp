@@ -75,7 +75,7 @@ TEST(ResetFloat, MovesRoomsAndRigBackAndSetsEveryOffset) {
   rf.FinishSend = &fin.finish->gameObject();
   r.rig->transform().SetPosition(Vec3(0.5f, 1.5f, 520.f));
 
-  ComponentHooks::TriggerEnter(rf, *r.rig);
+  EnterTrigger(w, rf, *r.rig);
   EXPECT_EQ(r.rig->transform().position(), Vec3(0.5f, 1.5f, 20.f));
   EXPECT_EQ(pane.transform().position(), Vec3(1.f, 2.f, 30.f));
   EXPECT_EQ(loose.transform().position().z, 530.f) << "outside the room root nothing moves";
@@ -108,8 +108,7 @@ TEST(Triggers, IgnoreAnythingThatIsNotTheCamera) {
   auto& roll = w.CreateObject("roll").AddComponent<TriggerOther>();
   roll.Cam = r.rig;
 
-  for (Component* c : std::initializer_list<Component*>{&rf, &sw, &roll, fin.finish})
-    ComponentHooks::TriggerEnter(*c, box);
+  for (Component* c : std::initializer_list<Component*>{&rf, &sw, &roll, fin.finish}) EnterTrigger(w, *c, box);
   w.Step();
   w.Frame(0.f);
   EXPECT_EQ(r.run->ResetFloatAdd, 0.f);
@@ -131,7 +130,7 @@ TEST(DestroyRoom, DeletesThisRoomAndActivatesTheNextUnlessLast) {
     sw.ThisRoom = &room;
     sw.NextRoom = &next;
     sw.Last = last;
-    ComponentHooks::TriggerEnter(sw, *r.rig);
+    EnterTrigger(w, sw, *r.rig);
     w.Frame(0.f);
     EXPECT_EQ(w.Find("room1"), nullptr);
     EXPECT_EQ(next.activeSelf(), !last);
@@ -194,9 +193,9 @@ TEST(TriggerOther, RollPlaysItsSoundOnTheRigWhenArmed) {
     w.Frame(0.02f);
     AudioSource* rigPlayer = r.rig->GetComponent<AudioSource>();
     ASSERT_FALSE(rigPlayer->isPlaying());
-    ComponentHooks::TriggerEnter(roll, w.CreateObject("not the rig"));
+    EnterTrigger(w, roll, w.CreateObject("not the rig"));
     EXPECT_FALSE(rigPlayer->isPlaying()) << "only the rig's entry rolls";
-    ComponentHooks::TriggerEnter(roll, *r.rig);
+    EnterTrigger(w, roll, *r.rig);
     EXPECT_EQ(rigPlayer->isPlaying(), armed) << (armed ? "armed" : "disarmed");
   }
 }
@@ -209,15 +208,15 @@ TEST(TriggerOther, ArmedTriggerRollsOnEveryEntryDisarmedDoesNothing) {
   roll.Angle = 45;
   roll.AngleSpeed = 5.f;
   roll.ThisRotation = false;
-  ComponentHooks::TriggerEnter(roll, *r.rig);
+  EnterTrigger(w, roll, *r.rig);
   EXPECT_EQ(r.cam->puskReserve(), 0);
   roll.ThisRotation = true;
-  ComponentHooks::TriggerEnter(roll, *r.rig);
+  EnterTrigger(w, roll, *r.rig);
   EXPECT_EQ(r.cam->puskReserve(), 1);
   EXPECT_EQ(r.cam->ReservRotate, 45.f);
   EXPECT_EQ(r.cam->RotateSpeed, 5.f);
   for (int i = 0; i < 20; ++i) w.Step();
-  ComponentHooks::TriggerEnter(roll, *r.rig);
+  EnterTrigger(w, roll, *r.rig);
   EXPECT_EQ(r.cam->ReservRotate, 45.f) << "stays and fires again";
 }
 
@@ -343,7 +342,7 @@ TEST(Finish, StopsTheRunSavesProgressAndDistance) {
     r.rig->transform().SetPosition(Vec3(0.f, 0.f, 270.7f));
     r.run->ResetFloatAdd = 10.f;
     s.finish->ResetFloatAdd = 10.f;
-    ComponentHooks::TriggerEnter(*s.finish, *r.rig);
+    EnterTrigger(w, *s.finish, *r.rig);
     EXPECT_FALSE(r.run->enabled());
     EXPECT_FALSE(r.cam->enabled());
     EXPECT_FALSE(s.pauseButton->activeSelf());
@@ -360,7 +359,7 @@ TEST(Finish, IgnoresTheCameraWhileEndFonIsActive) {
   Rig r = MakeRig(w, 0.f);
   FinishSetup s = MakeFinish(w, r, 100.f, 115.f);
   s.endFon->SetActive(true);
-  ComponentHooks::TriggerEnter(*s.finish, *r.rig);
+  EnterTrigger(w, *s.finish, *r.rig);
   EXPECT_EQ(s.finish->Process(), 0);
   EXPECT_TRUE(r.run->enabled());
 }
@@ -374,7 +373,7 @@ TEST(Finish, BrakesByAFixedShareThenFillsTheTableAndAwardsStars) {
   w.Step();
   EXPECT_FLOAT_EQ(s.finish->dist(), 15.f);
   r.rig->transform().SetPosition(Vec3(0.f, 0.f, 100.f));
-  ComponentHooks::TriggerEnter(*s.finish, *r.rig);
+  EnterTrigger(w, *s.finish, *r.rig);
   int steps = 0;
   float lastRemaining = 15.f;
   while (s.finish->Process() == 1 && steps < 500) {
@@ -407,7 +406,7 @@ TEST(Finish, RestPointCloseAheadEndsTheBrakingInTheFirstStep) {
   FinishSetup s = MakeFinish(w, r, 100.f, 101.f);
   w.Step();
   r.rig->transform().SetPosition(Vec3(0.f, 0.f, 100.f));
-  ComponentHooks::TriggerEnter(*s.finish, *r.rig);
+  EnterTrigger(w, *s.finish, *r.rig);
   w.Step();
   EXPECT_EQ(s.finish->Process(), 2);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 
+#include "fakes/scripted_contacts.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui.h"

@@ -15,7 +15,7 @@ TEST(Badly, ShakeRollsThroughItsSixteenStepsInOrder) {
   Rig r = MakeRig(w, 0.f);
   GameObject& rock = w.CreateObject("rock");
   rock.SetTag("Badly");
-  ComponentHooks::TriggerEnter(*r.badly, rock);
+  EnterTrigger(w, *r.badly, rock);
   // The roll after each step of the shake, summed: a sign or a value out of place shows here.
   const std::vector<float> expected = {1.2f,  0.f, 1.4f, 0.f, 1.2f,  0.f, 1.0f, 0.f,
                                        -0.8f, 0.f, 0.6f, 0.f, -0.4f, 0.f, 0.2f, 0.f};

@@ -312,7 +312,7 @@ TEST(SystemKilling, HitsAfterTheOneShotActionsCostNothing) {
   GameObject& rock = w.CreateObject("rock");
   rock.SetTag("Badly");
   float reserve = r.run->reserveFloat();
-  ComponentHooks::TriggerEnter(*r.badly, rock);
+  EnterTrigger(w, *r.badly, rock);
   EXPECT_EQ(r.run->reserveFloat(), reserve);
   EXPECT_EQ(r.run->countedHits(), 0);
 }

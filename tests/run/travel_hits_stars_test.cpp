@@ -129,7 +129,7 @@ TEST(Badly, HitChargesTheRunAndOpensAGracePeriod) {
   World w;
   Rig r = MakeRig(w, 0.f);
   GameObject& rock = Obstacle(w);
-  ComponentHooks::TriggerEnter(*r.badly, rock);
+  EnterTrigger(w, *r.badly, rock);
   EXPECT_FLOAT_EQ(r.run->reserveFloat(), 60.f);
   EXPECT_EQ(r.stars->Hits, 4);
   EXPECT_EQ(r.badly->BadlyNaw, 1);
@@ -137,7 +137,7 @@ TEST(Badly, HitChargesTheRunAndOpensAGracePeriod) {
   EXPECT_EQ(ImageOn(*r.red).color.a, 1.f);
   EXPECT_TRUE(r.badly->IsRoutineRunning("Shaking"));
 
-  ComponentHooks::TriggerEnter(*r.badly, Obstacle(w));
+  EnterTrigger(w, *r.badly, Obstacle(w));
   EXPECT_FLOAT_EQ(r.run->reserveFloat(), 60.f) << "ignored during the grace period";
   EXPECT_EQ(r.run->countedHits(), 1);
 
@@ -153,14 +153,14 @@ TEST(Badly, HitChargesTheRunAndOpensAGracePeriod) {
   }
   EXPECT_NEAR(steps, 51, 1);
   EXPECT_FALSE(r.red->activeSelf());
-  ComponentHooks::TriggerEnter(*r.badly, Obstacle(w));
+  EnterTrigger(w, *r.badly, Obstacle(w));
   EXPECT_EQ(r.run->countedHits(), 2);
 }
 
 TEST(Badly, OtherTagsAreIgnored) {
   World w;
   Rig r = MakeRig(w, 0.f);
-  for (const char* tag : {"Untagged", "Camera", "badly"}) ComponentHooks::TriggerEnter(*r.badly, Obstacle(w, tag));
+  for (const char* tag : {"Untagged", "Camera", "badly"}) EnterTrigger(w, *r.badly, Obstacle(w, tag));
   EXPECT_EQ(r.run->reserveFloat(), 100.f);
   EXPECT_EQ(r.badly->BadlyNaw, 0);
 }
@@ -168,7 +168,7 @@ TEST(Badly, OtherTagsAreIgnored) {
 TEST(Badly, GameOverFreezesARunningFlash) {
   World w;
   Rig r = MakeRig(w, 0.f);
-  ComponentHooks::TriggerEnter(*r.badly, Obstacle(w));
+  EnterTrigger(w, *r.badly, Obstacle(w));
   w.Step();
   r.badly->BadlyNaw = 2;
   float alpha = ImageOn(*r.red).color.a;
@@ -181,7 +181,7 @@ TEST(Badly, ShakeWaitsOnScaledTimeAndLeavesTheRollAsItWas) {
   World w;
   Rig r = MakeRig(w, 0.f);
   r.rig->transform().Rotate(Vec3(0.f, 0.f, 30.f));
-  ComponentHooks::TriggerEnter(*r.badly, Obstacle(w));
+  EnterTrigger(w, *r.badly, Obstacle(w));
   EXPECT_NEAR(RollDegrees(*r.rig), 31.2f, 1e-3f) << "the first roll happens at once";
   w.time().timeScale = 0.f;
   for (int i = 0; i < 60; ++i) w.Frame(1.f / 60.f);

@@ -116,8 +116,7 @@ TEST_P(Course, TappingOnlyTheMiddleIsNotEnoughPastTheSecondCourse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BuildList, Course, ::testing::ValuesIn(Courses()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(BuildList, Course, ::testing::ValuesIn(Courses()), [](const auto& p) { return p.param; });
 
 TEST(BuildList, HoldsTenCoursesAfterTheTutorial) { EXPECT_GE(Courses().size(), 10u); }
 

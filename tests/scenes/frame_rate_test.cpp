@@ -78,7 +78,7 @@ TEST_P(FrameRate, GivesTheSameLineAt30And60And144FramesPerSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Assets, FrameRate, ::testing::ValuesIn(ShippedScenes()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& p) { return p.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FrameRate);
 
 }  // namespace

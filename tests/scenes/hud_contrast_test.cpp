@@ -104,8 +104,7 @@ TEST_P(HudContrast, HudTextsKeepFourAndAHalfToOneOverTheBrightestSceneryBehindTh
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Courses, HudContrast, ::testing::ValuesIn(Courses()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Courses, HudContrast, ::testing::ValuesIn(Courses()), [](const auto& p) { return p.param; });
 
 TEST(HudAtTheFinish, NothingOfTheHudPeeksOutFromBehindTheFinishTable) {
   auto world = HeadlessCourse("course_01");

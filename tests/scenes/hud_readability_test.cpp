@@ -60,8 +60,7 @@ TEST_P(HitFlash, DrawsUnderTheReserveBarPercentAndPauseButton) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Courses, HitFlash, ::testing::ValuesIn(Courses()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Courses, HitFlash, ::testing::ValuesIn(Courses()), [](const auto& p) { return p.param; });
 
 // Relative luminance and contrast ratio as the accessibility guidelines define them.
 float Luminance(Vec3 srgb) {

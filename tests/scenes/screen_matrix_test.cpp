@@ -226,7 +226,7 @@ TEST_P(ScreenMatrix, EveryButtonOnOfferIsOnScreenUncoveredApartAndDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ScreenMatrix, ::testing::ValuesIn(kMoments),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace sr

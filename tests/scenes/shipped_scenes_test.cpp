@@ -45,7 +45,7 @@ TEST_P(ShippedScene, RunsHeadless) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Assets, ShippedScene, ::testing::ValuesIn(ShippedScenes()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& p) { return p.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ShippedScene);
 
 TEST(BuildList, NamesOnlyShippedScenes) {

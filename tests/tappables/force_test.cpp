@@ -164,8 +164,7 @@ TEST_F(ForceTest, BlockedBodyFiresOnEveryObstacleHitOnly) {
   Frame();
   TapNow(f.gameObject());
   NearVec(body->velocity(), Vec3(0.f), "taps ignored");
-  for (auto* other : {&obstacle, &wall, &obstacle})
-    for (auto& c : f.gameObject().components()) ComponentHooks::CollisionEnter(*c, *other);
+  for (auto* other : {&obstacle, &wall, &obstacle}) BeginCollision(world, f.gameObject(), *other);
   NearVec(body->velocity(), 2.f * f.TakeVel, "two obstacle hits");
 }
 

@@ -109,7 +109,7 @@ TEST_P(AtFrameRate, TutorialWaitsInSecondsAndFadesInFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, AtFrameRate, ::testing::ValuesIn(kRates),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The second half runs on the opening routine's clock; a first-hint timer still waiting then
 // lands in the middle of it and takes the tutorial down the first hint's fade-out. Nothing

@@ -10,10 +10,6 @@
 namespace sr::test {
 namespace {
 
-void TapHooks(GameObject& o) {
-  for (auto& c : o.components()) ComponentHooks::Tap(*c);
-}
-
 class ScaleBoxTest : public TapWorld {
  protected:
   void SetUp() override {
@@ -43,7 +39,7 @@ class ScaleBoxTest : public TapWorld {
 TEST_F(ScaleBoxTest, EachAxisStopsAtItsEndAfterTheTap) {
   world.Step();
   EXPECT_FLOAT_EQ(box->transform().localScale().x, 1.f) << "nothing shrinks before the tap";
-  TapHooks(box->gameObject());
+  TapInstantly(box->gameObject());
   EXPECT_EQ(box->doState(), 1);
   EXPECT_FALSE(body->isKinematic);
   EXPECT_NEAR(glm::length(body->velocity() - box->AddForce), 0.f, 1e-6f);
@@ -72,9 +68,9 @@ TEST_F(ScaleBoxTest, EachAxisStopsAtItsEndAfterTheTap) {
 
 TEST_F(ScaleBoxTest, SecondTapDoesNothing) {
   world.Step();
-  TapHooks(box->gameObject());
+  TapInstantly(box->gameObject());
   body->SetVelocity(Vec3(0.f));
-  TapHooks(box->gameObject());
+  TapInstantly(box->gameObject());
   EXPECT_FALSE(box->one());
   EXPECT_NEAR(glm::length(body->velocity()), 0.f, 1e-6f);
   if (HasLoopback()) {
@@ -103,8 +99,8 @@ TEST_P(RopeSide, TapPushesOutOnItsSide) {
   rope.OneForce = GetParam().oneForce;
   rope.Sound = DcClip(0.01f);
   Frame();
-  TapHooks(o);
-  TapHooks(o);  // no guard: every tap pushes
+  TapInstantly(o);
+  TapInstantly(o);  // no guard: every tap pushes
   EXPECT_NEAR(body.velocity().z, 2.f * GetParam().zVelocityPerTap, 1e-5f);
   EXPECT_NEAR(body.velocity().x, 0.f, 1e-6f);
 }
@@ -113,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Rope, RopeSide,
                          ::testing::Values(RopeCase{"behind", -0.3f, false, -2.f}, RopeCase{"centre", 0.f, false, 2.f},
                                            RopeCase{"ahead", 0.4f, false, 2.f},
                                            RopeCase{"behindOneForce", -0.3f, true, 2.f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TapWorld, RopeLineFollowsElevenPointsEveryFrameAlsoPaused) {
   GameObject& o = world.CreateObject("rope_body");

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScene{"tapBoxWithoutController", kTapBox.c_str(), "object \"tap_box\": Lessons: SendCall:"},
                       BadScene{"explosionWithoutBody", kNoBody.c_str(),
                                "object \"bomb\": ForceExplosion: needs a Rigidbody"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace sr::test

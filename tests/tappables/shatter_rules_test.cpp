@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Panes, ShardsUnderPane,
                                            PaneShape{"wideQuarter", Vec3(3.f, 2.f, 0.05f), 90.f},
                                            PaneShape{"wideHalf", Vec3(3.f, 2.f, 0.05f), 180.f},
                                            PaneShape{"tallQuarter", Vec3(1.f, 4.f, 1.f), 90.f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace sr::test

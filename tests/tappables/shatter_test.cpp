@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Gravity, ShatterSoundBand,
                                            BandCase{"weakDown", -0.99f, kNoGravityLevel},
                                            BandCase{"justAbove", 1.01f, kNormalLevel}, BandCase{"exactlyOne", 1.f, 0.f},
                                            BandCase{"exactlyMinusOne", -1.f, 0.f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PaneTest, ShattersOnceOnly) {
   GameObject& lessonsObj = world.CreateObject("lessons");
@@ -146,9 +146,7 @@ class BoxTest : public TapWorld {
     b.AudioSoundNoGravity = {DcClip(kNoGravityLevel)};
     return b;
   }
-  void Hit(CrashBox& box, GameObject& other) {
-    for (auto& c : box.gameObject().components()) ComponentHooks::CollisionEnter(*c, other);
-  }
+  void Hit(CrashBox& box, GameObject& other) { BeginCollision(world, box.gameObject(), other); }
   GameObject* broken = nullptr;
 };
 

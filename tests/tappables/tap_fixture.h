@@ -1,4 +1,4 @@
-// Small worlds for the tappable objects: a fake physics backend for gravity, DC sound clips
+// Small worlds for the tappable objects: a fake physics backend for gravity and contacts, DC sound clips
 // whose level in the loopback mix tells which clips are sounding, and object builders.
 #pragma once
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "fakes/gravity_physics.h"
+#include "fakes/scripted_contacts.h"
 #include "platform/audio/audio.h"
 #include "platform/boot.h"
 #include "platform/core/world.h"
@@ -34,7 +34,7 @@ class TapWorld : public ::testing::Test {
     RegisterPlatformComponents();
     RegisterTappablesComponents();
     loopback_ = AudioSystem::Init(AudioBackend::Loopback);
-    world.SetPhysics(std::make_unique<GravityOnlyPhysics>());
+    world.SetPhysics(std::make_unique<ScriptedContacts>());
   }
   void TearDown() override { AudioSystem::Init(AudioBackend::Null); }
 
@@ -46,6 +46,11 @@ class TapWorld : public ::testing::Test {
   void TapNow(GameObject& o) {
     world.Tap(o);
     Frame();
+  }
+  // The tap on a frame that takes no time: no fixed step runs, so step counts start after it.
+  void TapInstantly(GameObject& o) {
+    world.Tap(o);
+    world.Frame(0.f);
   }
 
   // Mean level of the mix a little after now; skips the first samples where voices start.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/core/backend/world_access.h"
 #include "platform/core/world.h"
 
 namespace sr {
@@ -22,8 +23,8 @@ void Camera::Describe(Fields<Camera>& f) {
       });
 }
 
-Camera* Camera::Main(World& w) {
-  for (auto& o : w.objects()) {
+Camera* Camera::Main(GameContext& w) {
+  for (auto& o : WorldAccess::Of(w).objects()) {
     if (o->destroyed() || !o->activeInHierarchy()) continue;
     for (auto& c : o->components())
       if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->enabled()) return cam;

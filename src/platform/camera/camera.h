@@ -6,6 +6,7 @@
 namespace sr {
 
 class World;
+class GameContext;
 
 class Camera : public Component {
  public:
@@ -19,7 +20,7 @@ class Camera : public Component {
   float fogEnd = 90.f;                         // distance where fog is full
 
   // The first enabled camera on an active object.
-  static Camera* Main(World& w);
+  static Camera* Main(GameContext& w);
   // Ray through a normalised screen point (0..1, y down): from the camera's position, unit
   // direction, through the very view and projection the renderer draws with.
   void ScreenRay(Vec2 point, float aspect, Vec3& origin, Vec3& dir) const;

@@ -14,6 +14,7 @@ namespace sr {
 class GameObject;
 class Transform;
 class World;
+class GameContext;
 struct ComponentKind;
 class Prefs;
 class AppServices;
@@ -37,8 +38,10 @@ class Component {
 
   GameObject& gameObject() const { return *owner_; }
   Transform& transform() const;
-  World& world() const;
-  // The world's services (see World): what a component may reach outside its scene.
+  // What the component reaches of its world: clock, input, scenes, objects, pause, services
+  // (GameContext in world.h). The loop's side of the world is not for components.
+  GameContext& world() const;
+  // The world's services: what a component may reach outside its scene.
   Prefs& prefs() const;
   AppServices& app() const;
   Dialogs& dialogs() const;
@@ -97,7 +100,8 @@ class Component {
 };
 
 // The World (and platform modules such as physics or UI) deliver hooks through this door,
-// so that game components can keep their hooks protected.
+// so that game components can keep their hooks protected. Tests go through the world instead
+// (its frame, Tap, or tests/fakes' scripted contacts): this door skips the world's rules.
 class ComponentHooks {
  public:
   static void Tap(Component& c) { c.OnTap(); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/core/backend/world_access.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 #include "platform/services/quote.h"
@@ -40,7 +41,7 @@ PanelLayout LayOut(const DialogContent& d, Vec2 screen) {
 
 }  // namespace
 
-int Dialogs::Show(World& world, DialogContent content) {
+int Dialogs::Show(GameContext& world, DialogContent content) {
   for (const auto& o : stack_)
     if (SameDialog(o.content, content)) return 0;
   if (!pauseHeld_ && !nonBlocking_) {
@@ -54,7 +55,7 @@ int Dialogs::Show(World& world, DialogContent content) {
   if (onOpened) {
     DialogContent copy = stack_.back().content;
     try {
-      onOpened(world, copy);
+      onOpened(WorldAccess::Of(world), copy);
     } catch (const std::exception& e) {
       Log::Error("dialog " + QuoteName(copy.title) + ": open listener failed: " + e.what());
     }

@@ -29,7 +29,7 @@ class Dialogs : public Overlay {
  public:
   // Opens a dialog and returns its id; a dialog identical (title, message and labels) to one
   // already open is not opened again: 0. Logs "dialog: TITLE"; closing logs a line too.
-  virtual int Show(World& world, DialogContent content);
+  virtual int Show(GameContext& world, DialogContent content);
   bool open() const { return !stack_.empty(); }
   size_t openCount() const { return stack_.size(); }
   // The top dialog, or null.

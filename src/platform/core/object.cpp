@@ -150,6 +150,8 @@ void GameObject::Attach(std::unique_ptr<Component> c, std::type_index type) {
   if (world_) world_->NotifyComponentAdded(ref);
 }
 
+GameContext* GameObject::world() const { return world_; }
+
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
   Component& ref = *c;
   std::type_index t = typeid(ref);
@@ -162,7 +164,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
 Component::~Component() = default;
 
 Transform& Component::transform() const { return owner_->transform(); }
-World& Component::world() const { return *owner_->world(); }
+GameContext& Component::world() const { return *owner_->world_; }
 Prefs& Component::prefs() const { return world().prefs(); }
 AppServices& Component::app() const { return world().app(); }
 Dialogs& Component::dialogs() const { return world().dialogs(); }
@@ -177,26 +179,26 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (owner_ && owner_->world()) owner_->world()->NotifyEnabledChanged(*this, on);
+  if (owner_ && owner_->world_) owner_->world_->NotifyEnabledChanged(*this, on);
 }
 
 void Component::StartRoutine(std::string name, Routine routine) {
-  if (!owner_ || !owner_->world() || routine.done()) return;
+  if (!owner_ || !owner_->world_ || routine.done()) return;
   // A routine cannot start on an inactive object.
   if (!owner_->activeInHierarchy()) return;
-  owner_->world()->ScheduleRoutine(*this, std::move(name), std::move(routine));
+  owner_->world_->ScheduleRoutine(*this, std::move(name), std::move(routine));
 }
 
 void Component::StopRoutine(std::string_view name) {
-  if (owner_ && owner_->world()) owner_->world()->StopRoutines(*this, name, false);
+  if (owner_ && owner_->world_) owner_->world_->StopRoutines(*this, name, false);
 }
 
 void Component::StopAllRoutines() {
-  if (owner_ && owner_->world()) owner_->world()->StopRoutines(*this, {}, true);
+  if (owner_ && owner_->world_) owner_->world_->StopRoutines(*this, {}, true);
 }
 
 bool Component::IsRoutineRunning(std::string_view name) const {
-  return owner_ && owner_->world() && owner_->world()->HasRoutine(*this, name);
+  return owner_ && owner_->world_ && owner_->world_->HasRoutine(*this, name);
 }
 
 }  // namespace sr

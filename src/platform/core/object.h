@@ -11,6 +11,7 @@
 namespace sr {
 
 class World;
+class GameContext;
 
 class Transform {
  public:
@@ -86,7 +87,8 @@ class GameObject {
 
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
-  World* world() const { return world_; }
+  // The narrow side of its world (world.h); null for template objects.
+  GameContext* world() const;
   // True for objects of a template (not live in the world: no hooks run).
   bool isTemplate() const { return world_ == nullptr; }
   bool destroyed() const { return destroyed_; }
@@ -126,6 +128,8 @@ class GameObject {
  private:
   friend class World;
   friend class Transform;
+  friend class Component;
+  friend struct WorldAccess;
   void Attach(std::unique_ptr<Component> c, std::type_index type);
   void RefreshActive(bool parentActive);
 

@@ -11,6 +11,7 @@
 namespace sr {
 
 class World;
+class GameContext;
 
 // One thing to draw, in screen pixels (x, y of the top-left corner, y down; then width, height).
 struct OverlayItem {

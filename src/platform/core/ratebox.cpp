@@ -23,7 +23,7 @@ PanelLayout LayOut(Vec2 screen) {
 
 }  // namespace
 
-void RateBox::Show(World& world) {
+void RateBox::Show(GameContext& world) {
   if (shown_) return;
   shown_ = true;
   Log::Debug("rate box shown");

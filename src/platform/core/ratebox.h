@@ -19,7 +19,7 @@ class RateBox : public Overlay {
   std::string StorePage() const;
   // Shows the panel ("Enjoying shardrun?", five stars, "Rate now", "Later"); the world is
   // paused (reason "ratebox") until it is hidden. Showing it again while shown does nothing.
-  virtual void Show(World& world);
+  virtual void Show(GameContext& world);
   void Hide(World& world);
   bool shown() const { return shown_; }
   // "Rate now" (opens the page and closes), "Later" (closes): presses by label for tests and

@@ -21,6 +21,10 @@
 
 namespace sr {
 
+// GCC's -Wshadow takes the enumerators named like a type alias (Vec3, Color) for shadows of
+// it, though a scoped enumerator is only ever reached as FieldType::Vec3.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 enum class FieldType {
   Bool,
   Int,
@@ -37,6 +41,7 @@ enum class FieldType {
   Event,
   Argument
 };
+#pragma GCC diagnostic pop
 
 const char* FieldTypeName(FieldType t);
 

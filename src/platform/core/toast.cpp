@@ -63,7 +63,7 @@ void Toasts::Draw(OverlayDraw& out, Vec2 screen) const {
   out.Label(r, Wrapped(screen, size), size, Color(1.f, 1.f, 1.f, a));
 }
 
-bool OpenLink(World& world, const std::string& url) {
+bool OpenLink(GameContext& world, const std::string& url) {
   bool opened = world.app().OpenURL(url);
   world.toasts().Show(opened ? "Opened in your browser" : "Could not open the link");
   return opened;

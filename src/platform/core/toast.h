@@ -38,8 +38,9 @@ class Toasts : public Overlay {
 };
 
 class World;
+class GameContext;
 // Opens an http or https link outside the game and tells the player whether it went:
 // "Opened in your browser" or "Could not open the link". Returns whether it opened.
-bool OpenLink(World& world, const std::string& url);
+bool OpenLink(GameContext& world, const std::string& url);
 
 }  // namespace sr

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -175,7 +176,71 @@ class SceneManager {
   int loadCount_ = 0;
 };
 
-class World {
+// What a component reaches of its world (Component::world(), GameObject::world()): the clock,
+// input, random numbers, scenes, making, finding and destroying objects, pause and the services.
+// The loop's side (Frame, Advance, Step, taps queued from outside, the Set* of physics and the
+// services, the notifications objects send) is World's alone, and game code is never handed a
+// World: the build holds both (tests/boundary).
+class GameContext {
+ public:
+  GameContext(const GameContext&) = delete;
+  GameContext& operator=(const GameContext&) = delete;
+
+  // --- clock, input, random numbers, scenes
+  Time& time();
+  const Time& time() const;
+  const Input& input() const;
+  Random& random();
+  SceneManager& scenes();
+
+  // --- objects (see World for the rules: Destroy is deferred to the frame's end)
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  GameObject* Instantiate(const Template& t, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+  GameObject* Instantiate(const Template& t);
+  void Destroy(GameObject& obj);
+  void Destroy(Component& c);
+  void DontDestroyOnLoad(GameObject& obj);
+  GameObject* Find(std::string_view name) const;
+  template <class T>
+  T* FindComponent() const;
+  template <class T>
+  std::vector<T*> FindComponents() const;
+
+  // --- pause (counted by reason), quitting, tickers that run paused or not
+  void Pause(const std::string& reason);
+  void Resume(const std::string& reason);
+  bool paused() const;
+  const std::vector<std::string>& pauseReasons() const;
+  void Quit();
+  int AddTicker(std::function<void(GameContext&, float)> tick);
+  void RemoveTicker(int id);
+
+  // --- physics: none in a world that runs without it (gravity then reads empty and a set is
+  // dropped).
+  std::optional<Vec3> gravity() const;
+  void SetGravity(Vec3 g);
+
+  // --- services
+  Prefs& prefs();
+  AppServices& app();
+  Dialogs& dialogs();
+  Toasts& toasts();
+  Analytics& analytics();
+  RateBox* rateBox() const;
+  // The ads manager makes the rate box from its resource.
+  void SetRateBox(std::shared_ptr<RateBox> r);
+  adnet::AdNetworks* adNetworks() const;
+
+ private:
+  // Only a World is one.
+  friend class World;
+  GameContext() = default;
+  ~GameContext() = default;
+  World& self();
+  const World& self() const;
+};
+
+class World : public GameContext {
  public:
   World();
   ~World();
@@ -250,6 +315,7 @@ class World {
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   Input& input() { return input_; }
+  const Input& input() const { return input_; }
   Random& random() { return random_; }
   SceneManager& scenes() { return scenes_; }
   // --- services: owned by the world, destroyed with it; tests inject fakes the same way.
@@ -326,7 +392,13 @@ class World {
   // the process, not to the course being played, and must not change a course's hash.
   uint64_t StateHash() const;
 
-  // Internal: used by GameObject and Component.
+  // Removes every object not kept across loads (scene unload).
+  void ClearScene();
+
+ private:
+  // What objects and components tell their world; only they may.
+  friend class GameObject;
+  friend class Component;
   void NotifyCreated(GameObject& obj);
   void NotifyComponentAdded(Component& c);
   void NotifyActiveChanged(GameObject& obj, bool nowActive);
@@ -334,13 +406,10 @@ class World {
   void ScheduleRoutine(Component& owner, std::string name, Routine r);
   void StopRoutines(Component& owner, std::string_view name, bool all);
   bool HasRoutine(const Component& owner, std::string_view name) const;
-  // Removes every object not kept across loads (scene unload).
-  void ClearScene();
   // Lists for walks that may nest (activating a subtree), kept for reuse; hand each back empty or not.
   std::vector<GameObject*> TakeObjectList();
   void GiveObjectList(std::vector<GameObject*>&& list);
 
- private:
   struct RunningRoutine {
     Component* owner;
     std::string name;
@@ -404,5 +473,57 @@ class World {
   int resumeDepth_ = 0;
   bool inFrame_ = false;
 };
+
+// GameContext's calls are World's own, inline.
+inline World& GameContext::self() { return static_cast<World&>(*this); }
+inline const World& GameContext::self() const { return static_cast<const World&>(*this); }
+inline Time& GameContext::time() { return self().time(); }
+inline const Time& GameContext::time() const { return self().time(); }
+inline const Input& GameContext::input() const { return self().input(); }
+inline Random& GameContext::random() { return self().random(); }
+inline SceneManager& GameContext::scenes() { return self().scenes(); }
+inline GameObject& GameContext::CreateObject(std::string name, GameObject* parent) {
+  return self().CreateObject(std::move(name), parent);
+}
+inline GameObject* GameContext::Instantiate(const Template& t, Vec3 position, Quat rotation, GameObject* parent) {
+  return self().Instantiate(t, position, rotation, parent);
+}
+inline GameObject* GameContext::Instantiate(const Template& t) { return self().Instantiate(t); }
+inline void GameContext::Destroy(GameObject& obj) { self().Destroy(obj); }
+inline void GameContext::Destroy(Component& c) { self().Destroy(c); }
+inline void GameContext::DontDestroyOnLoad(GameObject& obj) { self().DontDestroyOnLoad(obj); }
+inline GameObject* GameContext::Find(std::string_view name) const { return self().Find(name); }
+template <class T>
+T* GameContext::FindComponent() const {
+  return self().template FindComponent<T>();
+}
+template <class T>
+std::vector<T*> GameContext::FindComponents() const {
+  return self().template FindComponents<T>();
+}
+inline void GameContext::Pause(const std::string& reason) { self().Pause(reason); }
+inline void GameContext::Resume(const std::string& reason) { self().Resume(reason); }
+inline bool GameContext::paused() const { return self().paused(); }
+inline const std::vector<std::string>& GameContext::pauseReasons() const { return self().pauseReasons(); }
+inline void GameContext::Quit() { self().Quit(); }
+inline int GameContext::AddTicker(std::function<void(GameContext&, float)> tick) {
+  return self().AddTicker(std::move(tick));
+}
+inline void GameContext::RemoveTicker(int id) { self().RemoveTicker(id); }
+inline std::optional<Vec3> GameContext::gravity() const {
+  if (PhysicsBackend* p = self().physics()) return p->gravity();
+  return std::nullopt;
+}
+inline void GameContext::SetGravity(Vec3 g) {
+  if (PhysicsBackend* p = self().physics()) p->SetGravity(g);
+}
+inline Prefs& GameContext::prefs() { return self().prefs(); }
+inline AppServices& GameContext::app() { return self().app(); }
+inline Dialogs& GameContext::dialogs() { return self().dialogs(); }
+inline Toasts& GameContext::toasts() { return self().toasts(); }
+inline Analytics& GameContext::analytics() { return self().analytics(); }
+inline RateBox* GameContext::rateBox() const { return self().rateBox(); }
+inline void GameContext::SetRateBox(std::shared_ptr<RateBox> r) { self().SetRateBox(std::move(r)); }
+inline adnet::AdNetworks* GameContext::adNetworks() const { return self().adNetworks(); }
 
 }  // namespace sr

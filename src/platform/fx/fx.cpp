@@ -80,9 +80,7 @@ void ParticleSystem::Emit(int count) {
 
 void ParticleSystem::Simulate(float dt) {
   if (dt <= 0.f) return;
-  Vec3 g(0.f, -9.81f, 0.f);
-  if (auto* ph = world().physics()) g = ph->gravity();
-  Vec3 accel = g * gravityModifier;
+  Vec3 accel = world().gravity().value_or(Vec3(0.f, -9.81f, 0.f)) * gravityModifier;
   for (auto& p : particles_) {
     p.age += dt;
     p.vel += accel * dt;

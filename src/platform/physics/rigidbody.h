@@ -107,7 +107,7 @@ constexpr int kIgnoreTapLayer = 2;
 // Where the ray of the last pick met `obj` (world space), when that pick returned it: a tapped
 // object's components read it in OnTap. False for a direct tap or when the last pick hit
 // something else.
-bool LastPickPoint(World& world, const GameObject& obj, Vec3& point);
+bool LastPickPoint(GameContext& world, const GameObject& obj, Vec3& point);
 
 // Kinematic bodies moved further than this in one step are teleported, not swept (world units).
 // Camera travel moves the rig a fraction of a unit per step; recentring jumps hundreds.

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "platform/boot.h"
+#include "platform/core/backend/world_access.h"
 #include "platform/services/quote.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
@@ -230,7 +231,8 @@ Canvas* CanvasPart(const GameObject& obj) {
 Vec4 RectTransform::ScreenRect(Vec2 canvasSize) const { return RectOf(LayoutOf(*this, canvasSize), canvasSize); }
 
 Vec4 RectTransform::ScreenRect() const {
-  Vec2 screen = gameObject().world() ? gameObject().world()->input().screenSize : Vec2(1280.f, 720.f);
+  const World* w = WorldAccess::Of(gameObject());
+  Vec2 screen = w ? w->input().screenSize : Vec2(1280.f, 720.f);
   Canvas* c = UiSystem::CanvasOf(gameObject());
   if (!c) return ScreenRect(screen);
   return ScreenRect(UiSystem::CanvasSize(*c, screen));

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"SkippedOnceSkipIsAlive", 3.f, "skip", true, CloseReason::Skipped, 0},
                       EndingCase{"SkipBeforeItsDelayDoesNothing", 2.9f, "skip", false, CloseReason::Finished, 1},
                       EndingCase{"NoCloseButtonOnAVideo", 5.f, "close", false, CloseReason::Finished, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AdScreenTest, OneRewardPerShowAcrossShows) {
   for (int show = 0; show < 2; ++show) {

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NetworkNotAnObject", R"({"Admob": 3})", R"(network "Admob": expected an object of settings)"},
         BadFile{"NotAnObject", R"([1, 2])", "expected an object with one entry per network"},
         BadFile{"MalformedJson", R"({"Admob": {"fillRate": 0.5,}})", "malformed JSON"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AdSettingsFile, AMissingFileIsRefused) {
   AdSettings s;

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"AllWeightsZeroUseNoFill", {{{7, "a"}, 0.f}}, 3},
                       FailureCase{"ZeroWeightIsNeverPicked", {{{7, "a"}, 0.f}, {{8, "b"}, 2.f}}, 8},
                       FailureCase{"LastOfSeveral", {{{5, "a"}, 0.f}, {{6, "b"}, 0.f}, {{11, "c"}, 1.f}}, 11}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AdsTest, FailureWeightsShareOutTheFailures) {
   auto s = Plain();
@@ -115,7 +115,7 @@ TEST_P(LoadTimeout, FailsAtTheTimeoutAndNotBefore) {
 INSTANTIATE_TEST_SUITE_P(Timeouts, LoadTimeout,
                          ::testing::Values(TimeoutCase{"ServerNeverAnswers", 1.f, 1.f},
                                            TimeoutCase{"AnswerLaterThanTheTimeout", 20.f, 0.f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AdsTest, ANewerLoadCancelsTheOlderOne) {
   Net("Admob").Load("unit", AdFormat::Interstitial);

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Held outside the keys.
         CurveCase{"before_first", kWide, -5.f, 0.f}, CurveCase{"after_last", kWide, 10.f, 4.f},
         CurveCase{"single_key", {{0.5f, 3.f, 9.f, 9.f}}, 0.f, 3.f}, CurveCase{"no_keys", {}, 1.f, 0.f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CurveHelpersTest, LinearAndConstantCurves) {
   AnimationCurve lin = AnimationCurve::Linear(1.f, 10.f, 3.f, 20.f);

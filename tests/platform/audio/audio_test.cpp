@@ -158,7 +158,7 @@ TEST_P(PitchTest, PitchWrittenAfterPlayScalesTheFrequency) {
 INSTANTIATE_TEST_SUITE_P(Pitches, PitchTest,
                          ::testing::Values(PitchCase{0.5f, "half"}, PitchCase{1.f, "unchanged"},
                                            PitchCase{1.5f, "fifth_up"}, PitchCase{2.f, "octave_up"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LoopbackTest, PitchZeroHoldsTheSoundAndARaisedPitchResumesIt) {
   player->clip = Sine(440, 3.0);
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, GainTest,
                          ::testing::Values(GainCase{1.f, 1.f, "full"}, GainCase{0.5f, 1.f, "half_player"},
                                            GainCase{0.25f, 1.f, "quarter_player"}, GainCase{1.f, 0.5f, "half_listener"},
                                            GainCase{0.5f, 0.5f, "both_half"}, GainCase{0.f, 1.f, "muted"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LoopbackTest, OneShotsFollowThePlayersVolume) {
   player->PlayOneShot(Sine(440, 3.0), 0.5f);

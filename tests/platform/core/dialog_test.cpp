@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, DialogLayoutTest,
                                            ScreenCase{"W800x600", {800.f, 600.f}},
                                            ScreenCase{"PhoneUpright1170x2532", {1170.f, 2532.f}},
                                            ScreenCase{"Ultrawide2560x1080", {2560.f, 1080.f}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct WrapCase {
   const char* name;
@@ -387,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"CountsCodePointsNotBytes", "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85", 33.f,
                  "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\n\xE2\x98\x85\xE2\x98\x85"},
         WrapCase{"ANarrowRectStillEnds", "ab", 1.f, "a\nb"}, WrapCase{"Empty", "", 100.f, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- rate box
 
@@ -466,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(Ids, RateBoxBadId,
                                            BadId{"Space", "1 2"}, BadId{"At", "x@evil.example"},
                                            BadId{"Percent", "%2F"}, BadId{"Colon", "javascript:1"},
                                            BadId{"NonAscii", "caf\xC3\xA9"}, BadId{"Newline", "1\n2"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RateBoxTest, AStorePageThatIsNotHttpsIsNotOpened) {
   box->storeId = "shardrun.game_1-2";

@@ -382,10 +382,11 @@ TEST_F(FrameContract, AFrameAskedForInsideAFrameIsRefusedWithAnError) {
   LogCapture capture;
   Probe& p = Make("p");
   int inner = 0;
-  p.atUpdate = [&inner](Probe& self) {
+  // The loop's side, as the app would ask it: a component is never handed it.
+  p.atUpdate = [this, &inner](Probe&) {
     ++inner;
-    self.world().Frame(0.02f);
-    self.world().Advance(0.1f);
+    world.Frame(0.02f);
+    world.Advance(0.1f);
   };
   world.Frame(0.02f);
   EXPECT_EQ(inner, 1);

@@ -161,8 +161,7 @@ class Spawner : public Component {
       ++made;
       world().CreateObject("spawned").AddComponent<Recorder>();
     }
-    for (auto& o : world().objects())
-      if (o->name() == "victim") world().Destroy(*o);
+    if (GameObject* victim = world().Find("victim")) world().Destroy(*victim);
   }
 };
 

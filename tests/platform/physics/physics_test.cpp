@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, RigThroughGates,
                                            RigCase{"FasterThanItsDepth", 0.5f, true, 0.05f},
                                            RigCase{"FastSolidRigThinGates", 0.7f, false, 0.02f},
                                            RigCase{"MuchFaster", 2.3f, true, 0.1f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PhysicsTest, RigTriggerMeetsThinObstacleItPassesInOneStep) {
   GameObject& rig = Box("Camera", Vec3(0.f, 0.f, 0.f), Vec3(0.2f), true);
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Physics, RestingAgainstTrigger,
                                            RestingCase{"HullAcrossTheTop", Vec3(0.3f, 1.02f, 0.f), true, true},
                                            RestingCase{"HullDeepInside", Vec3(0.2f, -0.3f, 0.1f), true, true},
                                            RestingCase{"BoxDeepInside", Vec3(0.f), false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ------------------------------------------------------------------ collisions
 
@@ -820,7 +820,7 @@ INSTANTIATE_TEST_SUITE_P(Blockers, PickThrough,
                                            PickCase{"IgnoreLayer", false, true, false},
                                            PickCase{"DisabledCollider", false, false, true},
                                            PickCase{"All", true, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PhysicsTest, PickingAimsThroughTheActiveCamera) {
   world.input().screenSize = Vec2(1280.f, 720.f);

@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, UiFill,
                                            // four fifths leave a wedge left of the top.
                                            FillCase{"radialQuarter", 2, 0.25f, {0.75f, 0.25f}, {0.75f, 0.75f}},
                                            FillCase{"radialMost", 2, 0.8f, {0.2f, 0.5f}, {0.38f, 0.2f}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PictureTest, TextDrawsInItsColourInsideItsRect) {
   GameObject& canvasObj = world.CreateObject("Canvas");
@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Alphas, Blend,
                          ::testing::Values(BlendCase{"quarter", {0.9f, 0.1f, 0.1f, 0.25f}},
                                            BlendCase{"half", {0.9f, 0.1f, 0.1f, 0.5f}},
                                            BlendCase{"most", {0.9f, 0.1f, 0.1f, 0.8f}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A UI image of half alpha over another mixes half and half, at the full level and stretched.
 TEST_F(PictureTest, AHalfTransparentImageMixesHalfAndHalfWithWhatIsBehind) {
@@ -564,7 +564,7 @@ TEST_P(UiOrder, ALaterImageCoversAnEarlierOneOfAnotherPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, UiOrder,
                          ::testing::Values(OrderCase{"own_texture", 600, 300, 3}, OrderCase{"atlas", 16, 16, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A list that outgrows what the renderer has kept room for (quads and their indices) draws
 // every quad in its own place, in one call, the last row as well as the first.

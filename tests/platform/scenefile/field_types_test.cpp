@@ -231,7 +231,7 @@ TEST_P(BadFieldValue, IsRefusedWithItsPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadFieldValue, ::testing::ValuesIn(kBadFields),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FieldTypes, BuildListNamesItsStartScene) {
   struct Case {

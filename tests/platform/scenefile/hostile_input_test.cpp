@@ -144,7 +144,7 @@ TEST_P(HostileScene, IsRefusedInLinesThatNameTheFileAndKeepToOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileScene, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(HostileFile, AFileNameThatWouldForgeALineIsQuoted) {
   std::string path = Write("x\x1b[2J\nforged: \xff.json", "[]");
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileBuildList,
                                            ListCase{"ControlCharacters",
                                                     "{\"scenes\": [\"a\", \"a\"], \"\\u001b]0;x\\u0007\": 1}",
                                                     "unknown key \"\\u001b]0;x\\u0007\""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace sr

@@ -514,7 +514,7 @@ TEST_P(BadSceneFile, IsRefusedWithOneLinePerProblemAndLeavesTheWorldAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadSceneFile, ::testing::ValuesIn(kBad),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace sr

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Files, UnusableFile,
                          ::testing::Values(UnusableCase{"OtherProgramsDatabase", OtherProgramsDatabase},
                                            UnusableCase{"Garbage", Garbage},
                                            UnusableCase{"AFolderInTheWay", AFolderInTheWay}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace sr

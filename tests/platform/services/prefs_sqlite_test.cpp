@@ -336,7 +336,7 @@ TEST_P(KillNineDuringFault, LosesNoSavedValueAndWritesNoDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, KillNineDuringFault, ::testing::Values("HeldLock", "FullDisk"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& p) { return std::string(p.param); });
 
 struct ForeignCase {
   const char* name;
@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ForeignFile,
                          ::testing::Values(ForeignCase{"Garbage", Garbage},
                                            ForeignCase{"OtherProgramsDatabase", OtherProgramsDatabase},
                                            ForeignCase{"DamagedStore", DamagedStore}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Stores of ours (the meta table says so) whose table or rows were changed by hand or by
 // another tool. A table that is not as the game makes it is rebuilt from the rows that can be
@@ -470,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "INSERT INTO prefs VALUES ('Coins', 'int', 'lots'), ('Vol', 'float', x'00'), ('Name', 'string', 4),"
                    "('Big', 'int', 1099511627776);",
                    false, 2, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Progress is the player's alone, whatever umask the game was started under: folders the
 // game makes are 0700, the store's and the analytics file's files 0600. An existing file

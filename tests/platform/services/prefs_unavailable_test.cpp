@@ -322,13 +322,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // sqlite3 D/prefs.db with this held while the game starts, released during the session.
         FaultCase{"LockHeldInExclusiveModeAtStart",
-                  [](StoreFault& t) {
-                    t.Hold("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = value;");
+                  [](StoreFault& fault) {
+                    fault.Hold("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = value;");
                   },
-                  [](StoreFault& t) { t.Release(); }, true},
+                  [](StoreFault& fault) { fault.Release(); }, true},
         FaultCase{"AnotherWriterHoldsTheLock",
-                  [](StoreFault& t) { t.Hold("BEGIN IMMEDIATE; UPDATE prefs SET value = value;"); },
-                  [](StoreFault& t) { t.Release(); }, true},
+                  [](StoreFault& fault) { fault.Hold("BEGIN IMMEDIATE; UPDATE prefs SET value = value;"); },
+                  [](StoreFault& fault) { fault.Release(); }, true},
         FaultCase{"FullDisk", [](StoreFault&) { diskFull = true; }, [](StoreFault&) { diskFull = false; }, true},
         FaultCase{"ReadOnlyFile", [](StoreFault&) { fileReadOnly = true; }, [](StoreFault&) { fileReadOnly = false; },
                   true},
@@ -336,11 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](StoreFault&) { folderReadOnly = false; }, true},
         FaultCase{"IoErrorOnEveryRead", [](StoreFault&) { readsFail = true; }, [](StoreFault&) { readsFail = false; },
                   false},
-        FaultCase{"FifoInPlaceOfTheFile", [](StoreFault& t) { t.Replace(true); }, [](StoreFault& t) { t.Restore(); },
-                  false},
-        FaultCase{"FolderInPlaceOfTheFile", [](StoreFault& t) { t.Replace(false); }, [](StoreFault& t) { t.Restore(); },
-                  false}),
-    [](const auto& info) { return std::string(info.param.name); });
+        FaultCase{"FifoInPlaceOfTheFile", [](StoreFault& fault) { fault.Replace(true); },
+                  [](StoreFault& fault) { fault.Restore(); }, false},
+        FaultCase{"FolderInPlaceOfTheFile", [](StoreFault& fault) { fault.Replace(false); },
+                  [](StoreFault& fault) { fault.Restore(); }, false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- the player's notice
 

@@ -65,7 +65,7 @@ TEST_P(Quoting, EscapesControlsDeleteAndBytesThatAreNotUtf8) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Quoting, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Quoting, BareNamesStayBareOnlyWhenPlain) {
   EXPECT_EQ(BareName("Rigidbody"), "Rigidbody");

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
             "stretched_with_inset", {0, 0, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {0, 0, 0}, -20, -20, {10, 10, 1260, 700}},
         RectCase{
             "stretched_width_only", {0, 0.5f, 0}, {1, 0.5f, 0}, {0.5f, 0.5f, 0}, {0, 0, 0}, 0, 30, {0, 345, 1280, 30}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(UiTest, ChildRectsFollowTheirParentAndItsScale) {
   GameObject& panel = Element("panel", {0.5f, 0.5f, 0}, {0, 0, 0}, 400, 200);

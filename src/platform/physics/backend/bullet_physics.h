@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/boot.h"
+#include "platform/core/backend/world_access.h"
 #include "platform/core/block_pool.h"
 #include "platform/core/world.h"
 #include "platform/physics/backend/kept_map.h"
@@ -304,7 +305,7 @@ class BulletPhysics final : public PhysicsBackend {
   // first step (the rig's first advance) is swept from there. Objects made during play (template
   // copies, placed by code right after) appear where they are put.
   void MarkDirty(GameObject& obj) {
-    if (obj.world() != &world_ || obj.destroyed()) return;
+    if (WorldAccess::Of(obj) != &world_ || obj.destroyed()) return;
     bool sceneStart = stepCount_ == 0 || world_.scenes().loadCount() != loadsAtLastStep_ || obj.id() <= idsAtLastStep_;
     Snapshot snap{obj.transform().position(), obj.transform().rotation(), sceneStart};
     if (dirtySet_.try_emplace(&obj, snap).second) dirty_.push_back(Ref<GameObject>(&obj));
@@ -470,8 +471,8 @@ inline void Proxy::setWorldTransform(const btTransform& t) {
 
 inline BulletPhysics* Backend(World& w) { return dynamic_cast<BulletPhysics*>(w.physics()); }
 inline BulletPhysics* Backend(const Component& c) {
-  GameObject& o = c.gameObject();
-  return o.world() ? Backend(*o.world()) : nullptr;
+  World* w = WorldAccess::Of(c.gameObject());
+  return w ? Backend(*w) : nullptr;
 }
 
 }  // namespace bullet

@@ -3,6 +3,7 @@
 #include "platform/physics/backend/bullet_physics.h"
 
 #include "platform/camera/camera.h"
+#include "platform/core/backend/world_access.h"
 
 namespace sr {
 namespace bullet {
@@ -51,8 +52,8 @@ void SetPickRayProvider(World& world, PickRayProvider provider) {
   if (auto* b = bullet::Backend(world)) b->SetPickRay(std::move(provider));
 }
 
-bool LastPickPoint(World& world, const GameObject& obj, Vec3& point) {
-  auto* b = bullet::Backend(world);
+bool LastPickPoint(GameContext& world, const GameObject& obj, Vec3& point) {
+  auto* b = bullet::Backend(WorldAccess::Of(world));
   return b && b->LastPick(obj, point);
 }
 

@@ -1,0 +1,33 @@
+// Built as if it were a game component. Each SR_PROBE_* reaches for the loop's side of the
+// world through what a component is handed, and must not compile; with none chosen the file
+// builds, so a probe fails for its call and nothing else.
+#include "platform/core/registry.h"
+#include "platform/core/world.h"
+
+namespace sr {
+
+class LoopProbe : public Component {
+ protected:
+  void Update() override {
+    world().time().timeScale = 1.f;  // what a component may do, for the build without a probe
+#if defined(SR_PROBE_frame)
+    world().Frame(0.02f);
+#elif defined(SR_PROBE_advance)
+    world().Advance(1.f);
+#elif defined(SR_PROBE_step)
+    world().Step();
+#elif defined(SR_PROBE_physics)
+    world().SetPhysics(nullptr);
+#elif defined(SR_PROBE_prefs)
+    world().SetPrefs(nullptr);
+#elif defined(SR_PROBE_notify)
+    world().NotifyCreated(gameObject());
+#elif defined(SR_PROBE_object)
+    gameObject().world()->Frame(0.02f);
+#elif defined(SR_PROBE_ticker)
+    world().AddTicker([](GameContext& w, float) { w.Step(); });
+#endif
+  }
+};
+
+}  // namespace sr
