@@ -33,7 +33,9 @@ struct Options {
   // own default. The drawable is that times --pixel-ratio.
   int width = 0, height = 0;
   float pixelRatio = 1.f;
-  float maxFps = 0.f;  // --max-fps: a window run's frame cap; 0: vsync, else the display's rate
+  float maxFps = 0.f;    // --max-fps: a window run's frame cap; 0: vsync, else the display's rate
+  std::string language;  // --lang CODE: this run's language; empty: the stored or the system's
+  int textSize = 0;      // --text-size N: 100, 125 or 150 per cent for this run; 0: the stored one
 };
 
 // The drawable pixels of a headless or screenshot run: --size times --pixel-ratio, 1280x720
