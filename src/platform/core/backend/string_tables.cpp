@@ -1,4 +1,5 @@
 // Reading a language's table file, and the browser's list of the player's languages.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,11 @@ bool ReadStringTable(const std::string& path, StringTable& out, std::string& err
 // clang-format off
 EM_JS(char*, sr_browser_languages, (), {
   var list = (navigator.languages && navigator.languages.length) ? navigator.languages : [navigator.language || ""];
-  return stringToNewUTF8(list.join("\n"));
+  var joined = list.join("\n");
+  var size = lengthBytesUTF8(joined) + 1;
+  var out = _malloc(size);
+  stringToUTF8(joined, out, size);
+  return out;
 });
 // clang-format on
 std::vector<std::string> BrowserLanguageTags() {
