@@ -155,6 +155,9 @@ TEST(StringTables, NoTextOverflowsItsRectInAnyLanguageAtAnyTextSize) {
   ASSERT_TRUE(atlas.OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error)) << error;
   AudioSystem::Init(AudioBackend::Null);
   std::vector<std::string> problems;
+  // The template's scenes are held to what the renderer draws (texts their rects cannot hold
+  // at the asked size drawn smaller); the game's own at the asked size.
+  const std::set<std::string> fitted = {"shell_menu", "shell_gameplay"};
   for (const char* scene : {"menu", "course_01", "course_tutorial", "shell_menu", "shell_gameplay"}) {
     Options opt;
     opt.scene = scene;
@@ -191,10 +194,13 @@ TEST(StringTables, NoTextOverflowsItsRectInAnyLanguageAtAnyTextSize) {
             for (int size : {100, 125, 150}) {
               const int px =
                   std::max(1, int(std::lround(float(text->fontSize) * scale * portraitScale * float(size) / 100.f)));
-              UiAtlas::TextExtent e = atlas.Fit(shown, px, rect);
+              auto measure = [&] {
+                return fitted.count(scene) ? atlas.Fit(shown, px, rect) : atlas.Measure(shown, px, rect);
+              };
+              UiAtlas::TextExtent e = measure();
               if (atlas.full()) {
                 atlas.Reset();
-                e = atlas.Fit(shown, px, rect);
+                e = measure();
               }
               if (!e.fits)
                 problems.push_back(std::string(scene) + " " + std::to_string(s.width) + "x" + std::to_string(s.height) +
