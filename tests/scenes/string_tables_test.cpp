@@ -22,6 +22,8 @@
 #include "platform/boot.h"
 #include "platform/core/asset.h"
 #include "platform/core/backend/json_text.h"
+#include "platform/core/dialog.h"
+#include "platform/core/overlay.h"
 #include "platform/core/texts.h"
 #include "platform/core/world.h"
 #include "platform/render/backend/ui_atlas.h"
@@ -56,9 +58,37 @@ bool HasLetters(const std::string& s) {
 
 // The texts the code writes into labels, with the numbers the widest real values have.
 const char* const kCodeTexts[] = {
-    "Best 99999 m",       "Not played yet", "Finish level 12 to open it",
-    "-40 RESERVE",        "+100 RESERVE",   "Out of reserve at 99999 m",
-    "Recorded Logs: 999", "Rewarded = 999", "Time Left: 00:59",
+    "Best 99999 m",
+    "Not played yet",
+    "Finish level 12 to open it",
+    "-40 RESERVE",
+    "+100 RESERVE",
+    "Out of reserve at 99999 m",
+    "Recorded Logs: 999",
+    "Rewarded = 999",
+    "Time Left: 00:59",
+    // dialogs, the rate box and notices
+    "Ok",
+    "Terms and Conditions",
+    "shardrun is a free to play game. This product is subject to our terms of services and privacy policy. "
+    "Press ok to accept the terms and conditions and priavcy policy",
+    "No connection",
+    "No connection: try again when online",
+    "Ad not available",
+    "Sorry rewarded ad not available, please try again later.",
+    "Exit Game",
+    "Do you really want to exit this game?",
+    "Yes",
+    "No",
+    "Progress not saved",
+    "Your progress cannot be saved right now: the disk is full or the save file is in use. Play on; it is saved as "
+    "soon as it can be.",
+    "Enjoying shardrun?",
+    "Rate now",
+    "Later",
+    "Opened in your browser",
+    "Could not open the link",
+    "Watch to the end to earn the reward",
 };
 
 // Every text a scene file or a piece writes: Text.text (on objects and in instances'
@@ -122,6 +152,34 @@ TEST(StringTables, TheTextSettingsFallBackToEnglishAndPutNumbersBack) {
   for (const auto& [tag, code] : std::vector<std::pair<std::string, std::string>>{
            {"de_DE.UTF-8", "de"}, {"pt_PT", "pt-BR"}, {"pt-BR", "pt-BR"}, {"fr-CA", "fr"}, {"C", ""}, {"ja_JP", ""}})
     EXPECT_EQ(LanguageOfTag(tag), code) << tag;
+}
+
+TEST(StringTables, ADialogShowsInThePlayersLanguageAndIsStillAnsweredByItsEnglishLabel) {
+  World world;
+  std::string error;
+  ASSERT_TRUE(TextsOf(world).SetLanguage("de", error)) << error;
+  TextsOf(world).SetTextSize(150);
+  bool yes = false;
+  world.dialogs().Show(world, DialogContent{"Exit Game",
+                                            "Do you really want to exit this game?",
+                                            {DialogButton{"Yes", [&] { yes = true; }}, DialogButton{"No", nullptr}},
+                                            nullptr});
+  auto labels = [&](std::map<std::string, int>& out) {
+    OverlayDraw draw;
+    world.dialogs().Draw(draw, Vec2(1280.f, 720.f));
+    for (const auto& it : draw.items)
+      if (it.kind == OverlayItem::Kind::Text) out[it.text] = it.pixelSize;
+  };
+  std::map<std::string, int> large, small;
+  labels(large);
+  EXPECT_TRUE(large.count("Spiel beenden"));
+  EXPECT_TRUE(large.count("Ja"));
+  EXPECT_TRUE(large.count("Nein"));
+  TextsOf(world).SetTextSize(100);
+  labels(small);
+  EXPECT_LT(small["Spiel beenden"], large["Spiel beenden"]);
+  EXPECT_TRUE(world.dialogs().Press(world, "Yes"));
+  EXPECT_TRUE(yes);
 }
 
 // The texts a label may show: its own, and what the code or its setting writes into it.

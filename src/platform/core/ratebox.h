@@ -39,6 +39,7 @@ class RateBox : public Overlay {
   static constexpr const char* kLater = "Later";
 
  private:
+  PanelLayout LayOut(Vec2 screenPixels) const;
   bool shown_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/core/world.h"
 
+#include "platform/core/texts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -74,6 +76,7 @@ void World::SetRateBox(std::shared_ptr<RateBox> r) {
 
 void World::AddOverlay(Overlay* o) {
   if (!o || std::find(overlays_.begin(), overlays_.end(), o) != overlays_.end()) return;
+  o->SetTexts(&TextsOf(*this));
   // Stable by layer: equal layers keep the order they were added in.
   auto at = std::upper_bound(overlays_.begin(), overlays_.end(), o,
                              [](const Overlay* a, const Overlay* b) { return a->layer() < b->layer(); });
