@@ -213,10 +213,12 @@ TEST(StringTables, NoTextOverflowsItsRectInAnyLanguageAtAnyTextSize) {
   ASSERT_TRUE(atlas.OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error)) << error;
   AudioSystem::Init(AudioBackend::Null);
   std::vector<std::string> problems;
-  // The template's scenes are held to what the renderer draws (texts their rects cannot hold
-  // at the asked size drawn smaller); the game's own at the asked size.
-  const std::set<std::string> fitted = {"shell_menu", "shell_gameplay"};
-  for (const char* scene : {"menu", "course_01", "course_tutorial", "shell_menu", "shell_gameplay"}) {
+  // Every shipped scene: the courses share their HUD, yet each has rooms and hints of its own.
+  std::vector<std::string> scenes;
+  for (const auto& f : fs::directory_iterator(fs::path(SR_ASSET_DIR) / "scenes"))
+    if (f.path().extension() == ".json" && f.path().stem() != "build") scenes.push_back(f.path().stem().string());
+  std::sort(scenes.begin(), scenes.end());
+  for (const std::string& scene : scenes) {
     Options opt;
     opt.scene = scene;
     opt.headless = true;
@@ -252,18 +254,15 @@ TEST(StringTables, NoTextOverflowsItsRectInAnyLanguageAtAnyTextSize) {
             for (int size : {100, 125, 150}) {
               const int px =
                   std::max(1, int(std::lround(float(text->fontSize) * scale * portraitScale * float(size) / 100.f)));
-              auto measure = [&] {
-                return fitted.count(scene) ? atlas.Fit(shown, px, rect) : atlas.Measure(shown, px, rect);
-              };
-              UiAtlas::TextExtent e = measure();
+              UiAtlas::TextExtent e = atlas.Measure(shown, px, rect);
               if (atlas.full()) {
                 atlas.Reset();
-                e = measure();
+                e = atlas.Measure(shown, px, rect);
               }
               if (!e.fits)
-                problems.push_back(std::string(scene) + " " + std::to_string(s.width) + "x" + std::to_string(s.height) +
-                                   " " + code + " " + std::to_string(size) + "%: \"" + o->sceneId() + "\" " + shown +
-                                   ": " + std::to_string(e.width) + "x" + std::to_string(e.height) + " in " +
+                problems.push_back(scene + " " + std::to_string(s.width) + "x" + std::to_string(s.height) + " " + code +
+                                   " " + std::to_string(size) + "%: \"" + o->sceneId() + "\" " + shown + ": " +
+                                   std::to_string(e.width) + "x" + std::to_string(e.height) + " in " +
                                    std::to_string(int(rect.z)) + "x" + std::to_string(int(rect.w)));
             }
           }
