@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -26,6 +27,7 @@
 #include "platform/core/overlay.h"
 #include "platform/core/texts.h"
 #include "platform/core/world.h"
+#include "platform/services/log.h"
 #include "platform/render/backend/ui_atlas.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_system.h"
@@ -180,6 +182,69 @@ TEST(StringTables, ADialogShowsInThePlayersLanguageAndIsStillAnsweredByItsEnglis
   EXPECT_LT(small["Spiel beenden"], large["Spiel beenden"]);
   EXPECT_TRUE(world.dialogs().Press(world, "Yes"));
   EXPECT_TRUE(yes);
+}
+
+// A table from another asset folder: English has three texts, German translates two.
+class OwnTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir =
+        fs::temp_directory_path() / ("sr_tables_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                     "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir / "lang");
+    roots = AssetStore::Get().roots();
+    AssetStore::Get().SetRoot(dir.string());
+  }
+  void TearDown() override {
+    AssetStore::Get().SetRoot(roots.front());
+    for (size_t i = 1; i < roots.size(); ++i) AssetStore::Get().AddRoot(roots[i]);
+    fs::remove_all(dir);
+  }
+  void Write(const std::string& code, const std::string& json) {
+    std::ofstream(dir / "lang" / (code + ".json")) << json;
+  }
+  fs::path dir;
+  std::vector<std::string> roots;
+};
+
+TEST_F(OwnTables, AMissingTranslationShowsEnglishWithOneWarningAtLoad) {
+  Write("en", R"({"texts": {"PLAY": "PLAY", "BACK": "BACK", "Best {} m": "Best {} m"}})");
+  Write("de", R"({"texts": {"PLAY": "SPIELEN", "Best {} m": "Bestwert {} m"}})");
+  World world;
+  UiTexts& texts = TextsOf(world);
+  LogCapture log;
+  std::string error, scratch;
+  ASSERT_TRUE(texts.SetLanguage("de", error)) << error;
+  EXPECT_EQ(texts.Show("PLAY", scratch), "SPIELEN");
+  EXPECT_EQ(texts.Show("BACK", scratch), "BACK") << "English, never an empty label";
+  ASSERT_TRUE(texts.SetLanguage("en", error));
+  ASSERT_TRUE(texts.SetLanguage("de", error));
+  int warnings = 0;
+  for (const std::string& line : log.lines()) warnings += line.find("not translated") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+  EXPECT_TRUE(log.Contains("lang/de.json: 1 texts not translated, shown in English: \"BACK\""));
+}
+
+TEST_F(OwnTables, ABrokenTableIsRefusedByFileAndTextAndTheLanguageStays) {
+  Write("en", R"({"texts": {"PLAY": "PLAY", "Best {} m": "Best {} m"}})");
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"texts": {"PLAY": ""}})", "\"PLAY\": the translation is empty"},
+      {R"({"texts": {"Best {} m": "Bestwert m"}})", "\"Best {} m\": the translation has 0 places for numbers"},
+      {R"({"texts": {"PLAY": 3}})", "\"PLAY\": the translation is not a string"},
+      {R"({"PLAY": "SPIELEN"})", "\"texts\": missing"},
+  };
+  for (const auto& [json, why] : cases) {
+    Write("it", json);
+    StringTable t;
+    std::string error;
+    EXPECT_FALSE(ReadStringTable((dir / "lang" / "it.json").string(), t, error)) << json;
+    EXPECT_NE(error.find("it.json"), std::string::npos) << error;
+    EXPECT_NE(error.find(why), std::string::npos) << error;
+  }
+  World world;
+  std::string error;
+  EXPECT_FALSE(TextsOf(world).SetLanguage("it", error));
+  EXPECT_EQ(TextsOf(world).language(), "en");
 }
 
 // The texts a label may show: its own, and what the code or its setting writes into it.

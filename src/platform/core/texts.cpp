@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/core/asset.h"
 #include "platform/core/world.h"
@@ -106,23 +107,26 @@ const std::string& StringTable::Translate(const std::string& text, std::string& 
 }
 
 namespace {
-// Tables read once per process and shared: they never change while the game runs.
+// Tables read once per process and shared: they never change while the game runs. The warning
+// about a table's missing texts is given when it is read.
 std::mutex tablesLock;
 std::map<std::string, std::shared_ptr<const StringTable>> tables;
+std::set<const StringTable*> compared;  // with English, its missing texts told
 
+// By the file's full path: another asset folder (--asset-dir, a test's) has tables of its own.
 std::shared_ptr<const StringTable> TableOf(const std::string& code, std::string& error) {
-  std::lock_guard<std::mutex> lock(tablesLock);
-  if (auto found = tables.find(code); found != tables.end()) return found->second;
   const std::string file = "lang/" + code + ".json";
   const std::string path = AssetStore::Get().Resolve(file);
   if (path.empty()) {
     error = file + ": no such file in the assets";
     return nullptr;
   }
+  std::lock_guard<std::mutex> lock(tablesLock);
+  if (auto found = tables.find(path); found != tables.end()) return found->second;
   auto table = std::make_shared<StringTable>();
   if (!ReadStringTable(path, *table, error)) return nullptr;
   table->code = code;
-  tables[code] = table;
+  tables[path] = table;
   return table;
 }
 }  // namespace
@@ -148,6 +152,15 @@ bool UiTexts::SetLanguage(const std::string& code, std::string& error) {
   if (!table) {
     error = why;
     return false;
+  }
+  // Told once, the first time the table is used, however often the player switches to it.
+  {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    if (!compared.insert(table.get()).second) {
+      code_ = code;
+      table_ = table;
+      return true;
+    }
   }
   std::vector<std::string> missing;
   for (const auto& [key, text] : english->texts)
