@@ -1,5 +1,4 @@
 // Reading a language's table file, and the browser's list of the player's languages.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,27 +55,21 @@ bool ReadStringTable(const std::string& path, StringTable& out, std::string& err
 }
 
 #ifdef __EMSCRIPTEN__
-// clang-format off
-EM_JS(char*, sr_browser_languages, (), {
-  var list = (navigator.languages && navigator.languages.length) ? navigator.languages : [navigator.language || ""];
-  var joined = list.join("\n");
-  var size = lengthBytesUTF8(joined) + 1;
-  var out = _malloc(size);
-  stringToUTF8(joined, out, size);
-  return out;
-});
-// clang-format on
+// Language tags are ASCII (BCP 47): the page's list is read one character at a time, with
+// no string handed across and nothing for the page to allocate.
 std::vector<std::string> BrowserLanguageTags() {
-  std::vector<std::string> tags;
-  char* joined = sr_browser_languages();
-  std::string all = joined ? joined : "";
-  free(joined);
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t end = all.find('\n', start);
-    if (end == std::string::npos) end = all.size();
-    if (end > start) tags.push_back(all.substr(start, end - start));
-    start = end + 1;
+  // clang-format off
+  const int n = EM_ASM_INT({
+    var list = (navigator.languages && navigator.languages.length) ? navigator.languages : [navigator.language || ""];
+    Module.srLanguageTags = list.join("\n");
+    return Module.srLanguageTags.length;
+  });
+  // clang-format on
+  std::vector<std::string> tags(1);
+  for (int i = 0; i < n; ++i) {
+    const int c = EM_ASM_INT({ return Module.srLanguageTags.charCodeAt($0); }, i);
+    if (c == '\n') tags.emplace_back();
+    else if (c > 0 && c < 128) tags.back().push_back(char(c));
   }
   return tags;
 }
