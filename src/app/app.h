@@ -36,6 +36,8 @@ struct Options {
   float maxFps = 0.f;            // --max-fps: a window run's frame cap; 0: vsync, else the display's rate
   std::string gamepadScript;     // --gamepad-script FILE: stick and buttons by time
   std::optional<int> aimAssist;  // --aim-assist 0|1: over the player's "AimAssist" setting
+  std::string language;          // --lang CODE: this run's language; empty: the stored or the system's
+  int textSize = 0;              // --text-size N: 100, 125 or 150 per cent for this run; 0: the stored one
 };
 
 // The drawable pixels of a headless or screenshot run: --size times --pixel-ratio, 1280x720

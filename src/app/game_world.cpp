@@ -19,6 +19,7 @@
 #include "platform/boot.h"
 #include "platform/services/quote.h"
 #include "platform/core/registry.h"
+#include "platform/core/texts.h"
 #include "platform/core/world.h"
 #include "platform/fx/fx.h"
 #include "platform/physics/rigidbody.h"
@@ -78,6 +79,11 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   int graphics = world->prefs().GetInt("GraphicsSave", 0);
   Quality::SetLevel(graphics >= 1 && graphics <= 3 ? graphics : 2);
   ApplyStoredVolume(world->prefs());
+  // The player's language, text size and palette; --lang and --text-size stand for this run
+  // only and store nothing.
+  ApplyTextPreferences(*world);
+  if (!opt.language.empty() && !TextsOf(*world).SetLanguage(opt.language, error)) return nullptr;
+  if (opt.textSize != 0) TextsOf(*world).SetTextSize(opt.textSize);
 
   // A headless run opens nothing outside itself: links are recorded, not opened.
   std::shared_ptr<AppServices> app;

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/asset_roots.h"
 #include "app/frame_loop.h"
+#include "platform/core/texts.h"
 #include "platform/services/quote.h"
 #include "platform/services/log.h"
 
@@ -146,6 +147,20 @@ int main(int argc, char** argv) {
   auto* aimAssistOpt = app.add_option("--aim-assist", aimAssist,
                                       "0|1: aim assist off or on for this run, whatever the player's setting says")
                            ->check(CLI::IsMember({0, 1}));
+  app.add_option("--lang", opt.language,
+                 "CODE: the language of this run's texts, one of en, de, fr, es, pt-BR, it, ru (default: the "
+                 "one chosen in the settings, else the system's); nothing is stored")
+      ->check([](const std::string& code) -> std::string {
+        if (sr::IsLanguageCode(code)) return {};
+        return sr::QuoteName(code) + " is not a language of the game (en, de, fr, es, pt-BR, it, ru)";
+      });
+  app.add_option("--text-size", opt.textSize,
+                 "N: every text of this run at N per cent, 100, 125 or 150 (default: the one chosen in the "
+                 "settings); nothing is stored")
+      ->check([](const std::string& text) -> std::string {
+        if (text == "100" || text == "125" || text == "150") return {};
+        return sr::QuoteName(text) + " is not a text size (100, 125 or 150)";
+      });
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/audio/audio.h"
+#include "platform/core/texts.h"
 #include "platform/core/world.h"
 
 namespace sr {
@@ -32,6 +33,9 @@ void ApplyStoredVolume(Prefs& prefs) {
 void ComfortSetting::Start() {
   if (Values.empty()) return;
   float stored = Float ? prefs().GetFloat(Key, Values[0]) : float(prefs().GetInt(Key, int(Values[0])));
+  // What the UI shows now, which --text-size may have set for the run without storing it.
+  if (Key == "TextSize") stored = float(TextsOf(world()).textSize());
+  if (Key == "Palette") stored = float(TextsOf(world()).palette());
   // The nearest choice: a value edited by hand still lands on one of them.
   choice_ = 0;
   for (size_t i = 1; i < Values.size(); ++i)
@@ -46,6 +50,9 @@ void ComfortSetting::Tap() {
   if (Float) prefs().SetFloat(Key, v);
   else prefs().SetInt(Key, int(std::lround(v)));
   if (Key == "Vol") ApplyStoredVolume(prefs());
+  // The text size and the palette show from the next frame, in every canvas.
+  if (Key == "TextSize") TextsOf(world()).SetTextSize(int(std::lround(v)));
+  if (Key == "Palette") TextsOf(world()).SetPalette(int(std::lround(v)));
   Show();
 }
 

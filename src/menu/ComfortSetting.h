@@ -1,5 +1,6 @@
 // A comfort setting of the settings bar: one stored value (red flash, camera shake, master or
-// effects volume) that a press steps through its list of choices.
+// effects volume, text size, palette, aim assist) that a press steps through its list of
+// choices.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@ class ComfortSetting : public Component {
   static const char* KindName() { return "ComfortSetting"; }
   static void Describe(Fields<ComfortSetting>& f);
 
-  std::string Key;                 // preference key ("RedFlash", "CameraShake", "Vol", "SFXVol")
+  std::string Key;                 // preference key ("RedFlash", "CameraShake", "Vol", "SFXVol",
+                                   // "TextSize", "Palette", "AimAssist")
   bool Float = false;              // stored as a float (volumes) rather than an int (switches)
   std::vector<float> Values;       // the choices in press order; the first is the default
   std::vector<std::string> Names;  // what the label shows for each choice

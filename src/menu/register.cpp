@@ -6,6 +6,7 @@
 #include "menu/BasisWay.h"
 #include "menu/ComfortSetting.h"
 #include "menu/DownInterface.h"
+#include "menu/LanguageSetting.h"
 #include "menu/LinkButton.h"
 #include "menu/NextLevel.h"
 #include "menu/PageRecord.h"
@@ -30,6 +31,7 @@ void RegisterMenuComponents() {
   r.Register<PageRecord>();
   r.Register<BackKey>();
   r.Register<ComfortSetting>();
+  r.Register<LanguageSetting>();
   r.Register<RunBest>();
   r.Register<NextLevel>();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ads/AdsManagerHandler.h"
+#include "platform/core/texts.h"
 #include "platform/core/world.h"
 #include "run/Badly.h"
 #include "run/CamAnim.h"
@@ -62,7 +63,11 @@ void SystemKilling::BadlySet() {
   ++countedHits_;
   if (auto* stars = GetComponent<Stars>()) stars->Hits = stars->Hits - 1;
   // Told once: after the first hit the player knows what a hit costs.
-  if (countedHits_ == 1) ShowChange("-40 RESERVE", Color(1.f, 0.45f, 0.4f, 1.f));
+  // Red and green for the usual palette; orange and sky blue where the player asked for colours
+  // that stay apart under the common colour-vision deficiencies.
+  if (countedHits_ == 1)
+    ShowChange("-40 RESERVE",
+               TextsOf(world()).palette() == 1 ? Color(1.f, 0.62f, 0.2f, 1.f) : Color(1.f, 0.45f, 0.4f, 1.f));
 }
 
 void SystemKilling::AddReserv() {
@@ -75,7 +80,7 @@ void SystemKilling::AddReserv() {
   const int gained = Truncate(std::max(0.f, ReserveFloat - std::max(before, 0.f)) + 0.5f);
   char text[32];
   std::snprintf(text, sizeof text, "+%d RESERVE", gained);
-  ShowChange(text, Color(0.6f, 1.f, 0.7f, 1.f));
+  ShowChange(text, TextsOf(world()).palette() == 1 ? Color(0.6f, 0.85f, 1.f, 1.f) : Color(0.6f, 1.f, 0.7f, 1.f));
 }
 
 void SystemKilling::ShowChange(const std::string& text, Color color) {

@@ -1,12 +1,14 @@
 // Every screen a player may have: the menu, the settings bar, a course's HUD, the finish table
 // and the shell menu, rendered through the GL renderer at phone, laptop, hi-DPI and ultrawide
-// sizes. Each button the moment offers must lie wholly on screen, be the thing a tap on its
+// sizes, in English at 100 % and in German, French and Russian (the longest translations) at
+// 150 %. Each button the moment offers must lie wholly on screen, be the thing a tap on its
 // centre reaches, overlap no other, and be drawn: its pixels change when it is made invisible.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 #include "app/app.h"
 #include "app/frame_loop.h"
@@ -64,7 +66,7 @@ const Moment kMoments[] = {
      false,
      {"gear@0.5"},
      {"arrow_left", "arrow_right", "level0", "gear", "graphics", "sound", "comfort_flash", "comfort_shake",
-      "comfort_vol", "comfort_sfx"}},
+      "comfort_vol", "comfort_sfx", "comfort_lang", "comfort_text", "comfort_palette", "comfort_aim"}},
     {"CourseHudMidRun", "course_01", 6.f, true, {}, {"hud_pause"}},
     {"FinishTable", "course_01", 56.f, true, {}, {"fin_reload", "fin_menu", "fin_rate"}},
     {"ShellMenu", "shell_menu", 2.f, false, {}, {"play", "more_apps", "rate"}},
@@ -92,7 +94,15 @@ void Graphics(GameObject& o, std::vector<Color*>& out) {
   for (GameObject* c : o.transform().children()) Graphics(*c, out);
 }
 
-class ScreenMatrix : public ::testing::TestWithParam<Moment> {
+// The language and text size a moment is shown in.
+struct Speech {
+  const char* language;
+  int textSize;
+};
+// French and German have the longest texts, Russian the widest letters.
+const Speech kSpeeches[] = {{"en", 100}, {"de", 150}, {"fr", 150}, {"ru", 150}};
+
+class ScreenMatrix : public ::testing::TestWithParam<std::tuple<Moment, Speech>> {
  protected:
   static void SetUpTestSuite() {
     int w = 0, h = 0;
@@ -123,9 +133,12 @@ Renderer* ScreenMatrix::renderer_ = nullptr;
 
 TEST_P(ScreenMatrix, EveryButtonOnOfferIsOnScreenUncoveredApartAndDrawn) {
   ASSERT_TRUE(renderer_);
-  const Moment& m = GetParam();
+  const Moment& m = std::get<0>(GetParam());
+  const Speech& speech = std::get<1>(GetParam());
   AudioSystem::Init(AudioBackend::Null);
   Options opt;
+  opt.language = speech.language;
+  opt.textSize = speech.textSize;
   opt.scene = m.scene;
   opt.headless = true;
   opt.memoryPrefs = true;
@@ -225,8 +238,13 @@ TEST_P(ScreenMatrix, EveryButtonOnOfferIsOnScreenUncoveredApartAndDrawn) {
   world->Quit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, ScreenMatrix, ::testing::ValuesIn(kMoments),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moments, ScreenMatrix,
+                         ::testing::Combine(::testing::ValuesIn(kMoments), ::testing::ValuesIn(kSpeeches)),
+                         [](const auto& p) {
+                           const Speech& sp = std::get<1>(p.param);
+                           return std::string(std::get<0>(p.param).name) + "_" + sp.language +
+                                  std::to_string(sp.textSize);
+                         });
 
 }  // namespace
 }  // namespace sr

@@ -482,7 +482,7 @@ def rect(pos=(0, 0), size=(0, 0), fill=False):
 
 def label(oid, parent, text):
     return obj(oid, "Label", parent, components=[rect(fill=True), {
-        "type": "Text", "text": text, "fontSize": 34, "alignment": 1, "color": [1, 1, 1, 1]}])
+        "type": "Text", "text": text, "fontSize": 28, "alignment": 1, "color": [1, 1, 1, 1]}])
 
 
 def hud_instances(name, level, next_name):

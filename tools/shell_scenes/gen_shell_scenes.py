@@ -8,6 +8,7 @@ The output is committed; never edit it by hand, change this file and rerun it.""
 import argparse
 import filecmp
 import json
+import math
 import os
 import sys
 import tempfile
@@ -50,7 +51,12 @@ class Scene:
               "anchoredPosition": [0, 0, 0], "width": 0, "height": 0}
         return self.obj(oid, name, parent, active, [rt, {"type": "Image", "color": color, "raycastTarget": raycast}])
 
-    def text(self, oid, parent, pos, size, text, font=32, color=WHITE, anchor=(0.5, 0.5), name=None, align=1):
+    def text(self, oid, parent, pos, size, text, font=32, color=WHITE, anchor=(0.5, 0.5), name=None, align=1,
+             grow=True):
+        # A line of the type at the largest text size, 150 %, fits the rect's height; the rect
+        # grows about its centre when written smaller (a button's label keeps its button's).
+        if grow:
+            size = (size[0], max(size[1], math.ceil(font * 1.5) + 2))
         return self.rect(oid, parent, pos, size, anchor, [{"type": "Text", "text": text, "fontSize": font,
                                                            "alignment": align, "color": color}], name)
 
@@ -64,7 +70,7 @@ class Scene:
             img["sprite"] = sprite
         self.rect(oid, parent, pos, size, anchor, [img, b], name or oid, active)
         if label:
-            self.text(oid + "_label", oid, (0, 0), size, label, font, name="Label")
+            self.text(oid + "_label", oid, (0, 0), size, label, font, name="Label", grow=False)
 
     def canvas(self, oid, sort=0, active=True):
         return self.obj(oid, oid, None, active, [{"type": "Canvas", "sortOrder": sort, "referenceSize": [W, H, 0]}])
@@ -143,8 +149,8 @@ def menu():
 
     # Main menu screen.
     s.full("main_menu", "ui", [0, 0, 0, 0], raycast=False)
-    s.text("title", "main_menu", (0, -90), (1000, 100), "SHARD SHELL", 84, [1, 0.85, 0.35, 1], (0.5, 1))
-    s.text("subtitle", "main_menu", (0, -160), (1000, 40), "template menu", 28, [0.85, 0.9, 1, 0.8], (0.5, 1))
+    s.text("title", "main_menu", (0, -90), (1000, 100), "SHARD SHELL", 72, [1, 0.85, 0.35, 1], (0.5, 1))
+    s.text("subtitle", "main_menu", (0, -176), (1000, 40), "template menu", 28, [0.85, 0.9, 1, 0.8], (0.5, 1))
     coins("mm_coins", "main_menu")
     s.button("play", "main_menu", (0, -165), (380, 110), "PLAY", "menu", "MainMenuScriptHandler", "showSelectionScene",
              font=44)
@@ -155,10 +161,10 @@ def menu():
 
     # Player selection: the shop over the 3D players.
     s.full("selection", "ui", [0, 0, 0, 0], active=False, raycast=False)
-    s.text("sel_title", "selection", (0, -50), (800, 70), "CHOOSE YOUR PLAYER", 48, WHITE, (0.5, 1))
+    s.text("sel_title", "selection", (0, -50), (800, 70), "CHOOSE YOUR PLAYER", 36, WHITE, (0.5, 1))
     coins("ss_coins", "selection")
-    s.button("back_sel", "selection", (90, -50), (140, 70), "BACK", "menu", "MainMenuScriptHandler",
-             "backFromLevelSelection", color=BLUE, font=26, anchor=(0, 1))
+    s.button("back_sel", "selection", (120, -50), (200, 70), "BACK", "menu", "MainMenuScriptHandler",
+             "backFromLevelSelection", color=BLUE, font=24, anchor=(0, 1))
     s.button("left", "selection", (110, 0), (110, 110), "<", "menu", "SelectionStoreHandler", "leftRightState",
              argument=False, font=60, sprite="pictures/button_round.png", anchor=(0, 0.5))
     s.button("right", "selection", (-110, 0), (110, 110), ">", "menu", "SelectionStoreHandler", "leftRightState",
@@ -174,17 +180,17 @@ def menu():
     s.full("not_enough", "selection", [0, 0, 0, 0.6], active=False)
     s.rect("ne_panel", "not_enough", (0, 0), (620, 300), components=[{"type": "Image", "color": PANEL,
                                                                       "raycastTarget": True}])
-    s.text("ne_text", "ne_panel", (0, 60), (580, 100), "Not enough coins!", 44, [1, 0.6, 0.4, 1])
+    s.text("ne_text", "ne_panel", (0, 60), (580, 124), "Not enough coins!", 36, [1, 0.6, 0.4, 1])
     s.button("ne_ok", "ne_panel", (0, -70), (240, 90), "OK", "menu", "SelectionStoreHandler", "hideNotEnoughCoins",
              font=34)
 
     # Level selection. Its backdrop is opaque: the 3D player preview stays active behind it
     # (the shop comes back to it) and must not show through the tiles.
     s.full("level_selection", "ui", [0.1, 0.12, 0.18, 1], active=False)
-    s.text("ls_title", "level_selection", (0, -50), (800, 70), "SELECT LEVEL", 52, WHITE, (0.5, 1))
+    s.text("ls_title", "level_selection", (0, -50), (800, 70), "SELECT LEVEL", 46, WHITE, (0.5, 1))
     coins("ls_coins", "level_selection")
-    s.button("back_ls", "level_selection", (90, -50), (140, 70), "BACK", "menu", "MainMenuScriptHandler",
-             "backFromLevelSelection", color=BLUE, font=26, anchor=(0, 1))
+    s.button("back_ls", "level_selection", (120, -50), (200, 70), "BACK", "menu", "MainMenuScriptHandler",
+             "backFromLevelSelection", color=BLUE, font=24, anchor=(0, 1))
     s.rect("levels", "level_selection", (0, -20), (900, 240), components=[])
     for n in range(3):
         lid = f"level_{n}"
@@ -217,26 +223,26 @@ def gameplay():
         "totalCoinsEarned": "@complete_coins", "timerText": "@timer_text", "rewardedAd": "@more_time",
         "spinnerImage": "@ring", "timeToBeAlotedAfterRewardedVideo": 20.0, "startPlayWithObjective": True}])
     s.canvas("hud", 0)
-    s.text("timer_text", "hud", (0, -40), (500, 50), "Time Left: --:--", 34, WHITE, (0.5, 1))
+    s.text("timer_text", "hud", (0, -40), (640, 50), "Time Left: --:--", 34, WHITE, (0.5, 1))
     s.button("pause_btn", "hud", (-70, -70), (100, 100), None, "flow", "GameplayScript_Handler", "pauseGameDialoug",
              sprite="pictures/icon_pause.png", color=WHITE, anchor=(1, 1), active=False)
     s.rect("objective", "hud", (0, 70), (800, 70), (0.5, 0), [{"type": "Image", "color": DARK,
                                                                "raycastTarget": False}], active=False)
     s.text("objective_text", "objective", (0, 0), (780, 60), "", 30)
-    s.button("skip", "hud", (-110, 60), (180, 70), "SKIP", "flow", "GameplayScript_Handler", "skipButtonPressed",
-             anchor=(1, 0), active=False, font=28)
+    s.button("skip", "hud", (-140, 60), (240, 70), "SKIP", "flow", "GameplayScript_Handler", "skipButtonPressed",
+             anchor=(1, 0), active=False, font=20)
 
     def dialog(oid, title, color, buttons, extra=None):
         s.full(oid, "dialogs", [0, 0, 0, 0.55], active=False)
-        s.rect(oid + "_panel", oid, (0, 0), (700, 440), components=[{"type": "Image", "color": PANEL,
+        s.rect(oid + "_panel", oid, (0, 0), (840, 480), components=[{"type": "Image", "color": PANEL,
                                                                        "raycastTarget": True}])
-        s.text(oid + "_title", oid + "_panel", (0, 150), (660, 80), title, 56, color)
+        s.text(oid + "_title", oid + "_panel", (0, 150), (800, 80), title, 44, color)
         if extra:
             extra(oid + "_panel")
         for i, (bid, label, op, col) in enumerate(buttons):
-            x = (i - (len(buttons) - 1) / 2) * 220
-            s.button(bid, oid + "_panel", (x, -140), (200, 86), label, "flow", "GameplayScript_Handler", op,
-                     color=col, font=28)
+            x = (i - (len(buttons) - 1) / 2) * 270
+            s.button(bid, oid + "_panel", (x, -150), (250, 86), label, "flow", "GameplayScript_Handler", op,
+                     color=col, font=20)
 
     s.canvas("dialogs", 2)
     dialog("pause", "PAUSED", WHITE, [("resume", "RESUME", "resumeGameplay", GREEN),
@@ -246,23 +252,23 @@ def gameplay():
                                                         ("home_f", "HOME", "home", BLUE)])
 
     def coins_row(panel):
-        s.text("complete_coins_icon", panel, (-90, 20), (60, 60), "●", 48, [1, 0.8, 0.2, 1])
+        s.text("complete_coins_icon", panel, (-90, 20), (72, 60), "●", 48, [1, 0.8, 0.2, 1])
         s.text("complete_coins", panel, (30, 20), (240, 70), "0", 56, [1, 0.85, 0.35, 1])
     dialog("complete", "LEVEL COMPLETE!", [0.55, 1, 0.5, 1], [("next", "NEXT", "next", GREEN),
                                                             ("restart_c", "REPLAY", "restartGame", ORANGE),
                                                             ("home_c", "HOME", "home", BLUE)], coins_row)
     # The more-time offer: a radial ring that fills while the player decides.
     s.full("more_time", "dialogs", [0, 0, 0, 0.55], active=False)
-    s.rect("mt_panel", "more_time", (0, 0), (640, 460), components=[{"type": "Image", "color": PANEL,
+    s.rect("mt_panel", "more_time", (0, 0), (720, 460), components=[{"type": "Image", "color": PANEL,
                                                                      "raycastTarget": True}])
-    s.text("mt_title", "mt_panel", (0, 170), (600, 70), "TIME'S UP!", 54, [1, 0.8, 0.3, 1])
+    s.text("mt_title", "mt_panel", (0, 170), (680, 70), "TIME'S UP!", 44, [1, 0.8, 0.3, 1])
     s.rect("ring_back", "mt_panel", (0, 30), (170, 170), components=[
         {"type": "Image", "color": [1, 1, 1, 0.15], "sprite": "pictures/ring.png", "raycastTarget": False}])
     s.rect("ring", "mt_panel", (0, 30), (170, 170), components=[
         {"type": "Image", "color": [1, 0.6, 0.2, 1], "sprite": "pictures/ring.png", "filled": True,
          "fillMethod": 2, "fillAmount": 0.0, "raycastTarget": False}])
     s.button("watch", "mt_panel", (0, -150), (460, 90), "WATCH VIDEO: +20 s", "flow", "GameplayScript_Handler",
-             "showRewardedVideoAd", color=GREEN, font=28)
+             "showRewardedVideoAd", color=GREEN, font=24)
     s.full("loading", "dialogs", [0.05, 0.06, 0.09, 1], active=True)
     s.text("loading_text", "loading", (0, 0), (800, 80), "LOADING...", 48)
 

@@ -33,13 +33,14 @@ void RunGuarded(const std::function<void()>& f, const std::string& title, const 
   }
 }
 
-PanelLayout LayOut(const DialogContent& d, Vec2 screen) {
-  std::vector<std::string> labels;
-  for (const auto& b : d.buttons) labels.push_back(b.label);
-  return LayOutPanel(d.title, d.message, labels, screen);
-}
-
 }  // namespace
+
+// The layout of a dialog's texts as the player reads them; presses still go by the English label.
+PanelLayout Dialogs::LayOut(const DialogContent& d, Vec2 screen) const {
+  std::vector<std::string> labels;
+  for (const auto& b : d.buttons) labels.push_back(Shown(b.label));
+  return LayOutPanel(Shown(d.title), Shown(d.message), labels, screen, 1.f, TextScale());
+}
 
 int Dialogs::Show(GameContext& world, DialogContent content) {
   for (const auto& o : stack_)
@@ -139,10 +140,11 @@ Vec4 Dialogs::PanelRect(Vec2 screen) const {
 
 const PanelLayout& Dialogs::TopLayout(Vec2 screen) const {
   // Ids are never reused, so the same id is the same content.
-  if (layoutId_ != stack_.back().id || layoutScreen_ != screen) {
+  if (layoutId_ != stack_.back().id || layoutScreen_ != screen || layoutShownAs_ != ShownAs()) {
     layout_ = LayOut(stack_.back().content, screen);
     layoutId_ = stack_.back().id;
     layoutScreen_ = screen;
+    layoutShownAs_ = ShownAs();
   }
   return layout_;
 }
@@ -157,7 +159,7 @@ void Dialogs::Draw(OverlayDraw& out, Vec2 screen) const {
   if (!L.message.empty()) out.Label(L.messageRect, L.message, L.messageSize, Color(0.22f, 0.22f, 0.26f, 1.f));
   for (size_t i = 0; i < L.buttons.size(); ++i) {
     out.Quad(L.buttons[i], Color(0.18f, 0.45f, 0.85f, 1.f));
-    out.Label(L.buttons[i], d.buttons[i].label, L.buttonSize, Color(1.f));
+    out.Label(L.buttons[i], Shown(d.buttons[i].label), L.buttonSize, Color(1.f));
   }
 }
 

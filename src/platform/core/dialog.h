@@ -72,10 +72,12 @@ class Dialogs : public Overlay {
   // The top dialog's layout, kept while the same dialog shows on a screen of the same size:
   // wrapping its texts every drawn frame allocated.
   const PanelLayout& TopLayout(Vec2 screenPixels) const;
+  PanelLayout LayOut(const DialogContent& d, Vec2 screenPixels) const;
   std::vector<Open> stack_;
   mutable PanelLayout layout_;
   mutable int layoutId_ = 0;
   mutable Vec2 layoutScreen_{-1.f};
+  mutable std::pair<std::string, int> layoutShownAs_;  // language and text size
   int nextId_ = 1;
   bool pauseHeld_ = false;  // this overlay's one "dialog" pause reason is held
   bool nonBlocking_ = false;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/core/texts.h"
+
 namespace sr {
 
 void OverlayDraw::Clear() {
@@ -129,7 +131,7 @@ int LineCount(const std::string& text) {
 }
 
 PanelLayout LayOutPanel(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
-                        Vec2 screen, float messageScale) {
+                        Vec2 screen, float messageScale, float textScale) {
   PanelLayout L;
   float sx = screen.x, sy = screen.y;
   // Sizes follow the height of a 4:3 frame that fits the screen: on a landscape screen that is
@@ -144,8 +146,8 @@ PanelLayout LayOutPanel(const std::string& title, const std::string& message, co
   float buttonH = labels.empty() ? 0.f : std::max(0.09f * unit, 0.06f * sy);
   constexpr float kLineSpacing = 1.3f;
   constexpr int kSmallest = 8;
-  L.titleSize = std::max(kSmallest, int(0.05f * unit));
-  L.messageSize = std::max(kSmallest, int(0.034f * unit * messageScale));
+  L.titleSize = std::max(kSmallest, int(0.05f * unit * textScale));
+  L.messageSize = std::max(kSmallest, int(0.034f * unit * messageScale * textScale));
   float height = 0.f;
   for (;;) {
     L.title = WrapText(title, L.titleSize, innerW);
@@ -179,9 +181,21 @@ PanelLayout LayOutPanel(const std::string& title, const std::string& message, co
   for (const auto& label : labels) longest = std::max(longest, TextWidth(label, 1) / kGlyphWidth);
   // One size for every label, so that side-by-side buttons read alike.
   int fit = int(0.9f * bw / (kGlyphWidth * longest));
-  L.buttonSize = std::max(kSmallest, std::min(int(0.036f * unit), fit));
+  L.buttonSize = std::max(kSmallest, std::min(int(0.036f * unit * textScale), fit));
   for (size_t i = 0; i < n; ++i) L.buttons.push_back(Vec4(left + float(i) * (bw + between), by, bw, buttonH));
   return L;
+}
+
+std::string Overlay::Shown(const std::string& english) const {
+  if (!texts_) return english;
+  std::string scratch;
+  return texts_->Show(english, scratch);
+}
+
+float Overlay::TextScale() const { return texts_ ? texts_->textScale() : 1.f; }
+
+std::pair<std::string, int> Overlay::ShownAs() const {
+  return texts_ ? std::pair(texts_->language(), texts_->textSize()) : std::pair(std::string("en"), 100);
 }
 
 }  // namespace sr

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -12,6 +13,7 @@ namespace sr {
 
 class World;
 class GameContext;
+class UiTexts;
 
 // One thing to draw, in screen pixels (x, y of the top-left corner, y down; then width, height).
 struct OverlayItem {
@@ -63,6 +65,20 @@ class Overlay {
   // Pixel rects of the buttons a gamepad's or the keyboard's focus can land on now, in reading
   // order (the first is focused first); a tap at a rect's centre presses that button.
   virtual void FocusRects(std::vector<Vec4>& /*out*/, Vec2 /*screenPixels*/) const {}
+
+  // The language and text size an overlay shows its texts in: the world it is added to sets
+  // them. Its logic (labels pressed by name, log lines) stays in English.
+  void SetTexts(const UiTexts* texts) { texts_ = texts; }
+
+ protected:
+  // The text as the player reads it, and the text size (1 without a world's settings).
+  std::string Shown(const std::string& english) const;
+  float TextScale() const;
+  // What a layout cached for the shown texts depends on besides the screen.
+  std::pair<std::string, int> ShownAs() const;
+
+ private:
+  const UiTexts* texts_ = nullptr;
 };
 
 // Pixel rect of a rect given in normalised screen units (0..1).
@@ -98,8 +114,9 @@ struct PanelLayout {
   int titleSize = 0, messageSize = 0, buttonSize = 0;
   std::vector<Vec4> buttons;  // one per label, left to right, inside the panel
 };
-// `messageScale` enlarges the body's type (the rate box's stars).
+// `messageScale` enlarges the body's type (the rate box's stars); `textScale` every text's (the
+// player's text size).
 PanelLayout LayOutPanel(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
-                        Vec2 screenPixels, float messageScale = 1.f);
+                        Vec2 screenPixels, float messageScale = 1.f, float textScale = 1.f);
 
 }  // namespace sr

@@ -17,11 +17,11 @@ bool IsStoreIdChar(char c) {
 // Five filled stars (DejaVu Sans has the glyph).
 constexpr const char* kStars = "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85";
 
-PanelLayout LayOut(Vec2 screen) {
-  return LayOutPanel(RateBox::kTitle, kStars, {RateBox::kRateNow, RateBox::kLater}, screen, 1.8f);
-}
-
 }  // namespace
+
+PanelLayout RateBox::LayOut(Vec2 screen) const {
+  return LayOutPanel(Shown(kTitle), kStars, {Shown(kRateNow), Shown(kLater)}, screen, 1.8f, TextScale());
+}
 
 void RateBox::Show(GameContext& world) {
   if (shown_) return;
@@ -107,7 +107,7 @@ void RateBox::Draw(OverlayDraw& out, Vec2 screen) const {
   const Color fills[] = {Color(0.18f, 0.45f, 0.85f, 1.f), Color(0.55f, 0.57f, 0.62f, 1.f)};
   for (size_t i = 0; i < L.buttons.size(); ++i) {
     out.Quad(L.buttons[i], fills[i]);
-    out.Label(L.buttons[i], labels[i], L.buttonSize, Color(1.f));
+    out.Label(L.buttons[i], Shown(labels[i]), L.buttonSize, Color(1.f));
   }
 }
 

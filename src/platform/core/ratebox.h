@@ -40,6 +40,7 @@ class RateBox : public Overlay {
   static constexpr const char* kLater = "Later";
 
  private:
+  PanelLayout LayOut(Vec2 screenPixels) const;
   bool shown_ = false;
 };
 

@@ -21,20 +21,23 @@ void Toasts::Tick(World&, float unscaledSeconds) {
 }
 
 namespace {
-int ToastSize(Vec2 screen) { return std::max(14, int(std::min(screen.x, screen.y) * 0.035f)); }
+int ToastSize(Vec2 screen, float textScale) {
+  return std::max(14, int(std::min(screen.x, screen.y) * 0.035f * textScale));
+}
 }  // namespace
 
 const std::string& Toasts::Wrapped(Vec2 screen, int size) const {
-  if (wrapStale_ || wrappedFor_ != screen) {
-    wrapped_ = WrapText(text_, size, screen.x * 0.9f - float(size) * 2.f);
+  if (wrapStale_ || wrappedFor_ != screen || wrappedAs_ != ShownAs()) {
+    wrapped_ = WrapText(Shown(text_), size, screen.x * 0.9f - float(size) * 2.f);
     wrappedFor_ = screen;
+    wrappedAs_ = ShownAs();
     wrapStale_ = false;
   }
   return wrapped_;
 }
 
 Vec4 Toasts::PlateRect(Vec2 screen) const {
-  int size = ToastSize(screen);
+  int size = ToastSize(screen, TextScale());
   float px = float(size);
   const std::string& lines = Wrapped(screen, size);
   float widest = 0.f;
@@ -57,7 +60,7 @@ void Toasts::Draw(OverlayDraw& out, Vec2 screen) const {
   // Fades over its last half second; a dark plate keeps the white line readable over any
   // scenery or panel behind it.
   float a = std::min(1.f, left_ / 0.5f);
-  int size = ToastSize(screen);
+  int size = ToastSize(screen, TextScale());
   Vec4 r = PlateRect(screen);
   out.Quad(r, Color(0.05f, 0.06f, 0.09f, 0.88f * a));
   out.Label(r, Wrapped(screen, size), size, Color(1.f, 1.f, 1.f, a));

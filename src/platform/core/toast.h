@@ -34,6 +34,7 @@ class Toasts : public Overlay {
   float left_ = 0.f;
   mutable std::string wrapped_;
   mutable Vec2 wrappedFor_{-1.f};
+  mutable std::pair<std::string, int> wrappedAs_;  // language and text size
   mutable bool wrapStale_ = true;
 };
 

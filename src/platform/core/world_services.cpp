@@ -6,6 +6,7 @@
 
 #include "platform/core/dialog.h"
 #include "platform/core/ratebox.h"
+#include "platform/core/texts.h"
 #include "platform/core/toast.h"
 #include "platform/services/analytics.h"
 
@@ -50,6 +51,7 @@ void World::SetRateBox(std::shared_ptr<RateBox> r) {
 
 void World::AddOverlay(Overlay* o) {
   if (!o || std::find(overlays_.begin(), overlays_.end(), o) != overlays_.end()) return;
+  o->SetTexts(&TextsOf(*this));
   // Stable by layer: equal layers keep the order they were added in.
   auto at = std::upper_bound(overlays_.begin(), overlays_.end(), o,
                              [](const Overlay* a, const Overlay* b) { return a->layer() < b->layer(); });

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "platform/boot.h"
+#include "platform/core/texts.h"
 #include "platform/fx/fx.h"
 #include "platform/ui/ui_system.h"
 
@@ -362,7 +363,23 @@ const std::shared_ptr<Picture>* TextureOf(const UiItem& it) {
 void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
   out.items.clear();
   out.batches.clear();
+  out.shownUsed = 0;
   Vec2 screen{float(w), float(h)};
+  const UiTexts& texts = TextsOf(world);
+  const float textScale = texts.textScale();
+  const bool safePalette = texts.palette() == 1;
+  // What a text shows in the player's language. A made-up text (a pattern's numbers put back)
+  // lives in the frame's kept strings, which the items point into.
+  auto shown = [&](const std::string& english) -> const std::string* {
+    if (out.shownUsed == out.shown.size()) out.shown.emplace_back();
+    std::string& scratch = out.shown[out.shownUsed];
+    const std::string& t = texts.Show(english, scratch);
+    if (&t == &scratch) ++out.shownUsed;
+    return &t;
+  };
+  auto paletted = [&](Color c, const Color& paletteColor) {
+    return safePalette && paletteColor.a > 0.f ? Color(paletteColor.r, paletteColor.g, paletteColor.b, c.a) : c;
+  };
   for (Canvas* canvas : UiOf(world).Canvases()) {
     float scale = UiSystem::Scale(*canvas, screen);
     Vec2 size = screen / scale;
@@ -378,7 +395,7 @@ void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
         if (fill > 0.f) {
           UiItem& it = out.items.emplace_back();
           it.rect = r;
-          it.color = im->color;
+          it.color = paletted(im->color, im->paletteColor);
           it.picture = im->sprite ? &im->sprite : nullptr;
           it.fillMethod = im->fillMethod;
           it.fill = fill;
@@ -389,9 +406,9 @@ void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
         UiItem& it = out.items.emplace_back();
         it.kind = UiItem::Kind::Text;
         it.rect = r;
-        it.color = tx->color;
-        it.text = &tx->text;
-        it.pixelSize = std::max(1, int(std::lround(float(tx->fontSize) * scale * e.textScale)));
+        it.color = paletted(tx->color, tx->paletteColor);
+        it.text = shown(tx->text);
+        it.pixelSize = std::max(1, int(std::lround(float(tx->fontSize) * scale * e.textScale * textScale)));
         it.alignment = tx->alignment;
       }
     });

@@ -2,6 +2,7 @@
 // null renderer, so headless runs walk the same lists.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -152,6 +153,10 @@ struct FrameUi {
   std::vector<UiItem> items;
   std::vector<UiBatch> batches;
   OverlayDraw overlayDraw;  // every visible overlay's items of this frame
+  // Texts made up this frame (a translation with the numbers put back); a deque, so that the
+  // items' pointers stay put while it grows. Kept, with their storage, for the next frame.
+  std::deque<std::string> shown;
+  size_t shownUsed = 0;
   // Overlay pictures by path, held: the asset store's lookup builds a key per call.
   std::unordered_map<std::string, std::shared_ptr<Picture>> overlayPictures;
 };

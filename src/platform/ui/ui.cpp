@@ -49,6 +49,7 @@ void Image::Describe(Fields<Image>& f) {
       .Add("fillMethod", &Image::fillMethod)
       .Add("fillAmount", &Image::fillAmount)
       .Add("raycastTarget", &Image::raycastTarget)
+      .Add("paletteColor", &Image::paletteColor)
       .Check([](Image& im, std::vector<std::string>& p) {
         if (im.fillMethod < 0 || im.fillMethod > 2) p.push_back("fillMethod: must be 0, 1 or 2");
       });
@@ -60,6 +61,7 @@ void Text::Describe(Fields<Text>& f) {
       .Add("fontSize", &Text::fontSize)
       .Add("alignment", &Text::alignment)
       .Add("raycastTarget", &Text::raycastTarget)
+      .Add("paletteColor", &Text::paletteColor)
       .Check([](Text& t, std::vector<std::string>& p) {
         if (t.fontSize <= 0) p.push_back("fontSize: must be above 0");
         if (t.alignment < 0 || t.alignment > 2) p.push_back("alignment: must be 0, 1 or 2");

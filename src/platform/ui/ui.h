@@ -116,6 +116,8 @@ class Image : public Component {
                                     // clockwise from twelve o'clock
   float fillAmount = 1.f;           // 0..1 (drawn clamped; games step it past the bounds)
   bool raycastTarget = true;        // takes taps over it
+  Color paletteColor{0.f};          // red, green and blue shown in the colour-vision palette;
+                                    // alpha 0: the same colour in both palettes
 };
 
 class Text : public Component {
@@ -127,6 +129,7 @@ class Text : public Component {
   int fontSize = 32;  // canvas units; DejaVu Sans; '\n' breaks lines
   int alignment = 1;  // 0 left, 1 centre, 2 right
   bool raycastTarget = false;
+  Color paletteColor{0.f};  // as Image's: the colour-vision palette's red, green and blue
 };
 
 // A press on the button's rect calls the bound operation by name on a component of the

@@ -157,5 +157,45 @@ TEST_F(UiAtlasTest, AFullAtlasAtItsLargestSaysSoOnceAndStartsAgainEmpty) {
       << "a full atlas is logged once";
 }
 
+// Rows of glyph quads: how many distinct tops the layout gave a text.
+int Lines(const std::vector<UiAtlas::GlyphQuad>& quads) {
+  std::vector<float> tops;
+  for (const auto& q : quads) tops.push_back(q.rect.y);
+  std::sort(tops.begin(), tops.end());
+  int lines = 0;
+  for (size_t i = 0; i < tops.size(); ++i) lines += i == 0 || tops[i] - tops[i - 1] > 4.f;
+  return lines;
+}
+
+TEST_F(UiAtlasTest, ALineWiderThanItsRectBreaksAtSpacesButNotAtANoBreakSpace) {
+  const UiAtlas::TextExtent one = atlas.Measure("Effekte 100", 24, Vec4(0, 0, 0, 0));
+  ASSERT_EQ(one.lines, 1);
+  // Narrower than the whole, wider than either word: two lines, each within the rect.
+  const Vec4 narrow(0, 0, float(one.width) * 0.7f, 200);
+  const UiAtlas::TextExtent two = atlas.Measure("Effekte 100", 24, narrow);
+  EXPECT_EQ(two.lines, 2);
+  EXPECT_LE(float(two.width), narrow.z);
+  EXPECT_TRUE(two.fits);
+  EXPECT_EQ(Lines(Lay("Effekte 100", 1, narrow)), 2);
+  // U+00A0 holds "100 %" together: the words do not part there.
+  EXPECT_EQ(atlas.Measure("100\u00a0%", 24, Vec4(0, 0, 10, 200)).lines, 1);
+  // A word longer than the rect stays whole and does not fit.
+  EXPECT_FALSE(atlas.Measure("Gewächshaus", 24, Vec4(0, 0, 40, 200)).fits);
+}
+
+TEST_F(UiAtlasTest, ATextItsRectCannotHoldIsDrawnSmallerDownToSixtyPerCent) {
+  const Vec4 rect(0, 0, 400, 30);
+  EXPECT_EQ(atlas.Fit("RESERVE", 24, rect).pixelSize, 24) << "a text that fits keeps its size";
+  const UiAtlas::TextExtent tall = atlas.Fit("RESERVE", 40, rect);
+  EXPECT_LT(tall.pixelSize, 40);
+  EXPECT_GE(tall.pixelSize, 24);
+  EXPECT_TRUE(tall.fits);
+  EXPECT_LE(tall.inkHeight, 30);
+  // Past 60 % it stops shrinking and says it does not fit.
+  const UiAtlas::TextExtent huge = atlas.Fit("RESERVE", 100, rect);
+  EXPECT_EQ(huge.pixelSize, 60);
+  EXPECT_FALSE(huge.fits);
+}
+
 }  // namespace
 }  // namespace sr

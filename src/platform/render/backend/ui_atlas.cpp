@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/services/log.h"
@@ -238,21 +239,26 @@ const UiAtlas::Glyph* UiAtlas::GlyphOf(uint32_t codepoint, int pixelSize) {
   return &(glyphs_[key] = g);
 }
 
-bool UiAtlas::LayOut(const std::string& text, int pixelSize, int alignment, Vec4 rect, std::vector<GlyphQuad>& out) {
-  if (!font_ || text.empty() || pixelSize <= 0) return true;
-  const SizeFacts& facts = FactsOf(pixelSize);
-  // One pass looks every glyph and kerning up and measures the lines; the placing pass reads
-  // what it kept (the glyphs' records stay where they are while the table grows).
+// Looks every glyph and kerning up and measures the lines at one size; a line wider than
+// `wrapWidth` (when above 0) breaks at its last space that keeps it within, or at its first
+// space when its first word alone is too wide. The placing pass reads what it kept (the
+// glyphs' records stay where they are while the table grows).
+UiAtlas::TextExtent UiAtlas::MeasureLines(const std::string& text, int pixelSize, float wrapWidth) {
   pen_.clear();
   lineWidths_.clear();
   int width = 0;
   uint32_t prev = 0;
+  size_t lineStart = 0;         // in pen_
+  size_t lastSpace = SIZE_MAX;  // in pen_, of the line being measured
+  int widthBeforeSpace = 0, widthAfterSpace = 0;
   for (size_t i = 0; i <= text.size();) {
     if (i == text.size() || text[i] == '\n') {
       lineWidths_.push_back(width);
       pen_.push_back({nullptr, 0});  // the end of a line
       width = 0;
       prev = 0;
+      lineStart = pen_.size();
+      lastSpace = SIZE_MAX;
       ++i;
       continue;
     }
@@ -260,13 +266,85 @@ bool UiAtlas::LayOut(const std::string& text, int pixelSize, int alignment, Vec4
     const Glyph* g = GlyphOf(cp, pixelSize);
     if (!g) continue;
     int kerning = prev ? Kerning(prev, cp, pixelSize) : 0;
+    if (cp == ' ' && wrapWidth > 0.f) {
+      // A space past the edge ends the line where it stands.
+      if (float(width) > wrapWidth && pen_.size() > lineStart) {
+        lineWidths_.push_back(width);
+        pen_.push_back({nullptr, 0});
+        width = 0;
+        prev = 0;
+        lineStart = pen_.size();
+        lastSpace = SIZE_MAX;
+        continue;
+      }
+      lastSpace = pen_.size();
+      widthBeforeSpace = width;
+      widthAfterSpace = width + kerning + g->advance;
+    }
     width += kerning + g->advance;
     pen_.push_back({g, kerning});
     prev = cp;
+    if (wrapWidth > 0.f && float(width) > wrapWidth && lastSpace != SIZE_MAX && cp != ' ') {
+      // The space becomes the line's end; what followed it starts the next line.
+      pen_[lastSpace] = {nullptr, 0};
+      lineWidths_.push_back(widthBeforeSpace);
+      width -= widthAfterSpace;
+      if (lastSpace + 1 < pen_.size()) {
+        width -= pen_[lastSpace + 1].kerning;
+        pen_[lastSpace + 1].kerning = 0;
+      }
+      lineStart = lastSpace + 1;
+      lastSpace = SIZE_MAX;
+    }
   }
-  const int lines = int(lineWidths_.size());
-  const int widest = *std::max_element(lineWidths_.begin(), lineWidths_.end());
-  const int blockH = facts.height + (lines - 1) * facts.lineSkip;
+  TextExtent e;
+  e.pixelSize = pixelSize;
+  e.lines = int(lineWidths_.size());
+  e.width = *std::max_element(lineWidths_.begin(), lineWidths_.end());
+  const SizeFacts& facts = FactsOf(pixelSize);
+  e.height = facts.height + (e.lines - 1) * facts.lineSkip;
+  e.inkHeight = pixelSize + (e.lines - 1) * facts.lineSkip;
+  return e;
+}
+
+UiAtlas::TextExtent UiAtlas::Measure(const std::string& text, int pixelSize, Vec4 rect) {
+  if (!font_ || text.empty() || pixelSize <= 0) return TextExtent{pixelSize, 0, 0, 0, 0, true};
+  TextExtent e = MeasureLines(text, pixelSize, rect.z);
+  e.fits = Fits(e, rect);
+  return e;
+}
+
+bool UiAtlas::Fits(const TextExtent& e, Vec4 rect) {
+  // Half a pixel of slack: rects and sizes are rounded to whole pixels on the way here. Down
+  // the rect holds the lines' em boxes: the font's own height adds room under the descenders
+  // that no glyph inks.
+  if (rect.z > 0.f && float(e.width) > rect.z + 0.5f) return false;
+  if (rect.w > 0.f && float(e.inkHeight) > rect.w + 0.5f) return false;
+  return true;
+}
+
+UiAtlas::TextExtent UiAtlas::Fit(const std::string& text, int pixelSize, Vec4 rect) {
+  TextExtent e = Measure(text, pixelSize, rect);
+  // A text its rect cannot hold at its size (a word longer than a translation was laid out
+  // for) is drawn smaller rather than over its neighbours; the layouts shipped never need it,
+  // which the string-table check measures.
+  const int smallest = std::max(1, pixelSize * 6 / 10);
+  for (int size = pixelSize; !e.fits && size > smallest;) {
+    size = std::max(smallest, std::min(size - 1, int(float(size) * 0.92f)));
+    e = MeasureLines(text, size, rect.z);
+    e.fits = Fits(e, rect);
+  }
+  return e;
+}
+
+bool UiAtlas::LayOut(const std::string& text, int pixelSize, int alignment, Vec4 rect, std::vector<GlyphQuad>& out) {
+  if (!font_ || text.empty() || pixelSize <= 0) return true;
+  // Fit leaves the chosen size's lines in pen_ and lineWidths_.
+  const TextExtent e = Fit(text, pixelSize, rect);
+  const int lines = e.lines;
+  const int widest = e.width;
+  const SizeFacts& facts = FactsOf(e.pixelSize);
+  const int blockH = e.height;
   float x = rect.x;
   if (alignment == 1) x = rect.x + (rect.z - float(widest)) * 0.5f;
   if (alignment == 2) x = rect.x + rect.z - float(widest);

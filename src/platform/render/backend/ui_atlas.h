@@ -54,10 +54,27 @@ class UiAtlas {
     Vec4 rect;  // pixels: x, y (top-left, y down), w, h
     Vec4 uv;
   };
-  // Quads of a UTF-8 text drawn at `pixelSize` in a rect: lines break at '\n' and each line is
-  // aligned (0 left, 1 centre, 2 right) within the widest; the block is aligned the same way
-  // in the rect and centred vertically. Appends to `out`; false when the atlas filled up.
+  // Quads of a UTF-8 text drawn at `pixelSize` in a rect: lines break at '\n' and, where a
+  // line would be wider than the rect, at spaces; each line is aligned (0 left, 1 centre,
+  // 2 right) within the widest; the block is aligned the same way in the rect and centred
+  // vertically. A text the rect cannot hold even so is drawn smaller, down to 60 % (Fit).
+  // Appends to `out`; false when the atlas filled up.
   bool LayOut(const std::string& text, int pixelSize, int alignment, Vec4 rect, std::vector<GlyphQuad>& out);
+
+  // How a text lays out in a rect (pixels): the size it is drawn at, its widest line, its
+  // block's height and its lines; `fits` when the rect holds it (its width and inkHeight). A rect side of 0 or less
+  // holds any extent along it (and does not wrap).
+  struct TextExtent {
+    int pixelSize = 0;
+    int width = 0, height = 0, lines = 0;
+    int inkHeight = 0;  // the lines' em boxes: the size, plus a line skip per further line
+    bool fits = true;
+  };
+  // At `pixelSize`, wrapped as LayOut wraps it.
+  TextExtent Measure(const std::string& text, int pixelSize, Vec4 rect);
+  // The size LayOut draws it at: `pixelSize` when that fits, else the largest smaller one
+  // that does, down to 60 % (where `fits` may still be false).
+  TextExtent Fit(const std::string& text, int pixelSize, Vec4 rect);
 
   // Rows changed since the last upload ([first, end)); empty when end <= first.
   int dirtyFirst() const { return dirtyFirst_; }
@@ -86,6 +103,8 @@ class UiAtlas {
   int Kerning(uint32_t prev, uint32_t codepoint, int pixelSize);
   bool UseSize(int pixelSize);
   void Dirty(int y0, int y1);
+  TextExtent MeasureLines(const std::string& text, int pixelSize, float wrapWidth);
+  static bool Fits(const TextExtent& e, Vec4 rect);
 
   struct PictureSlot {
     std::weak_ptr<Picture> owner;
