@@ -373,7 +373,11 @@ void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
       if (!image && !text) return;
       Vec4 r = e.rect * scale;
       ++stats.uiElements;
-      if (image && im->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
+      // An image wholly off the screen (the menu's other pages) draws no pixel: leaving it out
+      // spares its picture's decoding and upload until it comes into view. A text's glyphs
+      // may reach past its rect, so texts stay.
+      const bool onScreen = r.x < screen.x && r.y < screen.y && r.x + r.z > 0.f && r.y + r.w > 0.f;
+      if (image && onScreen && im->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
         float fill = im->filled ? std::clamp(im->fillAmount, 0.f, 1.f) : 1.f;
         if (fill > 0.f) {
           UiItem& it = out.items.emplace_back();

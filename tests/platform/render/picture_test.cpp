@@ -404,6 +404,49 @@ TEST_F(PictureTest, AHalfTransparentImageMixesHalfAndHalfWithWhatIsBehind) {
   }
 }
 
+// An image wholly off the screen (a menu's other pages) draws nothing and leaves its picture
+// undecoded; once it slides into view it is decoded and drawn, at every level.
+TEST_F(PictureTest, AnImageOffTheScreenWaitsUndecodedUntilItComesIntoView) {
+  const std::string path = ::testing::TempDir() + "picture_test_offscreen_" + std::to_string(getpid()) + ".png";
+  std::vector<uint8_t> orange(size_t(600) * 300 * 4);
+  for (size_t i = 0; i < orange.size(); i += 4)
+    orange[i] = 240, orange[i + 1] = 130, orange[i + 2] = 20, orange[i + 3] = 255;
+  ASSERT_TRUE(stbi_write_png(path.c_str(), 600, 300, 4, orange.data(), 600 * 4));
+  std::string error;
+  auto pic = std::dynamic_pointer_cast<Picture>(AssetStore::Get().Load("picture", path, error));
+  ASSERT_TRUE(pic) << error;
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  GameObject& o = world.CreateObject("Image", &canvasObj);
+  auto& rt = o.AddComponent<RectTransform>();
+  rt.width = 60;
+  rt.height = 40;
+  auto& image = o.AddComponent<Image>();
+  image.sprite = pic;
+  image.color.a = 0.f;  // not drawn at all
+  Render();
+  const std::vector<uint8_t> empty = pixels;
+  image.color.a = 1.f;
+  // Past each edge, and just touching the right one from outside.
+  for (Vec3 at : {Vec3(kW, 0, 0), Vec3(-kW, 0, 0), Vec3(0, kH, 0), Vec3(0, -kH, 0), Vec3(kW / 2 + 30, 0, 0)}) {
+    rt.anchoredPosition = at;
+    for (int level : {3, 1}) {
+      Quality::SetLevel(level);
+      Render();
+      Quality::SetLevel(3);
+      EXPECT_EQ(pixels, empty) << at.x << ", " << at.y << " level " << level;
+    }
+  }
+  EXPECT_FALSE(pic->rgba.decoded());
+  rt.anchoredPosition = Vec3(kW / 2, 0, 0);  // half of it over the right edge
+  Render();
+  EXPECT_TRUE(pic->rgba.decoded());
+  Vec3 inside = Pixel(kW - 5, kH / 2);
+  EXPECT_NEAR(inside.r, 240.f / 255.f, 0.02f);
+  EXPECT_NEAR(inside.g, 130.f / 255.f, 0.02f);
+  std::remove(path.c_str());
+}
+
 // A screenshot file holds exactly the pixels read back, and writing one leaves the PNG
 // writer's settings as they were for anyone else who writes PNGs.
 TEST_F(PictureTest, AScreenshotFileDecodesToThePixelsReadBack) {

@@ -63,7 +63,14 @@ uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
-uniform int uGlass;
+// Glass and everything else are programs of their own: a software rasteriser shades both sides
+// of a branch for every pixel, so one program for both made every wall pay for the glass's
+// reflection, highlight and edge.
+#ifdef SR_GLASS
+const int uGlass = 1;
+#else
+const int uGlass = 0;
+#endif
 uniform int uRim;
 uniform int uPremul;
 uniform vec3 uBoxHalf;
@@ -317,18 +324,24 @@ bool BuildAll(const char* header, const std::vector<ProgramSource>& list, std::s
 
 }  // namespace
 
-bool BuildPrograms(bool desktop, Program& mesh, Program& screen, Program& uiQuads, std::string& error) {
+bool BuildPrograms(bool desktop, const std::vector<std::pair<ProgramKind, Program*>>& wanted, std::string& error) {
   const char* header =
       desktop ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
   // The UI's quads: the screen program with its mode fixed, so the other modes' code folds
   // away. A software rasteriser runs every branch of a shader for every vertex and pixel.
-  const std::string quadsVs = std::string("#define SR_UI_QUADS\n") + kScreenVs;
-  const std::string quadsFs = std::string("#define SR_UI_QUADS\n") + kUiFs;
-  return BuildAll(header,
-                  {{&mesh, kMeshVs, kMeshFs, {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}},
-                   {&screen, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}},
-                   {&uiQuads, quadsVs.c_str(), quadsFs.c_str(), {}}},
-                  error);
+  static const std::string quadsVs = std::string("#define SR_UI_QUADS\n") + kScreenVs;
+  static const std::string quadsFs = std::string("#define SR_UI_QUADS\n") + kUiFs;
+  static const std::string glassFs = std::string("#define SR_GLASS\n") + kMeshFs;
+  const std::vector<const char*> meshAttributes = {"aPos", "aNormal", "iM0",    "iM1",
+                                                   "iM2",  "iM3",     "iColor", "iEmission"};
+  std::vector<ProgramSource> list;
+  for (auto [kind, prog] : wanted) switch (kind) {
+      case ProgramKind::Mesh: list.push_back({prog, kMeshVs, kMeshFs, meshAttributes}); break;
+      case ProgramKind::Glass: list.push_back({prog, kMeshVs, glassFs.c_str(), meshAttributes}); break;
+      case ProgramKind::Screen: list.push_back({prog, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}}); break;
+      case ProgramKind::UiQuads: list.push_back({prog, quadsVs.c_str(), quadsFs.c_str(), {}}); break;
+    }
+  return BuildAll(header, list, error);
 }
 
 }  // namespace sr::gl

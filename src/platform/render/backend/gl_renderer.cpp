@@ -34,17 +34,20 @@ GlRenderer::~GlRenderer() {
   }
   glDeleteTextures(1, &white_);
   if (env_) glDeleteTextures(1, &env_);
-  for (Program* p : {&mesh_, &ui_, &uiQuads_})
+  for (Program* p : {&mesh_, &glass_, &ui_, &uiQuads_})
     if (p->id) glDeleteProgram(p->id);
 }
 
 bool GlRenderer::Init(std::string& error) {
 #ifdef __EMSCRIPTEN__
-  const bool desktop = false;  // WebGL2
+  desktop_ = false;  // WebGL2
 #else
-  const bool desktop = epoxy_is_desktop_gl();
+  desktop_ = epoxy_is_desktop_gl();
 #endif
-  if (!BuildPrograms(desktop, mesh_, ui_, uiQuads_, error)) return false;
+  // The UI's program at once, so a driver that cannot build ours is found at start; the others
+  // at the first frame that draws with them, each compile and link a few milliseconds of start-up
+  // under a software rasteriser.
+  if (!BuildPrograms(desktop_, {{ProgramKind::UiQuads, &uiQuads_}}, error)) return false;
 
   MakeWhiteTexture();
   MakeQuadStream();
@@ -179,6 +182,42 @@ void GlRenderer::MakeAtlasTexture() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// True once every program asked for is built; a build that fails is logged and never tried
+// again, and what would have drawn with it is left out.
+bool GlRenderer::Ready(std::initializer_list<std::pair<ProgramKind, Program*>> programs) {
+  std::vector<std::pair<ProgramKind, Program*>> missing;
+  for (auto [kind, p] : programs) {
+    if (p->failed) return false;
+    if (!p->id) missing.push_back({kind, p});
+  }
+  if (missing.empty()) return true;
+  std::string error;
+  if (BuildPrograms(desktop_, missing, error)) return true;
+  Log::Error("renderer: " + error);
+  for (auto [kind, p] : missing) p->failed = true;
+  return false;
+}
+
+// What both scene programs read the same: the camera, the light, the surroundings and the
+// fog. Leaves `p` in use.
+void GlRenderer::SetSceneUniforms(Program& p, Vec3 sky, Vec3 ground) {
+  glUseProgram(p.id);
+  Mat4 vp = scene_.proj * scene_.view;
+  glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, &vp[0][0]);
+  glUniform3fv(p.U("uEye"), 1, &scene_.eye[0]);
+  glUniform3fv(p.U("uToLight"), 1, &scene_.toLight[0]);
+  glUniform3fv(p.U("uLightColor"), 1, &scene_.lightColor[0]);
+  glUniform3fv(p.U("uSky"), 1, &sky[0]);
+  glUniform3fv(p.U("uGround"), 1, &ground[0]);
+  const Color bg = scene_.background;
+  glUniform3f(p.U("uFogColor"), bg.r, bg.g, bg.b);
+  // Without effects the fog is a plain linear band that starts later.
+  float fogStart = Quality::effects() ? scene_.fogStart : scene_.fogStart + (scene_.fogEnd - scene_.fogStart) * 0.3f;
+  glUniform2f(p.U("uFog"), fogStart, scene_.fogEnd);
+  glUniform1i(p.U("uEnv"), 1);
+  glUniform1i(p.U("uRim"), Quality::effects() ? 1 : 0);
+}
+
 void GlRenderer::SweepMeshes() {
   for (auto it = meshes_.begin(); it != meshes_.end();) {
     if (it->second.owner.expired()) {
@@ -257,39 +296,30 @@ void GlRenderer::Render(World& world, int w, int h) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-  if (scene_.hasCamera && !covered) {
+  if (scene_.hasCamera && !covered && Ready({{ProgramKind::Mesh, &mesh_}, {ProgramKind::Glass, &glass_}})) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // the mirrored view (see Camera::View)
-    glUseProgram(mesh_.id);
-    Mat4 vp = scene_.proj * scene_.view;
-    glUniformMatrix4fv(mesh_.U("uViewProj"), 1, GL_FALSE, &vp[0][0]);
-    glUniform3fv(mesh_.U("uEye"), 1, &scene_.eye[0]);
-    glUniform3fv(mesh_.U("uToLight"), 1, &scene_.toLight[0]);
-    glUniform3fv(mesh_.U("uLightColor"), 1, &scene_.lightColor[0]);
     Vec3 sky = Vec3(0.32f, 0.36f, 0.44f) + Vec3(bg) * 0.5f;
     Vec3 ground = Vec3(0.2f, 0.19f, 0.18f) + Vec3(bg) * 0.35f;
-    glUniform3fv(mesh_.U("uSky"), 1, &sky[0]);
-    glUniform3fv(mesh_.U("uGround"), 1, &ground[0]);
-    glUniform3f(mesh_.U("uFogColor"), bg.r, bg.g, bg.b);
-    // Without effects the fog is a plain linear band that starts later.
-    float fogStart = Quality::effects() ? scene_.fogStart : scene_.fogStart + (scene_.fogEnd - scene_.fogStart) * 0.3f;
-    glUniform2f(mesh_.U("uFog"), fogStart, scene_.fogEnd);
     EnsureEnvironment(sky, ground);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, env_);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(mesh_.U("uEnv"), 1);
+    SetSceneUniforms(glass_, sky, ground);
+    SetSceneUniforms(mesh_, sky, ground);
     glUniform1i(mesh_.U("uPremul"), 0);
     DrawMeshes(scene_.opaque, scene_.opaqueRuns, false);
     glDisable(GL_CULL_FACE);
     DrawLines();
     // Glass: the faces towards the camera, blended, writing no depth.
     glEnable(GL_CULL_FACE);
-    glUseProgram(mesh_.id);
     glDepthMask(GL_FALSE);
+    glUseProgram(glass_.id);
+    glUniform1i(glass_.U("uPremul"), 1);
+    glUseProgram(mesh_.id);
     glUniform1i(mesh_.U("uPremul"), 1);
     DrawMeshes(scene_.transparent, scene_.transparentRuns, true);
     glDisable(GL_CULL_FACE);
