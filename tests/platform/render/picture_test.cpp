@@ -291,6 +291,30 @@ TEST_F(PictureTest, LowerQualityRendersAVisiblyCoarserPicture) {
   EXPECT_GT(differing, 50u) << "the sphere's edge is blockier at level 1";
 }
 
+// Level 1 shades a quarter of the pixels and stretches them up unfiltered: the picture is made
+// of two-by-two blocks of one colour each, lined up with the window's pixels; level 2's filtered
+// stretch blends across them.
+TEST_F(PictureTest, LevelOneStretchesInBlocksOfFourPixels) {
+  Mesh("sphere", {0, 0, 3}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.6f, 0.3f, 1.f});
+  auto unevenBlocks = [&] {
+    size_t uneven = 0;
+    for (int y = 0; y + 1 < kH; y += 2)
+      for (int x = 0; x + 1 < kW; x += 2) {
+        Vec3 a = Pixel(x, y);
+        uneven += Pixel(x + 1, y) != a || Pixel(x, y + 1) != a || Pixel(x + 1, y + 1) != a;
+      }
+    return uneven;
+  };
+  Quality::SetLevel(1);
+  Render();
+  Quality::SetLevel(3);
+  EXPECT_EQ(unevenBlocks(), 0u);
+  Quality::SetLevel(2);
+  Render();
+  Quality::SetLevel(3);
+  EXPECT_GT(unevenBlocks(), 50u) << "the sphere's edge is blended";
+}
+
 // Lower levels draw into a smaller picture stretched up to the window: it must land the right
 // way up and in place, with the sky and the world's colours kept.
 TEST_F(PictureTest, LowerQualityPicturesAreStretchedUpInPlace) {

@@ -265,6 +265,26 @@ void main() {
 }
 )";
 
+// The smaller picture of the lower quality levels stretched over the window: two triangles
+// from the vertex number and one texture read a pixel, no more. Cheaper than a blit under a
+// software rasteriser, whose blit runs a program of its own with more to it.
+const char* kStretchVs = R"(
+out vec2 vUv;
+void main() {
+  int k = gl_VertexID < 3 ? gl_VertexID : gl_VertexID - 2;  // 0 1 2, 1 2 3
+  vec2 corner = vec2(k == 1 || k == 3 ? 1.0 : 0.0, k >= 2 ? 1.0 : 0.0);
+  vUv = corner;
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kStretchFs = R"(
+in vec2 vUv;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, vUv); }
+)";
+
 struct ProgramSource {
   Program* prog;
   const char* vs;
@@ -339,6 +359,7 @@ bool BuildPrograms(bool desktop, const std::vector<std::pair<ProgramKind, Progra
       case ProgramKind::Mesh: list.push_back({prog, kMeshVs, kMeshFs, meshAttributes}); break;
       case ProgramKind::Glass: list.push_back({prog, kMeshVs, glassFs.c_str(), meshAttributes}); break;
       case ProgramKind::Screen: list.push_back({prog, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}}); break;
+      case ProgramKind::Stretch: list.push_back({prog, kStretchVs, kStretchFs, {}}); break;
       case ProgramKind::UiQuads: list.push_back({prog, quadsVs.c_str(), quadsFs.c_str(), {}}); break;
     }
   return BuildAll(header, list, error);

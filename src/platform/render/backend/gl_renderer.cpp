@@ -34,7 +34,7 @@ GlRenderer::~GlRenderer() {
   }
   glDeleteTextures(1, &white_);
   if (env_) glDeleteTextures(1, &env_);
-  for (Program* p : {&mesh_, &glass_, &ui_, &uiQuads_})
+  for (Program* p : {&mesh_, &glass_, &ui_, &stretch_, &uiQuads_})
     if (p->id) glDeleteProgram(p->id);
 }
 
@@ -248,8 +248,8 @@ bool GlRenderer::EnsureTarget(int w, int h) {
   }
   glBindTexture(GL_TEXTURE_2D, fboColor_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, fboFilter_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, fboFilter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_);
@@ -278,7 +278,7 @@ void GlRenderer::Render(World& world, int w, int h) {
   const bool covered = uiCover_ >= 0;
   float scale = covered ? 1.f : SceneRenderScale(scene_);
   int rw = std::max(1, int(float(w) * scale)), rh = std::max(1, int(float(h) * scale));
-  bool offscreen = (rw != w || rh != h) && EnsureTarget(rw, rh);
+  bool offscreen = (rw != w || rh != h) && Ready({{ProgramKind::Stretch, &stretch_}}) && EnsureTarget(rw, rh);
   if (!offscreen) {
     rw = w;
     rh = h;
@@ -331,12 +331,21 @@ void GlRenderer::Render(World& world, int w, int h) {
   }
   glViewport(0, 0, w, h);
   if (offscreen) {
-    // A blit, not a textured quad: the same filtered pixels without a fragment program run over
-    // the whole window, which at the default level cost more than the pixels it saved.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_BLEND);  // the picture replaces the window's pixels, alpha and all
+    glUseProgram(stretch_.id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fboColor_);
+    const GLint filter = Quality::smoothStretch() ? GL_LINEAR : GL_NEAREST;
+    if (filter != fboFilter_) {
+      fboFilter_ = filter;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
+    glUniform1i(stretch_.U("uTex"), 0);
+    glBindVertexArray(uiVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glEnable(GL_BLEND);
     ++stats_.drawCalls;
   }
   DrawUi(w, h);

@@ -39,8 +39,8 @@ struct Program {
 };
 
 // The renderer's programs: the scene's (meshes and ropes; glass), the screen program
-// (particles, flares) and the UI quads'.
-enum class ProgramKind { Mesh, Glass, Screen, UiQuads };
+// (particles, flares), the lower levels' stretch and the UI quads'.
+enum class ProgramKind { Mesh, Glass, Screen, Stretch, UiQuads };
 
 // Compiles and links each wanted program into its Program, all compiles issued before any
 // status is asked for. `desktop`: GL 3.3 core, else GLES 3.0. False, with the first log, when
@@ -141,7 +141,7 @@ class GlRenderer : public Renderer {
   bool EnsureTarget(int w, int h);
 
   // Built when a frame first needs them: a menu never compiles the scene's programs.
-  Program mesh_, glass_, ui_, uiQuads_;
+  Program mesh_, glass_, ui_, stretch_, uiQuads_;
   bool desktop_ = true;                     // GL 3.3 core; false: GLES 3.0
   GLuint white_ = 0;                        // 1x1 texture behind plain coloured images
   GLuint env_ = 0;                          // what glass reflects: a small equirectangular map of the scene's colours
@@ -175,6 +175,7 @@ class GlRenderer : public Renderer {
   std::vector<UiAtlas::GlyphQuad> glyphQuads_;
   GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;  // the colour is a texture, drawn up to the window
   int fboW_ = 0, fboH_ = 0;
+  GLint fboFilter_ = GL_LINEAR;  // how the colour is read when stretched
   uint64_t frame_ = 0;
   FrameScene scene_;
   std::vector<FlareQuad> flares_;  // the frame's visible flares, storage kept
