@@ -428,12 +428,15 @@ void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
     }
   }
   for (uint32_t i = 0; i < out.items.size(); ++i) {
-    const std::shared_ptr<Picture>* tex = TextureOf(out.items[i]);
+    const UiItem& it = out.items[i];
+    const std::shared_ptr<Picture>* tex = TextureOf(it);
+    const bool filled = it.kind == UiItem::Kind::Quad && it.fill < 1.f;
     if (!out.batches.empty() && out.batches.back().texture == tex) {
       ++out.batches.back().count;
+      out.batches.back().filled |= filled;
       continue;
     }
-    out.batches.push_back(UiBatch{i, 1, tex});
+    out.batches.push_back(UiBatch{i, 1, tex, filled});
   }
   stats.uiDrawCalls += int(out.batches.size());
   stats.drawCalls += int(out.batches.size());

@@ -173,6 +173,13 @@ TEST_P(UiFill, AFillCoversItsShareOfTheRect) {
   const FillCase& c = GetParam();
   GameObject& canvasObj = world.CreateObject("Canvas");
   canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  // A whole image ahead of it in the same draw call: the fill tests still hold for the call.
+  GameObject& whole = world.CreateObject("Whole", &canvasObj);
+  auto& wholeRect = whole.AddComponent<RectTransform>();
+  wholeRect.width = 10;
+  wholeRect.height = 10;
+  wholeRect.anchoredPosition = Vec3(-70.f, 0.f, 0.f);  // x 5..15
+  whole.AddComponent<Image>().color = Color(0, 0, 1, 1);
   GameObject& imgObj = world.CreateObject("Image", &canvasObj);
   auto& rt = imgObj.AddComponent<RectTransform>();
   rt.width = 80;

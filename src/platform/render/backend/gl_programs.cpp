@@ -246,6 +246,9 @@ void main() {
     fragColor = vec4(uColor.rgb * (core + halo + ring + streak) * uColor.a, 0.0);  // added
     return;
   }
+#if !defined(SR_UI_QUADS) || defined(SR_UI_FILLS)
+  // Partly filled images (bars, rings) have a program of their own: the rest of the UI would
+  // pay for these tests at every pixel.
   float fill = vFill.y;
   if (fill < 1.0) {
     if (vFill.x < 0.5 && vLocal.x > fill) discard;
@@ -260,6 +263,7 @@ void main() {
       if (fill <= 0.5 ? !(rightHalf && beforeEdge) : !(rightHalf || beforeEdge)) discard;
     }
   }
+#endif
   vec4 c = vColor * texture(uTex, vUv);
   fragColor = vec4(c.rgb * c.a, c.a + pad);
 }
@@ -351,6 +355,7 @@ bool BuildPrograms(bool desktop, const std::vector<std::pair<ProgramKind, Progra
   // away. A software rasteriser runs every branch of a shader for every vertex and pixel.
   static const std::string quadsVs = std::string("#define SR_UI_QUADS\n") + kScreenVs;
   static const std::string quadsFs = std::string("#define SR_UI_QUADS\n") + kUiFs;
+  static const std::string fillsFs = std::string("#define SR_UI_QUADS\n#define SR_UI_FILLS\n") + kUiFs;
   static const std::string glassFs = std::string("#define SR_GLASS\n") + kMeshFs;
   const std::vector<const char*> meshAttributes = {"aPos", "aNormal", "iM0",    "iM1",
                                                    "iM2",  "iM3",     "iColor", "iEmission"};
@@ -361,6 +366,7 @@ bool BuildPrograms(bool desktop, const std::vector<std::pair<ProgramKind, Progra
       case ProgramKind::Screen: list.push_back({prog, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}}); break;
       case ProgramKind::Stretch: list.push_back({prog, kStretchVs, kStretchFs, {}}); break;
       case ProgramKind::UiQuads: list.push_back({prog, quadsVs.c_str(), quadsFs.c_str(), {}}); break;
+      case ProgramKind::UiFills: list.push_back({prog, quadsVs.c_str(), fillsFs.c_str(), {}}); break;
     }
   return BuildAll(header, list, error);
 }

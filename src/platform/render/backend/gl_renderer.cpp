@@ -34,7 +34,7 @@ GlRenderer::~GlRenderer() {
   }
   glDeleteTextures(1, &white_);
   if (env_) glDeleteTextures(1, &env_);
-  for (Program* p : {&mesh_, &glass_, &ui_, &stretch_, &uiQuads_})
+  for (Program* p : {&mesh_, &glass_, &ui_, &stretch_, &uiQuads_, &uiFills_})
     if (p->id) glDeleteProgram(p->id);
 }
 

@@ -39,8 +39,8 @@ struct Program {
 };
 
 // The renderer's programs: the scene's (meshes and ropes; glass), the screen program
-// (particles, flares), the lower levels' stretch and the UI quads'.
-enum class ProgramKind { Mesh, Glass, Screen, Stretch, UiQuads };
+// (particles, flares), the lower levels' stretch, the UI quads' and the partly filled ones'.
+enum class ProgramKind { Mesh, Glass, Screen, Stretch, UiQuads, UiFills };
 
 // Compiles and links each wanted program into its Program, all compiles issued before any
 // status is asked for. `desktop`: GL 3.3 core, else GLES 3.0. False, with the first log, when
@@ -141,7 +141,7 @@ class GlRenderer : public Renderer {
   bool EnsureTarget(int w, int h);
 
   // Built when a frame first needs them: a menu never compiles the scene's programs.
-  Program mesh_, glass_, ui_, stretch_, uiQuads_;
+  Program mesh_, glass_, ui_, stretch_, uiQuads_, uiFills_;
   bool desktop_ = true;                     // GL 3.3 core; false: GLES 3.0
   GLuint white_ = 0;                        // 1x1 texture behind plain coloured images
   GLuint env_ = 0;                          // what glass reflects: a small equirectangular map of the scene's colours
