@@ -485,10 +485,11 @@ TEST_F(PictureTest, AScreenshotFileDecodesToThePixelsReadBack) {
   Mesh("pane", {0.5f, 0, 2}, {1, 1, 1}, {0.6f, 0.85f, 0.95f, 0.2f}, true);
   Render();
   const std::string path = ::testing::TempDir() + "picture_test_screenshot.png";
-  const int filter = stbi_write_force_png_filter;
+  const int filter = stbi_write_force_png_filter, level = stbi_write_png_compression_level;
   std::string error;
   ASSERT_TRUE(SavePng(path, kW, kH, pixels, error)) << error;
   EXPECT_EQ(stbi_write_force_png_filter, filter);
+  EXPECT_EQ(stbi_write_png_compression_level, level);
   int w = 0, h = 0, n = 0;
   uint8_t* decoded = stbi_load(path.c_str(), &w, &h, &n, 4);
   std::remove(path.c_str());
