@@ -377,7 +377,9 @@ void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
       // spares its picture's decoding and upload until it comes into view. A text's glyphs
       // may reach past its rect, so texts stay.
       const bool onScreen = r.x < screen.x && r.y < screen.y && r.x + r.z > 0.f && r.y + r.w > 0.f;
-      if (image && onScreen && im->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
+      // A decoration is an effect: the lowest level leaves it out, as it leaves out flares.
+      const bool shown = onScreen && (!im || !im->effect || Quality::effects());
+      if (image && shown && im->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
         float fill = im->filled ? std::clamp(im->fillAmount, 0.f, 1.f) : 1.f;
         if (fill > 0.f) {
           UiItem& it = out.items.emplace_back();

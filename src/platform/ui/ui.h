@@ -116,6 +116,7 @@ class Image : public Component {
                                     // clockwise from twelve o'clock
   float fillAmount = 1.f;           // 0..1 (drawn clamped; games step it past the bounds)
   bool raycastTarget = true;        // takes taps over it
+  bool effect = false;              // a decoration (a glow): drawn only at quality levels with effects
 };
 
 class Text : public Component {

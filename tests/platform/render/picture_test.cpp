@@ -478,6 +478,32 @@ TEST_F(PictureTest, AnImageOffTheScreenWaitsUndecodedUntilItComesIntoView) {
   std::remove(path.c_str());
 }
 
+// A decoration marked as an effect is drawn where effects are (levels 2 and 3) and left out at
+// level 1; an image beside it is drawn at every level.
+TEST_F(PictureTest, ADecorationIsLeftOutWhereEffectsAre) {
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  auto image = [&](float x, bool effect) {
+    GameObject& o = world.CreateObject("Image", &canvasObj);
+    auto& rt = o.AddComponent<RectTransform>();
+    rt.width = 40;
+    rt.height = 40;
+    rt.anchoredPosition = Vec3(x, 0.f, 0.f);
+    auto& im = o.AddComponent<Image>();
+    im.color = Color(0.9f, 0.2f, 0.1f, 1.f);
+    im.effect = effect;
+  };
+  image(-40.f, true);  // centred at x 40
+  image(40.f, false);  // centred at x 120
+  for (int level : {1, 2, 3}) {
+    Quality::SetLevel(level);
+    Render();
+    Quality::SetLevel(3);
+    EXPECT_EQ(Pixel(40, kH / 2).r > 0.8f, level > 1) << "level " << level;
+    EXPECT_GT(Pixel(120, kH / 2).r, 0.8f) << "level " << level;
+  }
+}
+
 // A screenshot file holds exactly the pixels read back, and writing one leaves the PNG
 // writer's settings as they were for anyone else who writes PNGs.
 TEST_F(PictureTest, AScreenshotFileDecodesToThePixelsReadBack) {
