@@ -158,11 +158,12 @@ out vec2 vUv;
 out vec4 vColor;
 out float vDist;
 out vec4 vFill;  // one value over the quad: method, share, and a radial fill's edge direction
-// Padding: the scene program hands its fragments twenty floats, all read, and a software
+// Padding: the glass program hands its fragments twenty floats, all read, and a software
 // rasteriser compiles the routine that sets up triangles for each count of inputs, afresh in
-// every process. Twenty here too make both programs share one. They are zero, from a uniform
+// every process. Twenty here too make the programs share one. They are zero, from a uniform
 // never set, but per vertex and each its own: the linker folds away outputs that are
-// constant, uniform or copies of another.
+// constant, uniform or copies of another. The UI's whole images do without: they cover the
+// most pixels, and each float read costs every one of them more than the routine costs once.
 out vec4 vPad0;
 out vec3 vPad1;
 uniform float uZero;
@@ -227,7 +228,11 @@ uniform int uMode;
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
+#if defined(SR_UI_QUADS) && !defined(SR_UI_FILLS)
+  float pad = 0.0;  // the padding left unread: see the vertex stage
+#else
   float pad = dot(vPad0.xyz, vPad1) + vPad0.w;  // zero, but read
+#endif
   if (uMode == 2) {
     float r = length(vLocal) * 2.0;
     float a = clamp(1.0 - r, 0.0, 1.0);
