@@ -354,15 +354,19 @@ void GlRenderer::Render(World& world, int w, int h) {
 
 bool GlRenderer::ReadPixels(int w, int h, std::vector<uint8_t>& rgba) {
   if (w <= 0 || h <= 0) return false;
-  std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4);
+  // Read into the caller's picture and turned over in place: one buffer of the window's size to
+  // fill and walk rather than two.
+  rgba.resize(size_t(w) * size_t(h) * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   if (glGetError() != GL_NO_ERROR) return false;
   // GL rows run bottom-up.
-  rgba.resize(raw.size());
-  size_t row = size_t(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(&rgba[size_t(y) * row], &raw[size_t(h - 1 - y) * row], row);
+  const size_t row = size_t(w) * 4;
+  for (int y = 0; y < h / 2; ++y) {
+    uint8_t* top = &rgba[size_t(y) * row];
+    std::swap_ranges(top, top + row, &rgba[size_t(h - 1 - y) * row]);
+  }
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   return true;
 }
