@@ -85,6 +85,7 @@ int level();
 float renderScale();     // fraction of the window's pixels rendered
 float particleFactor();  // multiplies particle emission
 bool effects();          // flares, glass rims, fog detail
+bool smoothStretch();    // the smaller picture stretched up filtered (else nearest texels)
 }  // namespace Quality
 
 }  // namespace sr

@@ -390,7 +390,13 @@ void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
       if (!image && !text) return;
       Vec4 r = e.rect * scale;
       ++stats.uiElements;
-      if (image && im->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
+      // An image wholly off the screen (the menu's other pages) draws no pixel: leaving it out
+      // spares its picture's decoding and upload until it comes into view. A text's glyphs
+      // may reach past its rect, so texts stay.
+      const bool onScreen = r.x < screen.x && r.y < screen.y && r.x + r.z > 0.f && r.y + r.w > 0.f;
+      // A decoration is an effect: the lowest level leaves it out, as it leaves out flares.
+      const bool drawn = onScreen && (!im || !im->effect || Quality::effects());
+      if (image && drawn && im->color.a > 0.f && r.z > 0.f && r.w > 0.f) {
         float fill = im->filled ? std::clamp(im->fillAmount, 0.f, 1.f) : 1.f;
         if (fill > 0.f) {
           UiItem& it = out.items.emplace_back();
@@ -441,12 +447,15 @@ void CollectUi(World& world, int w, int h, FrameUi& out, RenderStats& stats) {
     }
   }
   for (uint32_t i = 0; i < out.items.size(); ++i) {
-    const std::shared_ptr<Picture>* tex = TextureOf(out.items[i]);
+    const UiItem& it = out.items[i];
+    const std::shared_ptr<Picture>* tex = TextureOf(it);
+    const bool filled = it.kind == UiItem::Kind::Quad && it.fill < 1.f;
     if (!out.batches.empty() && out.batches.back().texture == tex) {
       ++out.batches.back().count;
+      out.batches.back().filled |= filled;
       continue;
     }
-    out.batches.push_back(UiBatch{i, 1, tex});
+    out.batches.push_back(UiBatch{i, 1, tex, filled});
   }
   stats.uiDrawCalls += int(out.batches.size());
   stats.drawCalls += int(out.batches.size());

@@ -143,6 +143,7 @@ struct UiItem {
 struct UiBatch {
   uint32_t first = 0, count = 0;                      // items
   const std::shared_ptr<Picture>* texture = nullptr;  // a picture of its own; null: the UI atlas
+  bool filled = false;  // some image of the run is drawn in part (a fill below 1): the fill tests run
 };
 
 // Small pictures share the UI atlas with the flat rects and the glyphs; larger ones keep a

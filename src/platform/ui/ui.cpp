@@ -50,6 +50,7 @@ void Image::Describe(Fields<Image>& f) {
       .Add("fillAmount", &Image::fillAmount)
       .Add("raycastTarget", &Image::raycastTarget)
       .Add("paletteColor", &Image::paletteColor)
+      .Add("effect", &Image::effect)
       .Check([](Image& im, std::vector<std::string>& p) {
         if (im.fillMethod < 0 || im.fillMethod > 2) p.push_back("fillMethod: must be 0, 1 or 2");
       });

@@ -118,6 +118,7 @@ class Image : public Component {
   bool raycastTarget = true;        // takes taps over it
   Color paletteColor{0.f};          // red, green and blue shown in the colour-vision palette;
                                     // alpha 0: the same colour in both palettes
+  bool effect = false;              // a decoration (a glow): drawn only at quality levels with effects
 };
 
 class Text : public Component {

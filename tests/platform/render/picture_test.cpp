@@ -173,6 +173,13 @@ TEST_P(UiFill, AFillCoversItsShareOfTheRect) {
   const FillCase& c = GetParam();
   GameObject& canvasObj = world.CreateObject("Canvas");
   canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  // A whole image ahead of it in the same draw call: the fill tests still hold for the call.
+  GameObject& whole = world.CreateObject("Whole", &canvasObj);
+  auto& wholeRect = whole.AddComponent<RectTransform>();
+  wholeRect.width = 10;
+  wholeRect.height = 10;
+  wholeRect.anchoredPosition = Vec3(-70.f, 0.f, 0.f);  // x 5..15
+  whole.AddComponent<Image>().color = Color(0, 0, 1, 1);
   GameObject& imgObj = world.CreateObject("Image", &canvasObj);
   auto& rt = imgObj.AddComponent<RectTransform>();
   rt.width = 80;
@@ -291,6 +298,30 @@ TEST_F(PictureTest, LowerQualityRendersAVisiblyCoarserPicture) {
   EXPECT_GT(differing, 50u) << "the sphere's edge is blockier at level 1";
 }
 
+// Level 1 shades a quarter of the pixels and stretches them up unfiltered: the picture is made
+// of two-by-two blocks of one colour each, lined up with the window's pixels; level 2's filtered
+// stretch blends across them.
+TEST_F(PictureTest, LevelOneStretchesInBlocksOfFourPixels) {
+  Mesh("sphere", {0, 0, 3}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.6f, 0.3f, 1.f});
+  auto unevenBlocks = [&] {
+    size_t uneven = 0;
+    for (int y = 0; y + 1 < kH; y += 2)
+      for (int x = 0; x + 1 < kW; x += 2) {
+        Vec3 a = Pixel(x, y);
+        uneven += Pixel(x + 1, y) != a || Pixel(x, y + 1) != a || Pixel(x + 1, y + 1) != a;
+      }
+    return uneven;
+  };
+  Quality::SetLevel(1);
+  Render();
+  Quality::SetLevel(3);
+  EXPECT_EQ(unevenBlocks(), 0u);
+  Quality::SetLevel(2);
+  Render();
+  Quality::SetLevel(3);
+  EXPECT_GT(unevenBlocks(), 50u) << "the sphere's edge is blended";
+}
+
 // Lower levels draw into a smaller picture stretched up to the window: it must land the right
 // way up and in place, with the sky and the world's colours kept.
 TEST_F(PictureTest, LowerQualityPicturesAreStretchedUpInPlace) {
@@ -404,6 +435,75 @@ TEST_F(PictureTest, AHalfTransparentImageMixesHalfAndHalfWithWhatIsBehind) {
   }
 }
 
+// An image wholly off the screen (a menu's other pages) draws nothing and leaves its picture
+// undecoded; once it slides into view it is decoded and drawn, at every level.
+TEST_F(PictureTest, AnImageOffTheScreenWaitsUndecodedUntilItComesIntoView) {
+  const std::string path = ::testing::TempDir() + "picture_test_offscreen_" + std::to_string(getpid()) + ".png";
+  std::vector<uint8_t> orange(size_t(600) * 300 * 4);
+  for (size_t i = 0; i < orange.size(); i += 4)
+    orange[i] = 240, orange[i + 1] = 130, orange[i + 2] = 20, orange[i + 3] = 255;
+  ASSERT_TRUE(stbi_write_png(path.c_str(), 600, 300, 4, orange.data(), 600 * 4));
+  std::string error;
+  auto pic = std::dynamic_pointer_cast<Picture>(AssetStore::Get().Load("picture", path, error));
+  ASSERT_TRUE(pic) << error;
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  GameObject& o = world.CreateObject("Image", &canvasObj);
+  auto& rt = o.AddComponent<RectTransform>();
+  rt.width = 60;
+  rt.height = 40;
+  auto& image = o.AddComponent<Image>();
+  image.sprite = pic;
+  image.color.a = 0.f;  // not drawn at all
+  Render();
+  const std::vector<uint8_t> empty = pixels;
+  image.color.a = 1.f;
+  // Past each edge, and just touching the right one from outside.
+  for (Vec3 at : {Vec3(kW, 0, 0), Vec3(-kW, 0, 0), Vec3(0, kH, 0), Vec3(0, -kH, 0), Vec3(kW / 2 + 30, 0, 0)}) {
+    rt.anchoredPosition = at;
+    for (int level : {3, 1}) {
+      Quality::SetLevel(level);
+      Render();
+      Quality::SetLevel(3);
+      EXPECT_EQ(pixels, empty) << at.x << ", " << at.y << " level " << level;
+    }
+  }
+  EXPECT_FALSE(pic->rgba.decoded());
+  rt.anchoredPosition = Vec3(kW / 2, 0, 0);  // half of it over the right edge
+  Render();
+  EXPECT_TRUE(pic->rgba.decoded());
+  Vec3 inside = Pixel(kW - 5, kH / 2);
+  EXPECT_NEAR(inside.r, 240.f / 255.f, 0.02f);
+  EXPECT_NEAR(inside.g, 130.f / 255.f, 0.02f);
+  std::remove(path.c_str());
+}
+
+// A decoration marked as an effect is drawn where effects are (levels 2 and 3) and left out at
+// level 1; an image beside it is drawn at every level.
+TEST_F(PictureTest, ADecorationIsLeftOutWhereEffectsAre) {
+  GameObject& canvasObj = world.CreateObject("Canvas");
+  canvasObj.AddComponent<Canvas>().referenceSize = Vec3(kW, kH, 0);
+  auto image = [&](float x, bool effect) {
+    GameObject& o = world.CreateObject("Image", &canvasObj);
+    auto& rt = o.AddComponent<RectTransform>();
+    rt.width = 40;
+    rt.height = 40;
+    rt.anchoredPosition = Vec3(x, 0.f, 0.f);
+    auto& im = o.AddComponent<Image>();
+    im.color = Color(0.9f, 0.2f, 0.1f, 1.f);
+    im.effect = effect;
+  };
+  image(-40.f, true);  // centred at x 40
+  image(40.f, false);  // centred at x 120
+  for (int level : {1, 2, 3}) {
+    Quality::SetLevel(level);
+    Render();
+    Quality::SetLevel(3);
+    EXPECT_EQ(Pixel(40, kH / 2).r > 0.8f, level > 1) << "level " << level;
+    EXPECT_GT(Pixel(120, kH / 2).r, 0.8f) << "level " << level;
+  }
+}
+
 // A screenshot file holds exactly the pixels read back, and writing one leaves the PNG
 // writer's settings as they were for anyone else who writes PNGs.
 TEST_F(PictureTest, AScreenshotFileDecodesToThePixelsReadBack) {
@@ -411,10 +511,11 @@ TEST_F(PictureTest, AScreenshotFileDecodesToThePixelsReadBack) {
   Mesh("pane", {0.5f, 0, 2}, {1, 1, 1}, {0.6f, 0.85f, 0.95f, 0.2f}, true);
   Render();
   const std::string path = ::testing::TempDir() + "picture_test_screenshot.png";
-  const int filter = stbi_write_force_png_filter;
+  const int filter = stbi_write_force_png_filter, level = stbi_write_png_compression_level;
   std::string error;
   ASSERT_TRUE(SavePng(path, kW, kH, pixels, error)) << error;
   EXPECT_EQ(stbi_write_force_png_filter, filter);
+  EXPECT_EQ(stbi_write_png_compression_level, level);
   int w = 0, h = 0, n = 0;
   uint8_t* decoded = stbi_load(path.c_str(), &w, &h, &n, 4);
   std::remove(path.c_str());

@@ -129,22 +129,24 @@ void GlRenderer::DrawMeshes(const std::vector<MeshItem>& items, const std::vecto
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indexBytes), mergedIndices_.data());
   }
 
-  glUniform1i(mesh_.U("uRim"), Quality::effects() ? 1 : 0);
   const Vec3 noBox(0.f);
   size_t instance = 0, index = 0;
+  Program* inUse = nullptr;
   for (const MeshRun& run : runs) {
     const MeshItem& head = items[run.first];
-    glUniform1i(mesh_.U("uGlass"), transparent && head.glass ? 1 : 0);
+    Program& p = transparent && head.glass ? glass_ : mesh_;
+    if (&p != inUse) glUseProgram(p.id);
+    inUse = &p;
     if (run.merged) {
-      glUniform1i(mesh_.U("uMerged"), 1);
-      glUniform3fv(mesh_.U("uBoxHalf"), 1, &noBox[0]);
+      glUniform1i(p.U("uMerged"), 1);
+      glUniform3fv(p.U("uBoxHalf"), 1, &noBox[0]);
       glBindVertexArray(mergedVao_);
       glDrawElements(GL_TRIANGLES, GLsizei(run.indices), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(index * sizeof(uint32_t)));
       index += run.indices;
       continue;
     }
-    glUniform1i(mesh_.U("uMerged"), 0);
+    glUniform1i(p.U("uMerged"), 0);
     GpuMesh* g = Upload(*head.mesh);
     glBindVertexArray(g->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -152,11 +154,13 @@ void GlRenderer::DrawMeshes(const std::vector<MeshItem>& items, const std::vecto
       size_t offset = instance * sizeof(Instance) + (a < 4 ? a * 16 : 64 + (a - 4) * 16);
       glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offset));
     }
-    glUniform3fv(mesh_.U("uBoxHalf"), 1, &g->boxHalf[0]);
+    glUniform3fv(p.U("uBoxHalf"), 1, &g->boxHalf[0]);
     glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(run.count));
     instance += run.count;
   }
-  glUniform1i(mesh_.U("uMerged"), 0);  // ropes come next through the same program
+  // Ropes come next through the lit program.
+  glUseProgram(mesh_.id);
+  glUniform1i(mesh_.U("uMerged"), 0);
 }
 
 // Ropes as strips that turn their face to the camera along their whole length.
@@ -167,7 +171,7 @@ void GlRenderer::DrawLines() {
   for (GLuint a = 2; a <= 7; ++a) glDisableVertexAttribArray(a);
   const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   for (GLuint a = 0; a < 4; ++a) glVertexAttrib4fv(2 + a, identity[a]);
-  glUniform1i(mesh_.U("uGlass"), 0);
+  glUseProgram(mesh_.id);
   for (const LineRenderer* line : scene_.lines) {
     const auto& pts = line->positions;
     if (pts.size() < 2) continue;
@@ -204,7 +208,7 @@ void GlRenderer::DrawParticles() {
     }
   size_t count = scratch_.size() / 8;
   stats_.particles = int(count);
-  if (!count) return;
+  if (!count || !Ready({{ProgramKind::Screen, &ui_}})) return;
   glUseProgram(ui_.id);
   glUniform1i(ui_.U("uMode"), 2);
   glUniformMatrix4fv(ui_.U("uView"), 1, GL_FALSE, &scene_.view[0][0]);
@@ -222,7 +226,7 @@ void GlRenderer::DrawParticles() {
 
 void GlRenderer::DrawFlares(int w, int h) {
   CollectFlares(scene_, w, h, flares_);
-  if (flares_.empty()) return;
+  if (flares_.empty() || !Ready({{ProgramKind::Screen, &ui_}})) return;
   glUseProgram(ui_.id);
   glBindVertexArray(quadVao_);
   glUniform2f(ui_.U("uScreen"), float(w), float(h));

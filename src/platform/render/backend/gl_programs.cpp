@@ -63,7 +63,14 @@ uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
-uniform int uGlass;
+// Glass and everything else are programs of their own: a software rasteriser shades both sides
+// of a branch for every pixel, so one program for both made every wall pay for the glass's
+// reflection, highlight and edge.
+#ifdef SR_GLASS
+const int uGlass = 1;
+#else
+const int uGlass = 0;
+#endif
 uniform int uRim;
 uniform int uPremul;
 uniform vec3 uBoxHalf;
@@ -151,11 +158,12 @@ out vec2 vUv;
 out vec4 vColor;
 out float vDist;
 out vec4 vFill;  // one value over the quad: method, share, and a radial fill's edge direction
-// Padding: the scene program hands its fragments twenty floats, all read, and a software
+// Padding: the glass program hands its fragments twenty floats, all read, and a software
 // rasteriser compiles the routine that sets up triangles for each count of inputs, afresh in
-// every process. Twenty here too make both programs share one. They are zero, from a uniform
+// every process. Twenty here too make the programs share one. They are zero, from a uniform
 // never set, but per vertex and each its own: the linker folds away outputs that are
-// constant, uniform or copies of another.
+// constant, uniform or copies of another. The UI's whole images do without: they cover the
+// most pixels, and each float read costs every one of them more than the routine costs once.
 out vec4 vPad0;
 out vec3 vPad1;
 uniform float uZero;
@@ -220,7 +228,11 @@ uniform int uMode;
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
+#if defined(SR_UI_QUADS) && !defined(SR_UI_FILLS)
+  float pad = 0.0;  // the padding left unread: see the vertex stage
+#else
   float pad = dot(vPad0.xyz, vPad1) + vPad0.w;  // zero, but read
+#endif
   if (uMode == 2) {
     float r = length(vLocal) * 2.0;
     float a = clamp(1.0 - r, 0.0, 1.0);
@@ -239,6 +251,9 @@ void main() {
     fragColor = vec4(uColor.rgb * (core + halo + ring + streak) * uColor.a, 0.0);  // added
     return;
   }
+#if !defined(SR_UI_QUADS) || defined(SR_UI_FILLS)
+  // Partly filled images (bars, rings) have a program of their own: the rest of the UI would
+  // pay for these tests at every pixel.
   float fill = vFill.y;
   if (fill < 1.0) {
     if (vFill.x < 0.5 && vLocal.x > fill) discard;
@@ -253,9 +268,30 @@ void main() {
       if (fill <= 0.5 ? !(rightHalf && beforeEdge) : !(rightHalf || beforeEdge)) discard;
     }
   }
+#endif
   vec4 c = vColor * texture(uTex, vUv);
   fragColor = vec4(c.rgb * c.a, c.a + pad);
 }
+)";
+
+// The smaller picture of the lower quality levels stretched over the window: two triangles
+// from the vertex number and one texture read a pixel, no more. Cheaper than a blit under a
+// software rasteriser, whose blit runs a program of its own with more to it.
+const char* kStretchVs = R"(
+out vec2 vUv;
+void main() {
+  int k = gl_VertexID < 3 ? gl_VertexID : gl_VertexID - 2;  // 0 1 2, 1 2 3
+  vec2 corner = vec2(k == 1 || k == 3 ? 1.0 : 0.0, k >= 2 ? 1.0 : 0.0);
+  vUv = corner;
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kStretchFs = R"(
+in vec2 vUv;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, vUv); }
 )";
 
 struct ProgramSource {
@@ -317,18 +353,27 @@ bool BuildAll(const char* header, const std::vector<ProgramSource>& list, std::s
 
 }  // namespace
 
-bool BuildPrograms(bool desktop, Program& mesh, Program& screen, Program& uiQuads, std::string& error) {
+bool BuildPrograms(bool desktop, const std::vector<std::pair<ProgramKind, Program*>>& wanted, std::string& error) {
   const char* header =
       desktop ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
   // The UI's quads: the screen program with its mode fixed, so the other modes' code folds
   // away. A software rasteriser runs every branch of a shader for every vertex and pixel.
-  const std::string quadsVs = std::string("#define SR_UI_QUADS\n") + kScreenVs;
-  const std::string quadsFs = std::string("#define SR_UI_QUADS\n") + kUiFs;
-  return BuildAll(header,
-                  {{&mesh, kMeshVs, kMeshFs, {"aPos", "aNormal", "iM0", "iM1", "iM2", "iM3", "iColor", "iEmission"}},
-                   {&screen, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}},
-                   {&uiQuads, quadsVs.c_str(), quadsFs.c_str(), {}}},
-                  error);
+  static const std::string quadsVs = std::string("#define SR_UI_QUADS\n") + kScreenVs;
+  static const std::string quadsFs = std::string("#define SR_UI_QUADS\n") + kUiFs;
+  static const std::string fillsFs = std::string("#define SR_UI_QUADS\n#define SR_UI_FILLS\n") + kUiFs;
+  static const std::string glassFs = std::string("#define SR_GLASS\n") + kMeshFs;
+  const std::vector<const char*> meshAttributes = {"aPos", "aNormal", "iM0",    "iM1",
+                                                   "iM2",  "iM3",     "iColor", "iEmission"};
+  std::vector<ProgramSource> list;
+  for (auto [kind, prog] : wanted) switch (kind) {
+      case ProgramKind::Mesh: list.push_back({prog, kMeshVs, kMeshFs, meshAttributes}); break;
+      case ProgramKind::Glass: list.push_back({prog, kMeshVs, glassFs.c_str(), meshAttributes}); break;
+      case ProgramKind::Screen: list.push_back({prog, kScreenVs, kUiFs, {"aCorner", "iPosSize", "iColor"}}); break;
+      case ProgramKind::Stretch: list.push_back({prog, kStretchVs, kStretchFs, {}}); break;
+      case ProgramKind::UiQuads: list.push_back({prog, quadsVs.c_str(), quadsFs.c_str(), {}}); break;
+      case ProgramKind::UiFills: list.push_back({prog, quadsVs.c_str(), fillsFs.c_str(), {}}); break;
+    }
+  return BuildAll(header, list, error);
 }
 
 }  // namespace sr::gl

@@ -34,17 +34,20 @@ GlRenderer::~GlRenderer() {
   }
   glDeleteTextures(1, &white_);
   if (env_) glDeleteTextures(1, &env_);
-  for (Program* p : {&mesh_, &ui_, &uiQuads_})
+  for (Program* p : {&mesh_, &glass_, &ui_, &stretch_, &uiQuads_, &uiFills_})
     if (p->id) glDeleteProgram(p->id);
 }
 
 bool GlRenderer::Init(std::string& error) {
 #ifdef __EMSCRIPTEN__
-  const bool desktop = false;  // WebGL2
+  desktop_ = false;  // WebGL2
 #else
-  const bool desktop = epoxy_is_desktop_gl();
+  desktop_ = epoxy_is_desktop_gl();
 #endif
-  if (!BuildPrograms(desktop, mesh_, ui_, uiQuads_, error)) return false;
+  // The UI's program at once, so a driver that cannot build ours is found at start; the others
+  // at the first frame that draws with them, each compile and link a few milliseconds of start-up
+  // under a software rasteriser.
+  if (!BuildPrograms(desktop_, {{ProgramKind::UiQuads, &uiQuads_}}, error)) return false;
 
   MakeWhiteTexture();
   MakeQuadStream();
@@ -179,6 +182,42 @@ void GlRenderer::MakeAtlasTexture() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// True once every program asked for is built; a build that fails is logged and never tried
+// again, and what would have drawn with it is left out.
+bool GlRenderer::Ready(std::initializer_list<std::pair<ProgramKind, Program*>> programs) {
+  std::vector<std::pair<ProgramKind, Program*>> missing;
+  for (auto [kind, p] : programs) {
+    if (p->failed) return false;
+    if (!p->id) missing.push_back({kind, p});
+  }
+  if (missing.empty()) return true;
+  std::string error;
+  if (BuildPrograms(desktop_, missing, error)) return true;
+  Log::Error("renderer: " + error);
+  for (auto [kind, p] : missing) p->failed = true;
+  return false;
+}
+
+// What both scene programs read the same: the camera, the light, the surroundings and the
+// fog. Leaves `p` in use.
+void GlRenderer::SetSceneUniforms(Program& p, Vec3 sky, Vec3 ground) {
+  glUseProgram(p.id);
+  Mat4 vp = scene_.proj * scene_.view;
+  glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, &vp[0][0]);
+  glUniform3fv(p.U("uEye"), 1, &scene_.eye[0]);
+  glUniform3fv(p.U("uToLight"), 1, &scene_.toLight[0]);
+  glUniform3fv(p.U("uLightColor"), 1, &scene_.lightColor[0]);
+  glUniform3fv(p.U("uSky"), 1, &sky[0]);
+  glUniform3fv(p.U("uGround"), 1, &ground[0]);
+  const Color bg = scene_.background;
+  glUniform3f(p.U("uFogColor"), bg.r, bg.g, bg.b);
+  // Without effects the fog is a plain linear band that starts later.
+  float fogStart = Quality::effects() ? scene_.fogStart : scene_.fogStart + (scene_.fogEnd - scene_.fogStart) * 0.3f;
+  glUniform2f(p.U("uFog"), fogStart, scene_.fogEnd);
+  glUniform1i(p.U("uEnv"), 1);
+  glUniform1i(p.U("uRim"), Quality::effects() ? 1 : 0);
+}
+
 void GlRenderer::SweepMeshes() {
   for (auto it = meshes_.begin(); it != meshes_.end();) {
     if (it->second.owner.expired()) {
@@ -209,8 +248,8 @@ bool GlRenderer::EnsureTarget(int w, int h) {
   }
   glBindTexture(GL_TEXTURE_2D, fboColor_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, fboFilter_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, fboFilter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindRenderbuffer(GL_RENDERBUFFER, fboDepth_);
@@ -239,7 +278,7 @@ void GlRenderer::Render(World& world, int w, int h) {
   const bool covered = uiCover_ >= 0;
   float scale = covered ? 1.f : SceneRenderScale(scene_);
   int rw = std::max(1, int(float(w) * scale)), rh = std::max(1, int(float(h) * scale));
-  bool offscreen = (rw != w || rh != h) && EnsureTarget(rw, rh);
+  bool offscreen = (rw != w || rh != h) && Ready({{ProgramKind::Stretch, &stretch_}}) && EnsureTarget(rw, rh);
   if (!offscreen) {
     rw = w;
     rh = h;
@@ -257,39 +296,30 @@ void GlRenderer::Render(World& world, int w, int h) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-  if (scene_.hasCamera && !covered) {
+  if (scene_.hasCamera && !covered && Ready({{ProgramKind::Mesh, &mesh_}, {ProgramKind::Glass, &glass_}})) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // the mirrored view (see Camera::View)
-    glUseProgram(mesh_.id);
-    Mat4 vp = scene_.proj * scene_.view;
-    glUniformMatrix4fv(mesh_.U("uViewProj"), 1, GL_FALSE, &vp[0][0]);
-    glUniform3fv(mesh_.U("uEye"), 1, &scene_.eye[0]);
-    glUniform3fv(mesh_.U("uToLight"), 1, &scene_.toLight[0]);
-    glUniform3fv(mesh_.U("uLightColor"), 1, &scene_.lightColor[0]);
     Vec3 sky = Vec3(0.32f, 0.36f, 0.44f) + Vec3(bg) * 0.5f;
     Vec3 ground = Vec3(0.2f, 0.19f, 0.18f) + Vec3(bg) * 0.35f;
-    glUniform3fv(mesh_.U("uSky"), 1, &sky[0]);
-    glUniform3fv(mesh_.U("uGround"), 1, &ground[0]);
-    glUniform3f(mesh_.U("uFogColor"), bg.r, bg.g, bg.b);
-    // Without effects the fog is a plain linear band that starts later.
-    float fogStart = Quality::effects() ? scene_.fogStart : scene_.fogStart + (scene_.fogEnd - scene_.fogStart) * 0.3f;
-    glUniform2f(mesh_.U("uFog"), fogStart, scene_.fogEnd);
     EnsureEnvironment(sky, ground);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, env_);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(mesh_.U("uEnv"), 1);
+    SetSceneUniforms(glass_, sky, ground);
+    SetSceneUniforms(mesh_, sky, ground);
     glUniform1i(mesh_.U("uPremul"), 0);
     DrawMeshes(scene_.opaque, scene_.opaqueRuns, false);
     glDisable(GL_CULL_FACE);
     DrawLines();
     // Glass: the faces towards the camera, blended, writing no depth.
     glEnable(GL_CULL_FACE);
-    glUseProgram(mesh_.id);
     glDepthMask(GL_FALSE);
+    glUseProgram(glass_.id);
+    glUniform1i(glass_.U("uPremul"), 1);
+    glUseProgram(mesh_.id);
     glUniform1i(mesh_.U("uPremul"), 1);
     DrawMeshes(scene_.transparent, scene_.transparentRuns, true);
     glDisable(GL_CULL_FACE);
@@ -301,12 +331,21 @@ void GlRenderer::Render(World& world, int w, int h) {
   }
   glViewport(0, 0, w, h);
   if (offscreen) {
-    // A blit, not a textured quad: the same filtered pixels without a fragment program run over
-    // the whole window, which at the default level cost more than the pixels it saved.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_BLEND);  // the picture replaces the window's pixels, alpha and all
+    glUseProgram(stretch_.id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fboColor_);
+    const GLint filter = Quality::smoothStretch() ? GL_LINEAR : GL_NEAREST;
+    if (filter != fboFilter_) {
+      fboFilter_ = filter;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
+    glUniform1i(stretch_.U("uTex"), 0);
+    glBindVertexArray(uiVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glEnable(GL_BLEND);
     ++stats_.drawCalls;
   }
   DrawUi(w, h);
@@ -315,15 +354,19 @@ void GlRenderer::Render(World& world, int w, int h) {
 
 bool GlRenderer::ReadPixels(int w, int h, std::vector<uint8_t>& rgba) {
   if (w <= 0 || h <= 0) return false;
-  std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4);
+  // Read into the caller's picture and turned over in place: one buffer of the window's size to
+  // fill and walk rather than two.
+  rgba.resize(size_t(w) * size_t(h) * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   if (glGetError() != GL_NO_ERROR) return false;
   // GL rows run bottom-up.
-  rgba.resize(raw.size());
-  size_t row = size_t(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(&rgba[size_t(y) * row], &raw[size_t(h - 1 - y) * row], row);
+  const size_t row = size_t(w) * 4;
+  for (int y = 0; y < h / 2; ++y) {
+    uint8_t* top = &rgba[size_t(y) * row];
+    std::swap_ranges(top, top + row, &rgba[size_t(h - 1 - y) * row]);
+  }
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   return true;
 }

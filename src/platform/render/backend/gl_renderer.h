@@ -12,10 +12,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/render/backend/ui_atlas.h"
@@ -25,6 +27,7 @@ namespace sr::gl {
 
 struct Program {
   GLuint id = 0;
+  bool failed = false;  // its build failed once (logged); it is not tried again
   std::map<std::string, GLint> uniforms;
   GLint U(const char* name) {
     auto it = uniforms.find(name);
@@ -35,10 +38,14 @@ struct Program {
   }
 };
 
-// Compiles and links the scene program (meshes, ropes), the screen program (particles,
-// flares) and the UI quads' program. `desktop`: GL 3.3 core, else
-// GLES 3.0.
-bool BuildPrograms(bool desktop, Program& mesh, Program& screen, Program& uiQuads, std::string& error);
+// The renderer's programs: the scene's (meshes and ropes; glass), the screen program
+// (particles, flares), the lower levels' stretch, the UI quads' and the partly filled ones'.
+enum class ProgramKind { Mesh, Glass, Screen, Stretch, UiQuads, UiFills };
+
+// Compiles and links each wanted program into its Program, all compiles issued before any
+// status is asked for. `desktop`: GL 3.3 core, else GLES 3.0. False, with the first log, when
+// one fails.
+bool BuildPrograms(bool desktop, const std::vector<std::pair<ProgramKind, Program*>>& wanted, std::string& error);
 
 struct GpuMesh {
   std::weak_ptr<Mesh> owner;
@@ -128,10 +135,14 @@ class GlRenderer : public Renderer {
   void AddTextInstances(const UiItem& text);
   void UploadAtlas();
   // gl_renderer.cpp
+  bool Ready(std::initializer_list<std::pair<ProgramKind, Program*>> programs);
+  void SetSceneUniforms(Program& p, Vec3 sky, Vec3 ground);
   void SweepMeshes();
   bool EnsureTarget(int w, int h);
 
-  Program mesh_, ui_, uiQuads_;
+  // Built when a frame first needs them: a menu never compiles the scene's programs.
+  Program mesh_, glass_, ui_, stretch_, uiQuads_, uiFills_;
+  bool desktop_ = true;                     // GL 3.3 core; false: GLES 3.0
   GLuint white_ = 0;                        // 1x1 texture behind plain coloured images
   GLuint env_ = 0;                          // what glass reflects: a small equirectangular map of the scene's colours
   std::array<float, 15> envKey_{};          // the colours it was made from; compared every frame, so no heap
@@ -164,6 +175,7 @@ class GlRenderer : public Renderer {
   std::vector<UiAtlas::GlyphQuad> glyphQuads_;
   GLuint fbo_ = 0, fboColor_ = 0, fboDepth_ = 0;  // the colour is a texture, drawn up to the window
   int fboW_ = 0, fboH_ = 0;
+  GLint fboFilter_ = GL_LINEAR;  // how the colour is read when stretched
   uint64_t frame_ = 0;
   FrameScene scene_;
   std::vector<FlareQuad> flares_;  // the frame's visible flares, storage kept

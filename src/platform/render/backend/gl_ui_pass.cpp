@@ -121,18 +121,24 @@ void GlRenderer::DrawUi(int w, int h) {
   if (uiRunStart_.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glUseProgram(uiQuads_.id);
-  glUniform2f(uiQuads_.U("uScreen"), float(w), float(h));
-  glUniform1i(uiQuads_.U("uTex"), 0);
-  glUniform1i(uiQuads_.U("uQuads"), 1);
   glBindVertexArray(uiVao_);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, quadTex_);
   glActiveTexture(GL_TEXTURE0);
+  Program* inUse = nullptr;
   for (size_t k = 0; k < uiList_.batches.size(); ++k) {
     uint32_t first = uiRunStart_[k], count = uiRunStart_[k + 1] - first;
     if (!count) continue;
     const UiBatch& b = uiList_.batches[k];
+    if (b.filled && !Ready({{ProgramKind::UiFills, &uiFills_}})) continue;
+    Program& p = b.filled ? uiFills_ : uiQuads_;
+    if (&p != inUse) {
+      glUseProgram(p.id);
+      glUniform2f(p.U("uScreen"), float(w), float(h));
+      glUniform1i(p.U("uTex"), 0);
+      glUniform1i(p.U("uQuads"), 1);
+      inUse = &p;
+    }
     GLuint tex = b.texture ? PictureTexture(*b.texture) : atlasTex_;
     glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
     glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_INT,

@@ -423,7 +423,8 @@ bool SavePng(const std::string& path, int width, int height, const std::vector<u
     return false;
   }
   // Every row written as it is: the library's default tries all five filters on each row, which
-  // made a 1280x720 screenshot three times as slow to write for half a percent less file.
+  // made a 1280x720 screenshot three times as slow to write for half a percent less file. A
+  // short search for repeats halves the rest of the time for a file a fifth of a percent larger.
   // Opened by us: only a regular file is written, so a FIFO there cannot hold the exit.
   RegularFile out = RegularFile::OpenToWrite(path, error);
   if (!out.ok()) return false;
@@ -433,6 +434,8 @@ bool SavePng(const std::string& path, int width, int height, const std::vector<u
   } sink{&out};
   const int filter = stbi_write_force_png_filter;
   stbi_write_force_png_filter = 0;
+  const int level = stbi_write_png_compression_level;
+  stbi_write_png_compression_level = 2;
   const bool encoded = stbi_write_png_to_func(
                            [](void* context, void* data, int size) {
                              auto* s = static_cast<Sink*>(context);
@@ -440,6 +443,7 @@ bool SavePng(const std::string& path, int width, int height, const std::vector<u
                            },
                            &sink, width, height, 4, rgba.data(), width * 4) != 0;
   stbi_write_force_png_filter = filter;
+  stbi_write_png_compression_level = level;
   if (!encoded || !sink.ok) {
     error = BareName(path) + ": cannot write the picture";
     return false;
