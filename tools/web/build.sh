@@ -4,6 +4,7 @@
 # builds the game into build/web/site and puppeteer-core into build/web-tools for the tests.
 #   tools/web/build.sh            build the page
 #   tools/web/build.sh test       build it, run the platform tests under node and the smoke test
+# SR_WEB_PORT=N gives the smoke test's server a port of its own (by default any free one).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
