@@ -52,7 +52,7 @@ Module.preRun.push(function () {
     xhr.open('GET', url);
     xhr.responseType = 'arraybuffer';
     xhr.onprogress = function (e) {
-      if (Module.srLaterProgress) Module.srLaterProgress(e.loaded, e.lengthComputable ? e.total : 0);
+      if (Module.srLaterProgress) Module.srLaterProgress(e.loaded, e.lengthComputable ? e.total : Module.srLaterBytes || 0);
     };
     xhr.onload = function () {
       if (xhr.status !== 200 && xhr.status !== 0) { xhr.onerror(); return; }

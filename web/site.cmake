@@ -28,4 +28,7 @@ endforeach()
 string(REGEX REPLACE ", $" "" map "${map}")
 file(READ "${PAGE}" page)
 string(REPLACE "@SR_SITE_FILES@" "{${map}}" page "${page}")
+# The later data's own size: a gzipped download's progress tells the bytes so far, not the total.
+file(SIZE "${OUT}/shardrun-later.data" later_bytes)
+string(REPLACE "@SR_LATER_BYTES@" "${later_bytes}" page "${page}")
 file(WRITE "${SITE}/index.html" "${page}")

@@ -128,15 +128,21 @@ async function courseBeforeItsData(launchOptions, base) {
     }
     const [x, y] = (point || '0.5 0.5').split(' ').map(Number);
     await page.mouse.click(Math.round(x * 960), Math.round(y * 540));
-    let shown = false, scene = '';
+    let shown = false, filled = 0, scene = '';
     const until = Date.now() + 60000;
     while (Date.now() < until && scene !== 'course_tutorial') {
       await sleep(200);
       scene = await report();
-      if (scene === 'menu') shown ||= await page.evaluate(() =>
-        document.getElementById('status').style.display !== 'none' && /Loading the course/.test(document.getElementById('text').textContent));
+      if (scene !== 'menu') continue;
+      const bar = await page.evaluate(() => {
+        const s = document.getElementById('status');
+        return { on: s.style.display !== 'none' && s.className === 'later', fill: parseFloat(document.getElementById('fill').style.width) || 0 };
+      });
+      shown ||= bar.on;
+      if (bar.on) filled = Math.max(filled, bar.fill);
     }
-    check(shown, 'a course chosen before its data came shows the page\'s loading bar over the menu');
+    check(shown && filled > 10 && filled <= 100,
+      `a course chosen before its data came shows the page's loading bar over the menu (filled up to ${filled.toFixed(0)} %)`);
     check(scene === 'course_tutorial', `and starts once the data is in (${scene || 'no scene'})`);
     const hidden = await page.evaluate(() => document.getElementById('status').style.display === 'none');
     check(hidden, 'the loading bar is gone when the course runs');
