@@ -18,6 +18,7 @@
 //      4. routines waiting on the next frame resume
 //      5. LateUpdate
 //      6. deferred work: Destroy()ed objects leave (OnDisable, OnDestroy), a scene load runs
+//         (or, its scene's files not arrived yet, waits for a later frame's end)
 //  - Before all of it, every frame, paused or not: tickers (the ad networks deliver their
 //    events), then overlays tick on the unscaled clock.
 //  - Input goes down one stack, in this order: overlays (dialog, then ad screen, then rate
