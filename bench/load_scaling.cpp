@@ -62,8 +62,8 @@ std::string Pane(const std::string& id, const std::string& parent, float x, floa
          "{\"type\": \"BoxCollider\", \"size\": [1, 1, 1], \"isTrigger\": false}, "
          "{\"type\": \"MeshRenderer\", \"shape\": \"pane\", \"color\": [0.55, 0.78, 0.98, 0.55], \"glass\": true}, "
          "{\"type\": \"Crash\", \"PrefabShards\": \"#pane_broken\", "
-         "\"AudioSound\": [\"sounds/glass_1.wav\", \"sounds/glass_2.wav\"], "
-         "\"AudioSoundNoGravity\": [\"sounds/glass_float_1.wav\"], \"Add\": null}]}";
+         "\"AudioSound\": [\"sounds/glass_1.ogg\", \"sounds/glass_2.ogg\"], "
+         "\"AudioSoundNoGravity\": [\"sounds/glass_float_1.ogg\"], \"Add\": null}]}";
 }
 
 // A course of `rooms` rooms of kObjectsPerRoom objects each: shell, lamps, stripes, pillars,

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/frame_loop.h"
@@ -21,6 +23,7 @@
 #include "platform/render/render.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/scenefile/scenefile.h"
 #include "platform/services/prefs.h"
 #include "platform/ui/focus.h"
 
@@ -37,6 +40,7 @@ struct WebGame {
   double last = 0.0;  // milliseconds, the page's clock
   bool suspended = false;
   int64_t frames = 0;
+  bool waitingShown = false;  // the page shows that a course waits for its data
 };
 
 WebGame* game = nullptr;
@@ -93,7 +97,37 @@ void Frame(void*) {
   if (g.frames == 1)
     EM_ASM({
       if (Module.srFirstFrame) Module.srFirstFrame();
+      Module.srFetchLater();
     });
+  bool waiting = g.world->scenes().waiting();
+  if (waiting != g.waitingShown) {
+    g.waitingShown = waiting;
+    EM_ASM(
+        {
+          if (Module.srWaiting) Module.srWaiting($0);
+        },
+        waiting);
+  }
+}
+
+// A scene is here when its file is: the data fetched after the first frame is written in one
+// go. Once that data has come or failed, a scene is not waited for (a name that is in neither
+// part fails to load with its own error).
+bool SceneArrived(const std::string& name) {
+  if (!AssetStore::Get().Resolve("scenes/" + name + ".json").empty()) return true;
+  if (EM_ASM_INT({ return Module.srLaterSettled() ? 1 : 0; }) == 0) return false;
+  SetScenesOnTheirWay({});
+  return true;
+}
+
+// The scenes the page fetches after the first frame, as its data packer listed them.
+std::vector<std::string> ScenesOnTheirWay() {
+  std::vector<std::string> names;
+  if (EM_ASM_INT({ return Module.srLaterSettled() ? 1 : 0; }) != 0) return names;
+  std::ifstream in("/later-scenes.txt");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) names.push_back(line);
+  return names;
 }
 
 }  // namespace
@@ -193,10 +227,12 @@ int main(int argc, char** argv) {
     else if (a == "--answer" && i + 1 < argc) opt.answer = argv[++i];
     else std::fprintf(stderr, "shardrun: ignoring the page argument \"%s\"\n", a.c_str());
   }
-  // The page preloads the hand-made and the generated assets at these two folders.
+  // The page preloads the hand-made and the generated assets at these two folders (what the
+  // menu needs; the rest joins them after the first frame).
   sr::AssetStore::Get().SetRoot("/assets");
   sr::AssetStore::Get().AddRoot("/generated-assets");
 
+  sr::SetScenesOnTheirWay(sr::ScenesOnTheirWay());
   auto* g = new sr::WebGame();
   std::string error;
   sr::Window::Options wo;
@@ -220,6 +256,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shardrun: %s\n", error.c_str());
     return 1;
   }
+  g->world->scenes().SetArrived(sr::SceneArrived);
   g->world->input().screenSize = g->window->drawableSize();
   g->last = emscripten_get_now();
   sr::game = g;

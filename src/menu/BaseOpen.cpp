@@ -46,7 +46,7 @@ void BaseOpen::Describe(Fields<BaseOpen>& f) {
                   std::to_string(b.LevelsListName.size()) + " names)");
     for (size_t i = 0; i < b.LevelsListName.size(); ++i) {
       const std::string& n = b.LevelsListName[i];
-      if (!IsValidSceneName(n) || FindSceneFile(n).empty())
+      if (!SceneIsKnown(n))
         p.push_back("LevelsListName[" + std::to_string(i) + "]: " + QuoteName(n) + " names no scene");
     }
     if (!b.Fon2) p.push_back("Fon2: empty, but a level button fades the cover in");

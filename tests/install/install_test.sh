@@ -24,7 +24,7 @@ prefix="$tmp/moved"
 export XDG_DATA_HOME="$tmp/xdg"
 
 for f in games/shardrun share/shardrun/scenes/build.json share/shardrun/scenes/course_01.json \
-  share/shardrun/anim/bob.json share/shardrun/sounds/glass_1.wav share/shardrun/pictures/medal_3.png \
+  share/shardrun/anim/bob.json share/shardrun/sounds/glass_1.ogg share/shardrun/pictures/medal_3.png \
   "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" share/man/man6/shardrun.6.gz \
   share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/"$app_id.png" \
   "share/icons/hicolor/scalable/apps/$app_id.svg" share/doc/shardrun/copyright share/doc/shardrun/changelog.gz; do

@@ -8,6 +8,7 @@
 #include "menu/RecordUse.h"
 #include "menu_fixture.h"
 #include "platform/audio/audio.h"
+#include "platform/scenefile/scenefile.h"
 #include "platform/services/log.h"
 #include "run/Finish.h"
 
@@ -155,6 +156,34 @@ TEST_F(Levels, RefusedLevelLiftsTheCoverAndBringsTheMusicBack) {
   world.Tap(b.gameObject());
   Frames(1);
   EXPECT_TRUE(b.timeDown());
+}
+
+// A level whose scene is still on its way (the page fetches the courses after the menu is up)
+// passes the button's checks, and a tap on it keeps the cover and the loading sign up, the
+// music down, and nothing refused, until the scene comes; then it loads.
+TEST_F(Levels, ALevelOnItsWayWaitsUnderTheCoverThenLoads) {
+  world.prefs().SetInt("AssembleL", 3);
+  SetScenesOnTheirWay({"course_later"});
+  EXPECT_TRUE(SceneIsKnown("course_later"));
+  EXPECT_FALSE(SceneIsKnown("course_nowhere"));
+  EXPECT_FALSE(SceneIsKnown("../course_later"));
+  bool here = false;
+  world.scenes().SetArrived([&](const std::string& name) { return name != "course_later" || here; });
+  BaseOpen& b = Button(1, {"course_tutorial", "course_later"});
+  LogCapture log;
+  world.Tap(b.gameObject());
+  Frames(200);
+  EXPECT_TRUE(loads.empty());
+  EXPECT_TRUE(world.scenes().waiting());
+  EXPECT_TRUE(cover->activeSelf());
+  EXPECT_TRUE(loading->activeSelf());
+  EXPECT_FALSE(log.Contains("would not load"));
+  here = true;
+  SetScenesOnTheirWay({});
+  Frames(1);
+  EXPECT_EQ(loads, (std::vector<std::string>{"course_later"}));
+  EXPECT_FALSE(world.scenes().waiting());
+  EXPECT_FALSE(SceneIsKnown("course_later"));
 }
 
 // Scene loads set fields before Awake; an object added inactive then activated does the same.

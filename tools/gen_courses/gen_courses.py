@@ -26,8 +26,8 @@ import menu_pages  # noqa: E402
 STEP = 0.02          # seconds per physics step; the scenes' fixedDeltaTime
 ROOM_LEN = 30.0      # every room is this long; room k is centred at 15 + 30 (k - 1)
 CAM_Y = 1.6          # eye height of the rig
-GLASS = ["sounds/glass_1.wav", "sounds/glass_2.wav", "sounds/glass_3.wav", "sounds/glass_4.wav"]
-GLASS_FLOAT = ["sounds/glass_float_1.wav", "sounds/glass_float_2.wav", "sounds/glass_float_3.wav"]
+GLASS = ["sounds/glass_1.ogg", "sounds/glass_2.ogg", "sounds/glass_3.ogg", "sounds/glass_4.ogg"]
+GLASS_FLOAT = ["sounds/glass_float_1.ogg", "sounds/glass_float_2.ogg", "sounds/glass_float_3.ogg"]
 
 
 class CourseError(Exception):
@@ -430,7 +430,7 @@ def make_roll(c, oid, parent, it, z, where):
     return [obj(oid, "roll", parent, [0, c["shape"]["height"] / 2, z], components=[
         collider([c["shape"]["width"], c["shape"]["height"], 1.0], True),
         {"type": "TriggerOther", "ThisRotation": True, "Cam": "@rig", "Angle": it.get("angle", 360),
-         "AngleSpeed": it.get("speed", 4.0), "Sound": "sounds/roll.wav"}])]
+         "AngleSpeed": it.get("speed", 4.0), "Sound": "sounds/roll.ogg"}])]
 
 
 BUILDERS = {"pane": make_pane, "bonus": make_bonus, "crate": make_crate, "floater": make_floater,
@@ -453,7 +453,7 @@ def rig(c, max_distance):
          "CircleStats": "@hud/hud_ring", "BadlyPointGO": "@hud/hud_warning", "BadlyFonGO": "@gameover_ui/go_back",
          "PauseGO": "@hud/hud_pause", "TapResetGO": "@gameover_ui/go_reset", "TextResetGO": "@gameover_ui/go_reset_text",
          "FonScorGO": "@gameover_ui/go_score_back", "TextScorGO": "@gameover_ui/go_score",
-         "Sound_GameOver": "sounds/game_over.wav", "NoCollision": "@gameover_ui/go_blocker",
+         "Sound_GameOver": "sounds/game_over.ogg", "NoCollision": "@gameover_ui/go_blocker",
          "AssembleName": name + "_best", "Music": "@music", "Lessons": None,
          "ReasonText": "@gameover_ui/go_reason", "TipText": "@gameover_ui/go_tip",
          "ChangeText": "@hud/hud_bar_label"},
@@ -579,7 +579,7 @@ def finish_room(c, k, max_distance):
          "Fon1": "@hud/hud_bar", "Fon2": "@hud/hud_percent_group", "ReserveDist": max_distance + 12.0,
          "Table": "@finish_ui/fin_table_image", "TableAll": "@finish_ui/fin_table", "Salut": "@%s_salut" % rid,
          "Music": "@music", "NewAssembleL": c["_level"] + 1, "AssembleName": c["name"] + "_best",
-         "SoundFinish": "sounds/jingle_win.wav"}]),
+         "SoundFinish": "sounds/jingle_win.ogg"}]),
         obj(rid + "_finish_line", "FinishLine", rid, [0, 0.02, -3.0], [c["shape"]["width"] - 0.4, 0.03, 0.8],
             [box([1, 1, 1], [1, 1, 1, 0.6])]),
         obj(rid + "_end_wall", "EndWall", rid, [0, h / 2, 14.5], [c["shape"]["width"], h, 0.3],

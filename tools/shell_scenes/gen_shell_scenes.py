@@ -99,8 +99,8 @@ def managers(s, music):
                                            "costOfProduct": [0, 100, 250]}])
     s.obj("sound_manager", "SoundManager", components=[{
         "type": "SoundManager", "mainMenuSound": "sounds/music_calm.ogg", "gamePlaySound": "sounds/music_tense.ogg",
-        "buttonClick": "sounds/click.wav", "levelFailed": "sounds/jingle_lose.wav",
-        "levelComplete": "sounds/jingle_win.wav", "musicSource": "@sm_music", "sfxSource": "@sm_sfx",
+        "buttonClick": "sounds/click.wav", "levelFailed": "sounds/jingle_lose.ogg",
+        "levelComplete": "sounds/jingle_win.ogg", "musicSource": "@sm_music", "sfxSource": "@sm_sfx",
         "levelFail_CompleteSource": "@sm_jingles"}])
     for sid in ("sm_music", "sm_sfx", "sm_jingles"):
         s.obj(sid, sid, "sound_manager", components=[{"type": "AudioSource"}])

@@ -4,6 +4,7 @@
 # builds the game into build/web/site and puppeteer-core into build/web-tools for the tests.
 #   tools/web/build.sh            build the page
 #   tools/web/build.sh test       build it, run the platform tests under node and the smoke test
+# SR_WEB_PORT=N gives the smoke test's server a port of its own (by default any free one).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
@@ -14,8 +15,9 @@ sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 
 # tcl builds SQLite's amalgamation; dpkg-dev unpacks source packages; the native compiler and
-# fonts are what the asset tools and the page's font come from; oggenc compresses the music.
-packages=(emscripten python3 chromium dpkg-dev tcl cmake ninja-build pkg-config fonts-dejavu-core vorbis-tools
+# fonts are what the asset tools and the page's font come from (fonttools cuts the page's copy
+# down); oggenc compresses the music and the long effects.
+packages=(emscripten python3 chromium dpkg-dev tcl cmake ninja-build pkg-config fonts-dejavu-core fonttools vorbis-tools
   libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev libgtest-dev libgmock-dev)
 # A node that comes with its own npm (another vendor's build) conflicts with Debian's npm.
 command -v npm >/dev/null || packages+=(npm)

@@ -4,6 +4,7 @@
 // page.
 //   NODE_PATH=build/web-tools/node_modules node tools/web/smoke.mjs [SITE_DIR]
 import { createRequire } from 'node:module';
+import { readdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { serve } from './serve.mjs';
 
@@ -16,7 +17,8 @@ const check = (ok, what) => { console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`); if
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // What a player on an ordinary line waits for and downloads: a fresh profile on a throttled
-// network (20 Mbit/s down and up, 40 ms latency) opens the menu, then comes back. The time to
+// network (20 Mbit/s down and up, 40 ms latency) opens the menu, fetches the courses' data
+// behind it, then comes back. The time to
 // the first menu frame is printed against its goal of 3 s, not held to it (the machine's load
 // sets it too); the second visit must come from the browser's cache.
 async function measureDelivery(launchOptions, base) {
@@ -37,13 +39,17 @@ async function measureDelivery(launchOptions, base) {
       await page.waitForFunction('window.srFirstFrameMs !== undefined || document.getElementById("status").className === "error"',
         { timeout: 180000 });
       const ms = await page.evaluate('window.srFirstFrameMs');
-      await sleep(500);  // what the menu fetches after its first frame counts to the visit
-      return { ms, bytes };
+      const beforeMenu = bytes;
+      // What the menu fetches after its first frame counts to the visit too.
+      await page.waitForFunction('Module.srLaterSettled()', { timeout: 180000 });
+      await sleep(300);
+      return { ms, beforeMenu, bytes };
     };
     const first = await visit();
     const second = await visit();
     const mb = (n) => (n / 1e6).toFixed(2);
-    check(typeof first.ms === 'number', `throttled first menu frame after ${(first.ms / 1000).toFixed(2)} s (goal 3 s), ${mb(first.bytes)} MB transferred`);
+    check(typeof first.ms === 'number', `throttled first menu frame after ${(first.ms / 1000).toFixed(2)} s (goal 3 s), ` +
+      `${mb(first.beforeMenu)} MB transferred by then, ${mb(first.bytes)} MB with the courses' data`);
     check(second.bytes < 100e3, `second visit transferred ${(second.bytes / 1e3).toFixed(1)} KB (under 100 KB), menu after ${(second.ms / 1000).toFixed(2)} s`);
   } finally {
     await browser.close();
@@ -134,7 +140,61 @@ async function otherScreens(launchOptions, base) {
   }
 }
 
-const server = await serve(site);
+// The data the page downloads, both parts, uncompressed: held to 6 MB.
+function dataSizes() {
+  const size = (re) => readdirSync(site).filter((f) => re.test(f)).reduce((n, f) => n + statSync(join(site, f)).size, 0);
+  const first = size(/^shardrun\.[0-9a-f]+\.data$/), later = size(/^shardrun-later\.[0-9a-f]+\.data$/);
+  const mb = (n) => (n / 1e6).toFixed(2);
+  check(first > 0 && later > 0 && first + later <= 6e6,
+    `data ${mb(first + later)} MB uncompressed (under 6 MB): ${mb(first)} MB before the menu, ${mb(later)} MB after it`);
+}
+
+// A course chosen before the courses' data has come (a slow line: 2 Mbit/s) waits on the
+// menu under the page's loading bar, then starts by itself once the data is in.
+async function courseBeforeItsData(launchOptions, base) {
+  const browser = await puppeteer.launch(launchOptions);
+  try {
+    const page = await browser.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions',
+      { offline: false, latency: 40, downloadThroughput: 2e6 / 8, uploadThroughput: 2e6 / 8 });
+    await page.goto(`${base}/?answer=Ok`);
+    await page.waitForFunction('window.srFirstFrameMs !== undefined || document.getElementById("status").className === "error"',
+      { timeout: 180000 });
+    const report = async () => JSON.parse(await page.evaluate(() => Module.ccall('sr_web_report', 'string', [], []))).scene || '';
+    let point = '';
+    for (let i = 0; i < 40 && !point; ++i) {
+      await sleep(100);
+      point = await page.evaluate(() => Module.ccall('sr_web_button_point', 'string', ['string'], ['level0']));
+    }
+    const [x, y] = (point || '0.5 0.5').split(' ').map(Number);
+    await page.mouse.click(Math.round(x * 960), Math.round(y * 540));
+    let shown = false, filled = 0, scene = '';
+    const until = Date.now() + 60000;
+    while (Date.now() < until && scene !== 'course_tutorial') {
+      await sleep(200);
+      scene = await report();
+      if (scene !== 'menu') continue;
+      const bar = await page.evaluate(() => {
+        const s = document.getElementById('status');
+        return { on: s.style.display !== 'none' && s.className === 'later', fill: parseFloat(document.getElementById('fill').style.width) || 0 };
+      });
+      shown ||= bar.on;
+      if (bar.on) filled = Math.max(filled, bar.fill);
+    }
+    check(shown && filled > 10 && filled <= 100,
+      `a course chosen before its data came shows the page's loading bar over the menu (filled up to ${filled.toFixed(0)} %)`);
+    check(scene === 'course_tutorial', `and starts once the data is in (${scene || 'no scene'})`);
+    const hidden = await page.evaluate(() => document.getElementById('status').style.display === 'none');
+    check(hidden, 'the loading bar is gone when the course runs');
+  } finally {
+    await browser.close();
+  }
+}
+
+// SR_WEB_PORT picks the server's port; by default any free one.
+const server = await serve(site, Number(process.env.SR_WEB_PORT || 0));
 // A first launch asks for consent: the page's answer=Ok presses "Ok" as a player would.
 const url = `http://127.0.0.1:${server.address().port}/?scene=course_01&answer=Ok`;
 const launchOptions = {
@@ -214,6 +274,8 @@ try {
 
   check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
   await otherScreens(launchOptions, `http://127.0.0.1:${server.address().port}`);
+  dataSizes();
+  await courseBeforeItsData(launchOptions, `http://127.0.0.1:${server.address().port}`);
   await gamepad(launchOptions, `http://127.0.0.1:${server.address().port}`);
   await measureDelivery(launchOptions, `http://127.0.0.1:${server.address().port}`);
   code = failures.length ? 1 : 0;

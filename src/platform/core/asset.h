@@ -1,4 +1,4 @@
-// Assets named by path in scene files ("sounds/glass_1.wav"): sounds, pictures, animation
+// Assets named by path in scene files ("sounds/glass_1.ogg"): sounds, pictures, animation
 // clips, meshes and templates. Each platform module registers a loader for its asset type.
 #pragma once
 #include <functional>

@@ -53,7 +53,12 @@ bool SceneManager::Load(const std::string& name, std::string& error, bool& refus
 }
 
 void SceneManager::RunPending() {
+  waiting_ = false;
   if (pending_.empty()) return;
+  if (arrived_ && !arrived_(pending_)) {
+    waiting_ = true;
+    return;
+  }
   std::string name = std::move(pending_);
   pending_.clear();
   std::string err;

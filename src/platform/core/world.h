@@ -18,6 +18,7 @@
 //      4. routines waiting on the next frame resume
 //      5. LateUpdate
 //      6. deferred work: Destroy()ed objects leave (OnDisable, OnDestroy), a scene load runs
+//         (or, its scene's files not arrived yet, waits for a later frame's end)
 //  - Before all of it, every frame, paused or not: tickers (the ad networks deliver their
 //    events), then overlays tick on the unscaled clock.
 //  - Input goes down one stack, in this order: overlays (dialog, then ad screen, then rate
@@ -146,6 +147,12 @@ class SceneManager {
   void SetLoader(Loader l) { loader_ = std::move(l); }
   // With a checker, a scene that would not load leaves the current scene as it is.
   void SetChecker(Checker c) { checker_ = std::move(c); }
+  // Tells whether a scene's files are here yet (a page fetches most of its data after the
+  // menu is up); false with no message.
+  using Arrived = std::function<bool(const std::string& sceneName)>;
+  // A deferred load of a scene that has not arrived stays pending, the current scene going on,
+  // until it has; LoadSceneNow does not wait.
+  void SetArrived(Arrived a) { arrived_ = std::move(a); }
 
   // Deferred to the end of the frame; the last request of a frame wins.
   void LoadScene(const std::string& name);
@@ -156,6 +163,8 @@ class SceneManager {
   const std::string& activeSceneName() const { return active_; }
   int activeSceneIndex() const { return BuildIndexOf(active_); }
   bool loadPending() const { return !pending_.empty(); }
+  // The pending load waits for its scene's files to arrive.
+  bool waiting() const { return waiting_; }
   const std::string& lastError() const { return lastError_; }
   int loadCount() const { return loadCount_; }
 
@@ -168,6 +177,8 @@ class SceneManager {
   World& world_;
   Loader loader_;
   Checker checker_;
+  Arrived arrived_;
+  bool waiting_ = false;
   std::vector<std::string> buildList_;
   std::string start_;
   std::string active_;

@@ -3,6 +3,7 @@
 // never leaves half a scene behind and a good one is built once.
 #include "platform/scenefile/scenefile.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -108,6 +109,21 @@ bool IsValidSceneName(const std::string& name) {
 std::string FindSceneFile(const std::string& name) {
   if (!IsValidSceneName(name)) return {};
   return AssetStore::Get().Resolve("scenes/" + name + ".json");
+}
+
+namespace {
+std::vector<std::string>& OnTheirWay() {
+  static std::vector<std::string> names;
+  return names;
+}
+}  // namespace
+
+void SetScenesOnTheirWay(std::vector<std::string> names) { OnTheirWay() = std::move(names); }
+
+bool SceneIsKnown(const std::string& name) {
+  if (!IsValidSceneName(name)) return false;
+  const std::vector<std::string>& coming = OnTheirWay();
+  return std::find(coming.begin(), coming.end(), name) != coming.end() || !FindSceneFile(name).empty();
 }
 
 namespace {

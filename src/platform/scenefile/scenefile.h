@@ -31,6 +31,13 @@ bool IsValidSceneName(const std::string& name);
 // assets/scenes/<name>.json under the first asset root that has it; empty when none does.
 std::string FindSceneFile(const std::string& name);
 
+// Scenes whose files are on their way (the page fetches the courses after the menu's first
+// frame): a scene that names one passes its checks as if its file were here, and loading one
+// waits for it (SceneManager::SetArrived). Empty again once they have come or failed to.
+void SetScenesOnTheirWay(std::vector<std::string> names);
+// A scene name with a file, or on its way.
+bool SceneIsKnown(const std::string& name);
+
 // Reads {"scenes": ["menu", "course_01", ...], "start": "course_01"}. `start` is the scene the
 // game opens with (the first of the list when the file names none) and must be in the list.
 // False with `error` on a bad file.

@@ -508,7 +508,7 @@ TEST(WavTest, RefusesWhatItCannotReadWithTheFileNamed) {
 // Scene files name sounds relative to the asset roots; the generated folder is one of them.
 TEST(WavTest, TheGeneratedSoundsLoadThroughTheAssetStore) {
   RegisterAudioComponents();
-  for (const char* name : {"glass_1.wav", "glass_float_1.wav", "hit.wav", "click.wav", "music_calm.ogg",
+  for (const char* name : {"glass_1.ogg", "glass_float_1.ogg", "hit.wav", "click.wav", "music_calm.ogg",
                            "music_tense.ogg", "music_course_12.ogg"}) {
     std::string err;
     auto clip =
@@ -655,15 +655,24 @@ TEST_F(WavFileTest, AFileGoneBeforeItsFirstUseGivesSilenceOfItsLengthAndSaysSo) 
   EXPECT_TRUE(log.Contains(path)) << (log.lines().empty() ? "" : log.lines()[0]);
 }
 
-// The shipped music is Ogg Vorbis made from the generator's masters: read on first use, as
-// long as its master to the sample, and close to it (a lossy copy, so by its noise level).
-TEST(VorbisTest, TheShippedMusicDecodesToItsMasterOnFirstUse) {
-  for (const char* name : {"music_calm", "music_course_00", "music_course_12"}) {
-    SCOPED_TRACE(name);
+// The shipped music and long effects are Ogg Vorbis made from the generator's masters: read
+// on first use, as long as its master to the sample, and close to it. A lossy copy is judged
+// by its noise level where the sound is tonal; the shatters are mostly noise, which the coder
+// keeps by its loudness rather than its waveform, so every sound is also held to its master's
+// loudness, 10 ms at a time.
+TEST(VorbisTest, TheShippedOggSoundsDecodeToTheirMastersOnFirstUse) {
+  struct Case {
+    const char* name;
+    double minSnrDb;
+  };
+  for (const Case& c :
+       {Case{"music_calm", 15}, Case{"music_course_00", 15}, Case{"music_course_12", 15}, Case{"game_over", 15},
+        Case{"box_break_metal", 6}, Case{"glass_1", 6}, Case{"glass_float_4", 6}}) {
+    SCOPED_TRACE(c.name);
     std::string err;
-    auto master = LoadWav(SoundMaster(name), err);
+    auto master = LoadWav(SoundMaster(c.name), err);
     ASSERT_TRUE(master) << err;
-    std::string path = std::string(SR_GENERATED_ASSET_DIR) + "/sounds/" + name + ".ogg";
+    std::string path = std::string(SR_GENERATED_ASSET_DIR) + "/sounds/" + c.name + ".ogg";
     auto clip = LoadSound(path, err);
     ASSERT_TRUE(clip) << err;
     EXPECT_FALSE(clip->samples.decoded());
@@ -678,8 +687,46 @@ TEST(VorbisTest, TheShippedMusicDecodesToItsMasterOnFirstUse) {
       signal += double(want[i]) * double(want[i]);
       noise += d * d;
     }
-    EXPECT_GT(10.0 * std::log10(signal / std::max(noise, 1.0)), 15.0) << "signal to noise, dB";
+    EXPECT_GT(10.0 * std::log10(signal / std::max(noise, 1.0)), c.minSnrDb) << "signal to noise, dB";
+    // Loudness where the master is not near silence (above -40 dB of full scale).
+    constexpr size_t kWindow = 441;
+    int loud = 0, off = 0;
+    for (size_t at = 0; at + kWindow <= want.size(); at += kWindow) {
+      double w = 0, g = 0;
+      for (size_t i = at; i < at + kWindow; ++i) {
+        w += double(want[i]) * double(want[i]);
+        g += double(got[i]) * double(got[i]);
+      }
+      double wantRms = std::sqrt(w / kWindow), gotRms = std::sqrt(g / kWindow);
+      if (wantRms < 32767.0 * 0.01) continue;
+      ++loud;
+      if (std::fabs(20.0 * std::log10(std::max(gotRms, 1.0) / wantRms)) > 1.5) ++off;
+    }
+    EXPECT_GT(loud, 20);
+    EXPECT_LE(off, loud / 50) << "of " << loud << " windows, louder or softer than the master by over 1.5 dB";
   }
+}
+
+// Only short effects ship as WAV: anything longer than a second is compressed, and no sound
+// ships in both forms (a scene naming the stale one would still load it).
+TEST(VorbisTest, NoShippedWavIsLongerThanASecondNorHasAnOggTwin) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(SR_GENERATED_ASSET_DIR) / "sounds";
+  int wavs = 0, oggs = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    fs::path p = entry.path();
+    if (p.extension() == ".ogg") ++oggs;
+    if (p.extension() != ".wav") continue;
+    ++wavs;
+    SCOPED_TRACE(p.filename().string());
+    std::string err;
+    auto clip = LoadWav(p.string(), err);
+    ASSERT_TRUE(clip) << err;
+    EXPECT_LE(clip->length(), 1.0f + 1e-3f);
+    EXPECT_FALSE(fs::exists(fs::path(p).replace_extension(".ogg")));
+  }
+  EXPECT_GT(wavs, 0);
+  EXPECT_GT(oggs, 17);  // the music loops and the long effects
 }
 
 TEST_F(WavFileTest, AnOggFileThatIsNotVorbisIsRefusedWithTheFileNamed) {

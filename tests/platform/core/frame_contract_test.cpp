@@ -3,6 +3,7 @@
 // the world does (enabled, active, paused) is what the tests see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -180,6 +181,47 @@ TEST_F(FrameContract, DeferredDeletionComesAfterLateUpdateAndBeforeTheSceneLoad)
   world.Frame(0.f);
   const Log_ expected = {"victim:Update", "victim:LateUpdate", "victim:OnDisable", "victim:OnDestroy", "load"};
   EXPECT_EQ(log, expected);
+}
+
+// A scene load asked for before the scene's files have arrived waits at each frame's end,
+// the current scene going on, and happens at the first frame end after they arrive; a later
+// request replaces the waiting one, and LoadSceneNow never waits.
+TEST_F(FrameContract, ALoadOfASceneNotYetArrivedWaitsWithTheCurrentSceneGoingOn) {
+  std::vector<std::string> loads;
+  world.scenes().SetLoader([&](World&, const std::string& name, std::string&) {
+    loads.push_back(name);
+    return true;
+  });
+  std::vector<std::string> here = {"menu"};
+  world.scenes().SetArrived(
+      [&](const std::string& name) { return std::find(here.begin(), here.end(), name) != here.end(); });
+  std::string error;
+  ASSERT_TRUE(world.scenes().LoadSceneNow("course", error));  // not held back
+  Probe& current = Make("current");
+  world.Frame(0.f);
+
+  world.scenes().LoadScene("course");
+  world.Frame(0.f);
+  world.Frame(0.f);
+  EXPECT_TRUE(world.scenes().loadPending());
+  EXPECT_TRUE(world.scenes().waiting());
+  EXPECT_FALSE(current.gameObject().destroyed());
+  log.clear();
+  world.Frame(0.f);
+  EXPECT_EQ(log, (Log_{"current:Update", "current:LateUpdate"}));  // the scene still runs
+  EXPECT_EQ(loads, (std::vector<std::string>{"course"}));
+
+  world.scenes().LoadScene("other");  // the last request wins, waiting or not
+  world.Frame(0.f);
+  here.push_back("course");
+  world.Frame(0.f);
+  EXPECT_TRUE(world.scenes().waiting());
+  here.push_back("other");
+  world.Frame(0.f);
+  EXPECT_FALSE(world.scenes().loadPending());
+  EXPECT_FALSE(world.scenes().waiting());
+  EXPECT_EQ(loads, (std::vector<std::string>{"course", "other"}));
+  EXPECT_EQ(world.scenes().activeSceneName(), "other");
 }
 
 // "Before all of it, every frame, paused or not: tickers, then overlays tick."
