@@ -140,7 +140,7 @@ void GameObject::RefreshActive(bool parentActive) {
   if (world_) world_->GiveObjectList(std::move(kids));
 }
 
-void GameObject::Attach(std::unique_ptr<Component> c, std::type_index type) {
+void GameObject::Attach(std::unique_ptr<Component> c, const std::type_info& type) {
   c->owner_ = this;
   c->kind_ = Registry::Get().Find(type);
   Component& ref = *c;
@@ -152,8 +152,7 @@ void GameObject::Attach(std::unique_ptr<Component> c, std::type_index type) {
 
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
   Component& ref = *c;
-  std::type_index t = typeid(ref);
-  Attach(std::move(c), t);
+  Attach(std::move(c), typeid(ref));
   return &ref;
 }
 

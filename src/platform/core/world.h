@@ -219,7 +219,7 @@ class World {
     for (auto& o : objects_)
       if (!o->destroyed_)
         for (auto& c : o->components_)
-          if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+          if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     return out;
   }
 

@@ -468,7 +468,12 @@ inline void Proxy::setWorldTransform(const btTransform& t) {
   owner->OnMoved(this);
 }
 
-inline BulletPhysics* Backend(World& w) { return dynamic_cast<BulletPhysics*>(w.physics()); }
+// Told by the type record's address (the class is final): each physics component that comes
+// or goes asks, and a burst of shards brings hundreds.
+inline BulletPhysics* Backend(World& w) {
+  PhysicsBackend* p = w.physics();
+  return p && &typeid(*p) == &typeid(BulletPhysics) ? static_cast<BulletPhysics*>(p) : nullptr;
+}
 inline BulletPhysics* Backend(const Component& c) {
   GameObject& o = c.gameObject();
   return o.world() ? Backend(*o.world()) : nullptr;
