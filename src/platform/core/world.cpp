@@ -403,6 +403,7 @@ void World::FlushDestroyed() {
         auto& sib = o->transform_.parentObj_->transform_.children_;
         sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
         o->transform_.parentObj_ = nullptr;
+        o->transform_.ForgetWorld();
       }
     list.clear();
     destroyFlushScratch_.swap(list);
