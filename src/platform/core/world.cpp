@@ -118,6 +118,7 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
   obj->id_ = nextId_++;
   GameObject& ref = *obj;
   objects_.push_back(std::move(obj));
+  liveStale_ = true;
   if (parent) ref.transform_.SetParent(&parent->transform_, false);
   return ref;
 }
@@ -128,6 +129,7 @@ GameObject& World::AdoptObject(std::unique_ptr<GameObject> staged) {
   obj->id_ = nextId_++;
   GameObject& ref = *obj;
   objects_.push_back(std::move(obj));
+  liveStale_ = true;
   // Index loop: a hook run here (outside a batch) may add a component to the object.
   for (size_t i = 0; i < ref.components_.size(); ++i) NotifyComponentAdded(*ref.components_[i]);
   return ref;
@@ -175,6 +177,7 @@ void World::NotifyComponentAdded(Component& c) {
 }
 
 void World::NotifyActiveChanged(GameObject& obj, bool nowActive) {
+  liveStale_ = true;
   // Index loop: a hook may add a component to this object.
   for (size_t i = 0; i < obj.components_.size(); ++i) {
     Component* c = obj.components_[i].get();
@@ -238,6 +241,7 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
     map[src.get()] = obj.get();
     objects_.push_back(std::move(obj));
   }
+  liveStale_ = true;
   for (auto& src : t.objects) {
     GameObject* dst = map[src.get()];
     GameObject* sp = src->transform_.parentObj_;
@@ -395,6 +399,7 @@ void World::FlushDestroyed() {
         c->OnDestroy();
       }
       o->destroyed_ = true;
+      liveStale_ = true;
       if (physics_) physics_->OnObjectRemoved(*o);
     }
     // Detach the removed roots from parents that stay.
@@ -518,11 +523,8 @@ void World::ResumeRoutines(bool timers) {
 
 template <class F>
 void World::ForEachLive(F&& f, bool startFirst) {
-  // Objects created during the walk are visited too (their Start runs first); index loops keep
-  // that safe while the vectors grow.
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    GameObject* o = objects_[i].get();
-    if (o->destroyed_ || !o->activeInHierarchy_) continue;
+  auto visit = [&](GameObject* o) {
+    if (o->destroyed_ || !o->activeInHierarchy_) return;
     for (size_t j = 0; j < o->components_.size(); ++j) {
       Component* c = o->components_[j].get();
       if (!c->enabled_ || c->destroyed_ || !c->awoken_) continue;
@@ -536,7 +538,39 @@ void World::ForEachLive(F&& f, bool startFirst) {
       }
       f(*c);
     }
+  };
+  // Objects created during the walk are visited too (their Start runs first); index loops keep
+  // that safe while the vectors grow. The list of live objects is walked while it holds: the
+  // first change (an object made, woken, put to sleep or destroyed) hands the rest of the
+  // walk to every object after the one just visited, each looked at when reached, as if the
+  // whole walk had gone that way.
+  size_t from = 0;
+  if (liveWalks_ == 0) {
+    if (liveStale_) {
+      live_.clear();
+      for (auto& o : objects_)
+        if (!o->destroyed_ && o->activeInHierarchy_) live_.push_back(o.get());
+      liveStale_ = false;
+    }
+    struct Walking {
+      int& walks;
+      explicit Walking(int& w) : walks(w) { ++walks; }
+      ~Walking() { --walks; }
+    } walking(liveWalks_);
+    for (size_t k = 0; k < live_.size(); ++k) {
+      const uint64_t id = live_[k]->id_;
+      visit(live_[k]);
+      if (liveStale_) {
+        // objects_ is in the order of ids: the walk goes on after the one visited.
+        from = size_t(std::upper_bound(objects_.begin(), objects_.end(), id,
+                                       [](uint64_t v, const auto& o) { return v < o->id_; }) -
+                      objects_.begin());
+        break;
+      }
+    }
+    if (!liveStale_) return;
   }
+  for (size_t i = from; i < objects_.size(); ++i) visit(objects_[i].get());
 }
 
 void World::StartPass() {

@@ -368,6 +368,12 @@ class World {
   bool Doomed(const Component& c) const;
 
   std::vector<std::shared_ptr<GameObject>> objects_;
+  // The objects a walk over live components visits, in the order of objects_, while nothing
+  // has been made, woken, put to sleep or destroyed since they were listed: most of a course
+  // waits inactive for its room, and a walk would otherwise pass all of it three times a frame.
+  std::vector<GameObject*> live_;
+  bool liveStale_ = true;
+  int liveWalks_ = 0;  // walks going on over live_ (a hook may start another)
   std::vector<RunningRoutine> routines_;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;

@@ -326,6 +326,90 @@ TEST_F(FrameContract, AComponentMadeDuringAWalkStartsBeforeItsFirstStepOrUpdate)
   }
 }
 
+// "A hook runs only while its component is enabled and its object active": in a walk that an
+// earlier object's hook changes, each object counts as it is when the walk reaches it. One woken
+// or made then is reached in the same walk, one put to sleep is not, and one woken before the
+// object that woke it waits for the next walk.
+TEST_F(FrameContract, AWalkTakesEachObjectAsItIsWhenReached) {
+  struct Objects {
+    GameObject *early, *woken, *slept;
+  };
+  const struct {
+    const char* what;
+    std::function<void(World&, Objects&)> change;
+    Log_ walked, next;
+  } cases[] = {
+      {"one ahead woken",
+       [](World&, Objects& o) { o.woken->SetActive(true); },
+       {"a", "changer", "woken", "slept", "z"},
+       {"a", "changer", "woken", "slept", "z"}},
+      {"one ahead put to sleep",
+       [](World&, Objects& o) { o.slept->SetActive(false); },
+       {"a", "changer", "z"},
+       {"a", "changer", "z"}},
+      {"one behind woken",
+       [](World&, Objects& o) { o.early->SetActive(true); },
+       {"a", "changer", "slept", "z"},
+       {"early", "a", "changer", "slept", "z"}},
+      {"one made",
+       [](World& w, Objects&) { w.CreateObject("made").AddComponent<Probe>().label = "made"; },
+       {"a", "changer", "slept", "z", "made"},
+       {"a", "changer", "slept", "z", "made"}},
+      {"all of it, and the one ahead woken twice",
+       [](World& w, Objects& o) {
+         o.early->SetActive(true);
+         o.woken->SetActive(true);
+         o.slept->SetActive(false);
+         w.CreateObject("made").AddComponent<Probe>().label = "made";
+         o.woken->SetActive(false);
+         o.woken->SetActive(true);
+       },
+       {"a", "changer", "woken", "z", "made"},
+       {"early", "a", "changer", "woken", "z", "made"}},
+  };
+  for (const char* during : {"FixedUpdate", "Update", "LateUpdate"}) {
+    for (const auto& c : cases) {
+      World w;
+      w.time().fixedDeltaTime = 0.02f;
+      Log_ got;
+      auto make = [&](const char* name) -> Probe& {
+        auto& p = w.CreateObject(name).AddComponent<Probe>();
+        p.label = name;
+        p.log = &got;
+        return p;
+      };
+      Objects o{&make("early").gameObject(), nullptr, nullptr};
+      make("a");
+      Probe& changer = make("changer");
+      o.woken = &make("woken").gameObject();
+      o.slept = &make("slept").gameObject();
+      make("z");
+      o.early->SetActive(false);
+      o.woken->SetActive(false);
+      w.Frame(0.02f);
+      const std::string hook = during;
+      std::function<void(Probe&)> change = [&](Probe& self) {
+        c.change(w, o);
+        if (auto* made = w.Find("made")) made->GetComponent<Probe>()->log = &got;
+        self.atFixed = self.atUpdate = self.atLate = nullptr;
+      };
+      (hook == "FixedUpdate" ? changer.atFixed : hook == "Update" ? changer.atUpdate : changer.atLate) = change;
+      auto walked = [&] {
+        Log_ names;
+        for (const auto& line : got)
+          if (line.ends_with(":" + hook)) names.push_back(line.substr(0, line.find(':')));
+        got.clear();
+        return names;
+      };
+      got.clear();
+      w.Frame(0.02f);
+      EXPECT_EQ(walked(), c.walked) << c.what << " during " << during;
+      w.Frame(0.02f);
+      EXPECT_EQ(walked(), c.next) << c.what << ", the walk after, during " << during;
+    }
+  }
+}
+
 // Instantiate copies components by their registered fields, so this one logs to a shared list.
 Log_* gCopyLog = nullptr;
 class CopyProbe : public Component {
