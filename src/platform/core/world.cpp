@@ -162,6 +162,7 @@ void World::EndBatch() {
 }
 
 void World::NotifyComponentAdded(Component& c) {
+  liveStale_ = true;
   if (batchDepth_ > 0) {
     batchAwake_.push_back(&c);
     return;
@@ -521,12 +522,28 @@ void World::ResumeRoutines(bool timers) {
 
 // ---------------------------------------------------------------- frame
 
+void World::ListLive() {
+  for (auto& list : live_) list.clear();
+  for (auto& o : objects_) {
+    if (o->destroyed_ || !o->activeInHierarchy_) continue;
+    unsigned wanted = 0;
+    for (auto& c : o->components_) wanted |= ~unsigned(c->idleHooks_);
+    for (int i = 0; i < kLiveLists; ++i)
+      if (wanted & (1u << i)) live_[i].push_back(o.get());
+  }
+  liveStale_ = liveTrim_ = false;
+}
+
 template <class F>
-void World::ForEachLive(F&& f, bool startFirst) {
+void World::ForEachLive(F&& f, int list, bool startFirst) {
+  static_assert(Component::kIdleFixedUpdate == 1 && Component::kIdleUpdate == 2 && Component::kIdleLateUpdate == 4);
+  const unsigned idle = list < 0 ? 0u : 1u << list;
   auto visit = [&](GameObject* o) {
     if (o->destroyed_ || !o->activeInHierarchy_) return;
     for (size_t j = 0; j < o->components_.size(); ++j) {
       Component* c = o->components_[j].get();
+      // Found empty: it had its Start before the walk first reached it.
+      if (c->idleHooks_ & idle) continue;
       if (!c->enabled_ || c->destroyed_ || !c->awoken_) continue;
       if (!o->activeInHierarchy_) break;
       if (startFirst && !c->started_) {
@@ -537,29 +554,26 @@ void World::ForEachLive(F&& f, bool startFirst) {
         if (!c->enabled_ || c->destroyed_ || !o->activeInHierarchy_) continue;
       }
       f(*c);
+      if (c->idleHooks_ & idle) liveTrim_ = true;
     }
   };
   // Objects created during the walk are visited too (their Start runs first); index loops keep
   // that safe while the vectors grow. The list of live objects is walked while it holds: the
-  // first change (an object made, woken, put to sleep or destroyed) hands the rest of the
-  // walk to every object after the one just visited, each looked at when reached, as if the
-  // whole walk had gone that way.
+  // first change (an object made, woken, put to sleep or destroyed, a component added) hands
+  // the rest of the walk to every object after the one just visited, each looked at when
+  // reached, as if the whole walk had gone that way.
   size_t from = 0;
-  if (liveWalks_ == 0) {
-    if (liveStale_) {
-      live_.clear();
-      for (auto& o : objects_)
-        if (!o->destroyed_ && o->activeInHierarchy_) live_.push_back(o.get());
-      liveStale_ = false;
-    }
+  if (list >= 0 && liveWalks_ == 0) {
+    if (liveStale_ || liveTrim_) ListLive();
     struct Walking {
       int& walks;
       explicit Walking(int& w) : walks(w) { ++walks; }
       ~Walking() { --walks; }
     } walking(liveWalks_);
-    for (size_t k = 0; k < live_.size(); ++k) {
-      const uint64_t id = live_[k]->id_;
-      visit(live_[k]);
+    const std::vector<GameObject*>& live = live_[list];
+    for (size_t k = 0; k < live.size(); ++k) {
+      const uint64_t id = live[k]->id_;
+      visit(live[k]);
       if (liveStale_) {
         // objects_ is in the order of ids: the walk goes on after the one visited.
         from = size_t(std::upper_bound(objects_.begin(), objects_.end(), id,
@@ -670,11 +684,14 @@ void World::FixedStepInternal() {
     ProcessTaps();
   }
   StartPass();
-  if (pendingDestroy_.empty() && pendingComponentDestroy_.empty()) ForEachLive([](Component& c) { c.FixedUpdate(); });
+  if (pendingDestroy_.empty() && pendingComponentDestroy_.empty())
+    ForEachLive([](Component& c) { c.FixedUpdate(); }, 0);
   else
-    ForEachLive([this](Component& c) {
-      if (!Doomed(c)) c.FixedUpdate();
-    });
+    ForEachLive(
+        [this](Component& c) {
+          if (!Doomed(c)) c.FixedUpdate();
+        },
+        0);
   if (physics_) physics_->Step(*this, time_.fixedDeltaTime);
   ++time_.fixedStepCount;
   time_.stepMicros += std::max<int64_t>(1, Micros(time_.fixedDeltaTime));
@@ -742,10 +759,10 @@ void World::Frame(float realSeconds) {
   // Checked at each stage: an Update or a routine may open a dialog or show an ad.
   if (!paused()) {
     StartPass();
-    ForEachLive([](Component& c) { c.Update(); });
+    ForEachLive([](Component& c) { c.Update(); }, 1);
   }
   if (!paused()) ResumeRoutines(false);
-  if (!paused()) ForEachLive([](Component& c) { c.LateUpdate(); });
+  if (!paused()) ForEachLive([](Component& c) { c.LateUpdate(); }, 2);
   FinishFrame();
 }
 
@@ -777,7 +794,7 @@ void World::Advance(float seconds) {
 }
 
 void World::Quit() {
-  ForEachLive([](Component& c) { c.OnApplicationQuit(); }, false);
+  ForEachLive([](Component& c) { c.OnApplicationQuit(); }, -1, false);
   if (app_) app_->Quit();
 }
 

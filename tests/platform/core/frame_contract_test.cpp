@@ -410,6 +410,68 @@ TEST_F(FrameContract, AWalkTakesEachObjectAsItIsWhenReached) {
   }
 }
 
+// Components that count their hooks: one with no per-frame hook at all, one with Update only,
+// and a kind derived from that one that adds nothing of its own.
+struct Counts {
+  int start = 0, fixed = 0, update = 0, late = 0;
+};
+class Quiet : public Component {
+ public:
+  Counts* counts = nullptr;
+
+ protected:
+  void Start() override { ++counts->start; }
+};
+class UpdateOnly : public Component {
+ public:
+  Counts* counts = nullptr;
+
+ protected:
+  void Start() override { ++counts->start; }
+  void Update() override { ++counts->update; }
+};
+class DerivedUpdateOnly : public UpdateOnly {};
+
+// "One frame" runs FixedUpdate, Update and LateUpdate of every live component: kinds that leave
+// some of them empty beside kinds that do not, on the same object or later added to it, each
+// get every hook they have, every frame, whatever the others lack.
+TEST_F(FrameContract, EveryHookAComponentHasRunsWhateverItsNeighboursLack) {
+  Counts quiet, update, derived, probe;
+  GameObject& o = world.CreateObject("o");
+  o.AddComponent<Quiet>().counts = &quiet;
+  o.AddComponent<UpdateOnly>().counts = &update;
+  GameObject& bare = world.CreateObject("bare");
+  bare.AddComponent<Quiet>().counts = &quiet;
+  for (int i = 0; i < 3; ++i) world.Frame(0.02f);
+  EXPECT_EQ(quiet.start, 2);
+  EXPECT_EQ(update.update, 3);
+  // Added to objects whose components are known to have no per-frame hook.
+  bare.AddComponent<DerivedUpdateOnly>().counts = &derived;
+  Probe& p = bare.AddComponent<Probe>();
+  p.log = &log;
+  p.atUpdate = [&](Probe&) { ++probe.update; };
+  p.atFixed = [&](Probe&) { ++probe.fixed; };
+  p.atLate = [&](Probe&) { ++probe.late; };
+  for (int i = 0; i < 3; ++i) world.Frame(0.02f);
+  EXPECT_EQ(derived.start, 1);
+  EXPECT_EQ(derived.update, 3);
+  EXPECT_EQ(probe.fixed, 3);
+  EXPECT_EQ(probe.update, 3);
+  EXPECT_EQ(probe.late, 3);
+  EXPECT_EQ(update.update, 6);
+  // Asleep and woken again: still every hook.
+  o.SetActive(false);
+  bare.SetActive(false);
+  world.Frame(0.02f);
+  o.SetActive(true);
+  bare.SetActive(true);
+  world.Frame(0.02f);
+  EXPECT_EQ(update.update, 7);
+  EXPECT_EQ(derived.update, 4);
+  EXPECT_EQ(probe.update, 4);
+  EXPECT_EQ(quiet.start, 2);
+}
+
 // Instantiate copies components by their registered fields, so this one logs to a shared list.
 Log_* gCopyLog = nullptr;
 class CopyProbe : public Component {
