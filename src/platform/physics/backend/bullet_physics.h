@@ -143,6 +143,19 @@ class BulletSolver final : public btSequentialImpulseConstraintSolver {
 // it came from).
 void UseKeptBlocksForBullet();
 
+// Bullet's world, less one waste. Each step Bullet damps and predicts the pose of every dynamic
+// body, asleep or not, and a course keeps dozens of shards asleep on its floors. A body asleep
+// with no velocity keeps none under damping, and the pose predicted for it is read by nothing
+// before it wakes and is predicted afresh (waking in a step comes before its integration, and
+// every change of mode or teleport sets the pose anew), so it is passed by.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void predictUnconstraintMotion(btScalar timeStep) override;
+};
+
 // The Bullet objects of one world, set up the same way for the game and for the bare
 // benchmark world.
 struct BulletCore {
@@ -154,7 +167,7 @@ struct BulletCore {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   BulletSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   BulletCore() {
     gDeactivationTime = kSleepDelay;  // process-wide in Bullet

@@ -241,6 +241,27 @@ void BulletPhysics::Step(World&, float dt) {
   lastSimulateMicros_ = std::chrono::duration<double, std::micro>(t2 - t1).count();
 }
 
+namespace {
+// Exactly +0 on every axis: damping leaves such a velocity as it is, to the bit.
+bool AtRest(const btVector3& v) {
+  uint32_t bits[3];
+  std::memcpy(bits, &v[0], sizeof bits);
+  return (bits[0] | bits[1] | bits[2]) == 0;
+}
+}  // namespace
+
+void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject()) continue;
+    if (body->getActivationState() == ISLAND_SLEEPING && AtRest(body->getLinearVelocity()) &&
+        AtRest(body->getAngularVelocity()))
+      continue;
+    body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+  }
+}
+
 btScalar BulletSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                   int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                   const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
