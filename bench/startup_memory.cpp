@@ -271,8 +271,9 @@ int main(int argc, char** argv) {
       BenchTempDir dir("sr_bench_startup");
       std::string base =
           Quote(game) + " --headless --offline --data-dir " + Quote(dir.path.string()) + " --scene " + kCourses[c];
-      // One frame of the game's own binary: its start-up to the first step (and the report).
-      courses[c].startup.v.push_back(TimeToLine(base + " --seconds 0.016"));
+      // One frame of the game's own binary (a run shorter than a frame at 60 a second is
+      // refused): its start-up to the first step (and the report).
+      courses[c].startup.v.push_back(TimeToLine(base + " --seconds 0.017"));
       for (int autopilot = 0; autopilot < 2; ++autopilot) {
         std::string line;
         TimeToLine(
@@ -298,7 +299,7 @@ int main(int argc, char** argv) {
       // the empty window's process launch to exit.
       double emptyWhole = TimeToExit(Quote(self) + " --first-frame=empty" + d);
       double shot = TimeToExit(Quote(game) + " --offline --data-dir" + d + " --scene " + kCourses[c] +
-                               " --seconds 0.016 --screenshot " + Quote((dir.path / "shot.png").string()));
+                               " --seconds 0.017 --screenshot " + Quote((dir.path / "shot.png").string()));
       courses[c].screenshotRatio.v.push_back(shot / emptyWhole);
     }
     {
