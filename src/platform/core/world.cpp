@@ -400,7 +400,7 @@ void World::FlushDestroyed() {
         c->OnDestroy();
       }
       o->destroyed_ = true;
-      liveStale_ = true;
+      liveStale_ = destroyedInList_ = true;
       if (physics_) physics_->OnObjectRemoved(*o);
     }
     // Detach the removed roots from parents that stay.
@@ -417,8 +417,12 @@ void World::FlushDestroyed() {
   }
   SweepRoutines();
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
-                 objects_.end());
+  // A frame that destroyed nothing does not pass every object of the course again.
+  if (destroyedInList_) {
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+                   objects_.end());
+    destroyedInList_ = false;
+  }
 }
 
 std::vector<GameObject*> World::TakeObjectList() {

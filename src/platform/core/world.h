@@ -383,6 +383,7 @@ class World {
   int liveWalks_ = 0;      // walks going on over the lists (a hook may start another)
   std::vector<RunningRoutine> routines_;
   std::vector<GameObject*> pendingDestroy_;
+  bool destroyedInList_ = false;  // objects_ holds destroyed objects to drop
   std::vector<Component*> pendingComponentDestroy_;
   // FlushDestroyed's lists, kept so that the end of a frame that deletes things reuses them.
   std::vector<GameObject*> destroyFlushScratch_, subtreeScratch_;
