@@ -470,6 +470,7 @@ class BulletPhysics final : public PhysicsBackend {
   uint64_t lastPickId_ = 0;  // the object the last pick returned (0: none)
   Vec3 lastPickPoint_{0.f};
   double lastStepMicros_ = 0.0, lastSimulateMicros_ = 0.0;
+  mutable bool timed_ = false;  // the counters were asked for: steps are timed from then on
   uint64_t nextId_ = 1;
   uint64_t stepCount_ = 0;
   uint64_t simulations_ = 0;  // stepSimulation calls so far
