@@ -41,6 +41,14 @@ class RunParts {
 
  private:
   void Refresh(World& world) {
+    // Asked again with nothing run since (the check reads the finishes and the run in turn):
+    // nothing can have changed.
+    const auto& objects = world.objects();
+    const uint64_t newest = objects.empty() ? 0 : objects.back()->id();
+    const Moment moment{world.scenes().loadCount(), world.time().frameCount, world.time().fixedStepCount, newest,
+                        objects.size()};
+    if (moment == lastLook_) return;
+    lastLook_ = moment;
     bool stale = scene_ != world.scenes().loadCount();
     for (auto& weak : finishes_) {
       auto o = weak.lock();
@@ -50,7 +58,6 @@ class RunParts {
       auto o = killing_.lock();
       stale = stale || !o || o->destroyed();
     }
-    const auto& objects = world.objects();
     if (stale) {
       scene_ = world.scenes().loadCount();
       seenUpTo_ = 0;
@@ -73,6 +80,15 @@ class RunParts {
     }
     seenUpTo_ = objects.back()->id();
   }
+  // When the last look was taken: the scene load, frame and step, the newest object and the
+  // number of them (objects are destroyed only at the end of a frame or by a scene load).
+  struct Moment {
+    int scene = -1;
+    uint64_t frame = 0, step = 0, newest = 0;
+    size_t count = 0;
+    bool operator==(const Moment&) const = default;
+  };
+  Moment lastLook_;
   int scene_ = -1;
   uint64_t seenUpTo_ = 0;  // the id of the newest object looked at
   bool haveKilling_ = false;
