@@ -15,8 +15,8 @@ void Transform::Touch() {
 }
 
 void Transform::ForgetWorld() {
-  if (!worldKept_) return;
-  worldKept_ = false;
+  if (!worldKept_ && !rotationKept_) return;
+  worldKept_ = rotationKept_ = false;
   for (GameObject* c : children_) c->transform_.ForgetWorld();
 }
 
@@ -56,7 +56,13 @@ Vec3 Transform::position() const {
   return Vec3(parentObj_->transform_.localToWorld() * Vec4(localPos_, 1.f));
 }
 
-Quat Transform::rotation() const { return parentObj_ ? parentObj_->transform_.rotation() * localRot_ : localRot_; }
+Quat Transform::rotation() const {
+  if (!rotationKept_) {
+    worldRotation_ = parentObj_ ? parentObj_->transform_.rotation() * localRot_ : localRot_;
+    rotationKept_ = true;
+  }
+  return worldRotation_;
+}
 
 void Transform::SetPosition(Vec3 worldPos) {
   if (!parentObj_) {

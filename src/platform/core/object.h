@@ -103,9 +103,9 @@ class Transform {
   friend class GameObject;
   friend class World;
   void Touch();
-  // The world matrix is kept once worked out, until this transform or an ancestor changes or
-  // the parent does. A kept matrix implies kept ones all the way up, so forgetting stops at
-  // the first descendant that holds none.
+  // The world matrix and rotation are kept once worked out, until this transform or an
+  // ancestor changes or the parent does. A kept one implies kept ones all the way up, so
+  // forgetting stops at the first descendant that holds none.
   void ForgetWorld();
   GameObject& owner_;
   Vec3 localPos_{0.f};
@@ -115,7 +115,9 @@ class Transform {
   GameObject* parentObj_ = nullptr;
   uint64_t version_ = 1;
   mutable bool worldKept_ = false;
+  mutable bool rotationKept_ = false;
   mutable Mat4 world_{1.f};
+  mutable Quat worldRotation_ = QuatIdentity();
 };
 
 class GameObject {

@@ -53,7 +53,14 @@ Mat4 Fresh(const Transform& t) {
   return t.parent() ? Fresh(*t.parent()) * local : local;
 }
 
+Quat FreshRotation(const Transform& t) {
+  return t.parent() ? FreshRotation(*t.parent()) * t.localRotation() : t.localRotation();
+}
+
 void ExpectPose(const GameObject& o, const char* when) {
+  Quat wantRotation = FreshRotation(o.transform()), gotRotation = o.transform().rotation();
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(gotRotation[i], wantRotation[i]) << o.name() << " " << when << " rotation " << i;
   Mat4 want = Fresh(o.transform());
   Mat4 got = o.transform().localToWorld();
   for (int c = 0; c < 4; ++c)
