@@ -129,6 +129,7 @@ Times RunOnce() {
   t.ours.reserve(kSteps);
   t.bare.reserve(kSteps);
   using Clock = std::chrono::steady_clock;
+  GetPhysicsCounters(world);  // our steps are timed from here on
   for (int k = 0; k < kSteps; ++k) {
     for (int turn = 0; turn < 2; ++turn) {
       bool oursNow = (turn == 0) == (k % 2 == 0);

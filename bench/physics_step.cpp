@@ -111,6 +111,7 @@ RunTimes RunOnce(int n, bool shardsMeetShards) {
   r.ours.reserve(kSteps);
   r.bare.reserve(kSteps);
   using Clock = std::chrono::steady_clock;
+  GetPhysicsCounters(world);  // our steps are timed from here on
   for (int k = 0; k < kSteps; ++k) {
     // Alternate which goes first so that neither always meets a warm or a cold cache.
     for (int turn = 0; turn < 2; ++turn) {

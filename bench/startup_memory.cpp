@@ -271,7 +271,8 @@ int main(int argc, char** argv) {
       BenchTempDir dir("sr_bench_startup");
       std::string base =
           Quote(game) + " --headless --offline --data-dir " + Quote(dir.path.string()) + " --scene " + kCourses[c];
-      // One frame of the game's own binary: its start-up to the first step (and the report).
+      // One frame of the game's own binary (a run shorter than a frame at 60 a second is
+      // refused): its start-up to the first step (and the report).
       courses[c].startup.v.push_back(TimeToLine(base + " --seconds 0.017"));
       for (int autopilot = 0; autopilot < 2; ++autopilot) {
         std::string line;

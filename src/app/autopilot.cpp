@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <typeinfo>
 
 #include "app/app.h"
 #include "platform/core/world.h"
@@ -61,16 +60,7 @@ int TapClass(const MeshRenderer& m, const Mat4& w) {
   return glows ? 0 : 1;
 }
 
-// The object's mesh renderer, told by its type record's address: the scan below passes every
-// object of the course each step, and a cast per component would compare type names for
-// every component that is not one.
-const MeshRenderer* MeshOf(const GameObject& o) {
-  for (const auto& c : o.components()) {
-    const Component& component = *c;
-    if (&typeid(component) == &typeid(MeshRenderer)) return static_cast<const MeshRenderer*>(&component);
-  }
-  return nullptr;
-}
+const MeshRenderer* MeshOf(const GameObject& o) { return o.GetComponent<MeshRenderer>(); }
 
 void ChooseAndTap(World& world, Autopilot& a) {
   const double now = double(world.time().stepMicros) / 1e6;

@@ -20,8 +20,9 @@ namespace {
 
 // The objects the end-of-run check reads, found once per scene and kept: the check runs after
 // every physics step, and a scan of every object there cost a list and a pass over hundreds
-// of shards each time. The objects are held weakly and looked for again when the scene or the
-// number of objects changes, or when one of them has gone.
+// of shards each time. The objects are held weakly and looked for again when the scene changes
+// or one of them has gone; objects made since the last look (the world keeps them in the
+// order they were made) are looked at alone.
 class RunParts {
  public:
   explicit RunParts(World&) {}
@@ -40,29 +41,57 @@ class RunParts {
 
  private:
   void Refresh(World& world) {
-    bool stale = scene_ != world.scenes().loadCount() || objects_ != world.objectCount();
+    // Asked again with nothing run since (the check reads the finishes and the run in turn):
+    // nothing can have changed.
+    const auto& objects = world.objects();
+    const uint64_t newest = objects.empty() ? 0 : objects.back()->id();
+    const Moment moment{world.scenes().loadCount(), world.time().frameCount, world.time().fixedStepCount, newest,
+                        objects.size()};
+    if (moment == lastLook_) return;
+    lastLook_ = moment;
+    bool stale = scene_ != world.scenes().loadCount();
     for (auto& weak : finishes_) {
       auto o = weak.lock();
       stale = stale || !o || o->destroyed();
     }
-    if (!killing_.expired() && killing_.lock()->destroyed()) stale = true;
-    if (!stale) return;
-    scene_ = world.scenes().loadCount();
-    objects_ = world.objectCount();
-    finishes_.clear();
-    killing_.reset();
-    bool haveKilling = false;
-    for (auto& o : world.objects()) {
+    if (haveKilling_) {
+      auto o = killing_.lock();
+      stale = stale || !o || o->destroyed();
+    }
+    if (stale) {
+      scene_ = world.scenes().loadCount();
+      seenUpTo_ = 0;
+      finishes_.clear();
+      killing_.reset();
+      haveKilling_ = false;
+    }
+    if (objects.empty() || objects.back()->id() <= seenUpTo_) return;
+    // The first object made since the last look, then each after it.
+    size_t first = objects.size();
+    while (first > 0 && objects[first - 1]->id() > seenUpTo_) --first;
+    for (size_t i = first; i < objects.size(); ++i) {
+      const auto& o = objects[i];
       if (o->destroyed()) continue;
       if (o->GetComponent<Finish>()) finishes_.push_back(o);
-      if (!haveKilling && o->GetComponent<SystemKilling>()) {
+      if (!haveKilling_ && o->GetComponent<SystemKilling>()) {
         killing_ = o;
-        haveKilling = true;
+        haveKilling_ = true;
       }
     }
+    seenUpTo_ = objects.back()->id();
   }
+  // When the last look was taken: the scene load, frame and step, the newest object and the
+  // number of them (objects are destroyed only at the end of a frame or by a scene load).
+  struct Moment {
+    int scene = -1;
+    uint64_t frame = 0, step = 0, newest = 0;
+    size_t count = 0;
+    bool operator==(const Moment&) const = default;
+  };
+  Moment lastLook_;
   int scene_ = -1;
-  size_t objects_ = 0;
+  uint64_t seenUpTo_ = 0;  // the id of the newest object looked at
+  bool haveKilling_ = false;
   std::vector<std::weak_ptr<GameObject>> finishes_;
   std::weak_ptr<GameObject> killing_;
 };

@@ -279,7 +279,7 @@ void Animation::Apply(GameObject& root, const AnimationClip& c, float t) {
 namespace {
 bool CarriesCollider(const GameObject& obj) {
   for (auto& c : obj.components())
-    if (dynamic_cast<const BoxCollider*>(c.get()) || dynamic_cast<const ConvexCollider*>(c.get())) return true;
+    if (ComponentAs<BoxCollider>(c.get()) || ComponentAs<ConvexCollider>(c.get())) return true;
   for (const GameObject* child : obj.transform().children())
     if (CarriesCollider(*child)) return true;
   return false;

@@ -37,7 +37,7 @@ std::shared_ptr<AnimationClip> ParseAnimationClip(const std::string& jsonText, c
 // Names every track property the clips accept, for error messages and validators.
 bool IsAnimatableProperty(const std::string& property);
 
-class Animation : public Component {
+class Animation final : public Component {
  public:
   static const char* KindName() { return "Animation"; }
   static void Describe(Fields<Animation>& f);
@@ -83,7 +83,7 @@ class Animation : public Component {
 };
 
 // Moves an object to a world position over `seconds` of scaled time (ease in-out).
-class Tween : public Component {
+class Tween final : public Component {
  public:
   static const char* KindName() { return "Tween"; }
   static void Describe(Fields<Tween>&) {}

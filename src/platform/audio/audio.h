@@ -97,7 +97,7 @@ std::shared_ptr<AudioClip> LoadSound(const std::string& fullPath, std::string& e
 // The same from bytes already in memory, decoded at once; `name` only labels errors.
 std::shared_ptr<AudioClip> ParseWav(const std::vector<uint8_t>& bytes, const std::string& name, std::string& error);
 
-class AudioSource : public Component {
+class AudioSource final : public Component {
  public:
   static const char* KindName() { return "AudioSource"; }
   static void Describe(Fields<AudioSource>& f);

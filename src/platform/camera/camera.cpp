@@ -27,7 +27,7 @@ Camera* Camera::Main(GameContext& w) {
   for (auto& o : WorldAccess::Of(w).objects()) {
     if (o->destroyed() || !o->activeInHierarchy()) continue;
     for (auto& c : o->components())
-      if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->enabled()) return cam;
+      if (auto* cam = ComponentAs<Camera>(c.get()); cam && cam->enabled()) return cam;
   }
   return nullptr;
 }

@@ -8,7 +8,7 @@ namespace sr {
 class World;
 class GameContext;
 
-class Camera : public Component {
+class Camera final : public Component {
  public:
   static const char* KindName() { return "Camera"; }
   static void Describe(Fields<Camera>& f);

@@ -1,5 +1,6 @@
 // Component: the base of every behaviour. The World calls its hooks in the order written in world.h.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,13 +73,16 @@ class Component {
 
  protected:
   // Hooks, in the order the World calls them (see world.h). All run on the main thread.
+  // The three the world calls on every live component each step or frame note, here, that
+  // the component's kind leaves them empty, and the world's walks pass it by from then on; an
+  // override does not call them.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  virtual void FixedUpdate() { idleHooks_ |= kIdleFixedUpdate; }
+  virtual void Update() { idleHooks_ |= kIdleUpdate; }
+  virtual void LateUpdate() { idleHooks_ |= kIdleLateUpdate; }
   virtual void OnTriggerEnter(GameObject& /*other*/) {}
   virtual void OnCollisionEnter(GameObject& /*other*/) {}
   virtual void OnTap() {}
@@ -97,6 +101,8 @@ class Component {
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
   bool destroyed_ = false;
+  enum : uint8_t { kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4 };
+  uint8_t idleHooks_ = 0;  // the hooks above found empty
 };
 
 // The World (and platform modules such as physics or UI) deliver hooks through this door,

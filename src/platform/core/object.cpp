@@ -9,7 +9,16 @@ namespace sr {
 
 // ---- Transform
 
-void Transform::Touch() { ++version_; }
+void Transform::Touch() {
+  ++version_;
+  ForgetWorld();
+}
+
+void Transform::ForgetWorld() {
+  if (!worldKept_ && !rotationKept_) return;
+  worldKept_ = rotationKept_ = false;
+  for (GameObject* c : children_) c->transform_.ForgetWorld();
+}
 
 uint64_t Transform::version() const {
   // The sum grows whenever this transform or any ancestor changes.
@@ -34,8 +43,12 @@ void Transform::SetLocalScale(Vec3 s) {
 Transform* Transform::parent() const { return parentObj_ ? &parentObj_->transform_ : nullptr; }
 
 Mat4 Transform::localToWorld() const {
-  Mat4 local = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
-  return parentObj_ ? parentObj_->transform_.localToWorld() * local : local;
+  if (!worldKept_) {
+    Mat4 local = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
+    world_ = parentObj_ ? parentObj_->transform_.localToWorld() * local : local;
+    worldKept_ = true;
+  }
+  return world_;
 }
 
 Vec3 Transform::position() const {
@@ -43,7 +56,13 @@ Vec3 Transform::position() const {
   return Vec3(parentObj_->transform_.localToWorld() * Vec4(localPos_, 1.f));
 }
 
-Quat Transform::rotation() const { return parentObj_ ? parentObj_->transform_.rotation() * localRot_ : localRot_; }
+Quat Transform::rotation() const {
+  if (!rotationKept_) {
+    worldRotation_ = parentObj_ ? parentObj_->transform_.rotation() * localRot_ : localRot_;
+    rotationKept_ = true;
+  }
+  return worldRotation_;
+}
 
 void Transform::SetPosition(Vec3 worldPos) {
   if (!parentObj_) {
@@ -105,7 +124,10 @@ GameObject::GameObject(World* world, std::string name) : world_(world), name_(st
 
 GameObject::~GameObject() {
   // Children are owned by the world or the template, not by their parent: just unlink.
-  for (GameObject* c : transform_.children_) c->transform_.parentObj_ = nullptr;
+  for (GameObject* c : transform_.children_) {
+    c->transform_.parentObj_ = nullptr;
+    c->transform_.ForgetWorld();
+  }
   if (transform_.parentObj_) {
     auto& sib = transform_.parentObj_->transform_.children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
@@ -140,7 +162,7 @@ void GameObject::RefreshActive(bool parentActive) {
   if (world_) world_->GiveObjectList(std::move(kids));
 }
 
-void GameObject::Attach(std::unique_ptr<Component> c, std::type_index type) {
+void GameObject::Attach(std::unique_ptr<Component> c, const std::type_info& type) {
   c->owner_ = this;
   c->kind_ = Registry::Get().Find(type);
   Component& ref = *c;
@@ -154,8 +176,7 @@ GameContext* GameObject::world() const { return world_; }
 
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
   Component& ref = *c;
-  std::type_index t = typeid(ref);
-  Attach(std::move(c), t);
+  Attach(std::move(c), typeid(ref));
   return &ref;
 }
 

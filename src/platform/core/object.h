@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -12,6 +13,57 @@ namespace sr {
 
 class World;
 class GameContext;
+
+namespace detail {
+// The type records of components found not to be a T nor derived from one, per thread: a kind
+// that others may derive from then pays for one cast per type of component met, not for one
+// per look.
+template <class T>
+struct NotKind {
+  static constexpr int kSlots = 32;
+  const std::type_info* seen[kSlots] = {};
+  int count = 0;
+  bool Has(const std::type_info* type) const {
+    for (int i = 0; i < count; ++i)
+      if (seen[i] == type) return true;
+    return false;
+  }
+  void Add(const std::type_info* type) {
+    if (count < kSlots) seen[count++] = type;
+  }
+};
+template <class T>
+NotKind<T>& NotKindOf() {
+  thread_local NotKind<T> known;
+  return known;
+}
+}  // namespace detail
+
+// `c` as a T when it is one (or derived from one), else null. A component is told by the
+// address of its type's record, which its vtable holds: no walk over the class tree and no
+// compare of type names, which every look for a component by kind in the frame's walks would
+// otherwise pay for each component that is not the one looked for. The game is linked as one
+// program, so each type has one record; a kind no class derives from (final) needs nothing
+// more.
+template <class T>
+T* ComponentAs(Component* c) {
+  if (!c) return nullptr;
+  const std::type_info* type = &typeid(*c);
+  if (type == &typeid(T)) return static_cast<T*>(c);
+  if constexpr (std::is_final_v<T>) {
+    return nullptr;
+  } else {
+    auto& unlike = detail::NotKindOf<T>();
+    if (unlike.Has(type)) return nullptr;
+    T* t = dynamic_cast<T*>(c);
+    if (!t) unlike.Add(type);
+    return t;
+  }
+}
+template <class T>
+const T* ComponentAs(const Component* c) {
+  return ComponentAs<T>(const_cast<Component*>(c));
+}
 
 class Transform {
  public:
@@ -52,6 +104,10 @@ class Transform {
   friend class GameObject;
   friend class World;
   void Touch();
+  // The world matrix and rotation are kept once worked out, until this transform or an
+  // ancestor changes or the parent does. A kept one implies kept ones all the way up, so
+  // forgetting stops at the first descendant that holds none.
+  void ForgetWorld();
   GameObject& owner_;
   Vec3 localPos_{0.f};
   Quat localRot_ = QuatIdentity();
@@ -59,6 +115,10 @@ class Transform {
   Children children_;
   GameObject* parentObj_ = nullptr;
   uint64_t version_ = 1;
+  mutable bool worldKept_ = false;
+  mutable bool rotationKept_ = false;
+  mutable Mat4 world_{1.f};
+  mutable Quat worldRotation_ = QuatIdentity();
 };
 
 class GameObject {
@@ -105,7 +165,7 @@ class GameObject {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = ComponentAs<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
@@ -130,7 +190,7 @@ class GameObject {
   friend class Transform;
   friend class Component;
   friend struct WorldAccess;
-  void Attach(std::unique_ptr<Component> c, std::type_index type);
+  void Attach(std::unique_ptr<Component> c, const std::type_info& type);
   void RefreshActive(bool parentActive);
 
   World* world_;

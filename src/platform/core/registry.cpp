@@ -41,11 +41,12 @@ Registry& Registry::Get() {
   return r;
 }
 
-ComponentKind& Registry::Insert(std::unique_ptr<ComponentKind> k) {
+ComponentKind& Registry::Insert(std::unique_ptr<ComponentKind> k, const std::type_info& type) {
   // Registering twice (tests, several worlds) keeps the first: field lists are static.
   if (auto it = byName_.find(k->name); it != byName_.end()) return *it->second;
   ComponentKind& ref = *k;
   byType_[k->type] = &ref;
+  byRecord_[&type] = &ref;
   byName_[k->name] = std::move(k);
   return ref;
 }
@@ -58,6 +59,11 @@ const ComponentKind* Registry::Find(const std::string& name) const {
 const ComponentKind* Registry::Find(std::type_index type) const {
   auto it = byType_.find(type);
   return it == byType_.end() ? nullptr : it->second;
+}
+
+const ComponentKind* Registry::Find(const std::type_info& type) const {
+  if (auto it = byRecord_.find(&type); it != byRecord_.end()) return it->second;
+  return Find(std::type_index(type));
 }
 
 std::vector<const ComponentKind*> Registry::All() const {

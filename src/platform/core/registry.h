@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -375,7 +376,7 @@ class Registry {
     k->create = [] { return std::unique_ptr<Component>(new T()); };
     Fields<T> f(*k);
     T::Describe(f);
-    return Insert(std::move(k));
+    return Insert(std::move(k), typeid(T));
   }
   // A kind with no editor-set fields worth listing.
   template <class T>
@@ -384,17 +385,21 @@ class Registry {
     k->name = T::KindName();
     k->type = typeid(T);
     k->create = [] { return std::unique_ptr<Component>(new T()); };
-    return Insert(std::move(k));
+    return Insert(std::move(k), typeid(T));
   }
 
   const ComponentKind* Find(const std::string& name) const;
   const ComponentKind* Find(std::type_index type) const;
+  // By the address of the type's record first: every component made (a burst of shards makes
+  // hundreds) looks its kind up here, and the ordered map compares type names.
+  const ComponentKind* Find(const std::type_info& type) const;
   std::vector<const ComponentKind*> All() const;
 
  private:
-  ComponentKind& Insert(std::unique_ptr<ComponentKind> k);
+  ComponentKind& Insert(std::unique_ptr<ComponentKind> k, const std::type_info& type);
   std::map<std::string, std::unique_ptr<ComponentKind>> byName_;
   std::map<std::type_index, ComponentKind*> byType_;
+  std::unordered_map<const std::type_info*, ComponentKind*> byRecord_;
 };
 
 }  // namespace sr

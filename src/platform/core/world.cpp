@@ -40,6 +40,7 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
   obj->id_ = nextId_++;
   GameObject& ref = *obj;
   objects_.push_back(std::move(obj));
+  liveStale_ = true;
   if (parent) ref.transform_.SetParent(&parent->transform_, false);
   return ref;
 }
@@ -50,6 +51,7 @@ GameObject& World::AdoptObject(std::unique_ptr<GameObject> staged) {
   obj->id_ = nextId_++;
   GameObject& ref = *obj;
   objects_.push_back(std::move(obj));
+  liveStale_ = true;
   // Index loop: a hook run here (outside a batch) may add a component to the object.
   for (size_t i = 0; i < ref.components_.size(); ++i) NotifyComponentAdded(*ref.components_[i]);
   return ref;
@@ -82,6 +84,7 @@ void World::EndBatch() {
 }
 
 void World::NotifyComponentAdded(Component& c) {
+  liveStale_ = true;
   if (batchDepth_ > 0) {
     batchAwake_.push_back(&c);
     return;
@@ -97,6 +100,7 @@ void World::NotifyComponentAdded(Component& c) {
 }
 
 void World::NotifyActiveChanged(GameObject& obj, bool nowActive) {
+  liveStale_ = true;
   // Index loop: a hook may add a component to this object.
   for (size_t i = 0; i < obj.components_.size(); ++i) {
     Component* c = obj.components_[i].get();
@@ -160,6 +164,7 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
     map[src.get()] = obj.get();
     objects_.push_back(std::move(obj));
   }
+  liveStale_ = true;
   for (auto& src : t.objects) {
     GameObject* dst = map[src.get()];
     GameObject* sp = src->transform_.parentObj_;
@@ -317,6 +322,7 @@ void World::FlushDestroyed() {
         c->OnDestroy();
       }
       o->destroyed_ = true;
+      liveStale_ = destroyedInList_ = true;
       if (physics_) physics_->OnObjectRemoved(*o);
     }
     // Detach the removed roots from parents that stay.
@@ -325,6 +331,7 @@ void World::FlushDestroyed() {
         auto& sib = o->transform_.parentObj_->transform_.children_;
         sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
         o->transform_.parentObj_ = nullptr;
+        o->transform_.ForgetWorld();
       }
     list.clear();
     destroyFlushScratch_.swap(list);
@@ -332,8 +339,12 @@ void World::FlushDestroyed() {
   }
   SweepRoutines();
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
-                 objects_.end());
+  // A frame that destroyed nothing does not pass every object of the course again.
+  if (destroyedInList_) {
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+                   objects_.end());
+    destroyedInList_ = false;
+  }
 }
 
 std::vector<GameObject*> World::TakeObjectList() {
@@ -437,15 +448,28 @@ void World::ResumeRoutines(bool timers) {
 
 // ---------------------------------------------------------------- frame
 
-template <class F>
-void World::ForEachLive(F&& f, bool startFirst) {
-  // Objects created during the walk are visited too (their Start runs first); index loops keep
-  // that safe while the vectors grow.
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    GameObject* o = objects_[i].get();
+void World::ListLive() {
+  for (auto& list : live_) list.clear();
+  for (auto& o : objects_) {
     if (o->destroyed_ || !o->activeInHierarchy_) continue;
+    unsigned wanted = 0;
+    for (auto& c : o->components_) wanted |= ~unsigned(c->idleHooks_);
+    for (int i = 0; i < kLiveLists; ++i)
+      if (wanted & (1u << i)) live_[i].push_back(o.get());
+  }
+  liveStale_ = liveTrim_ = false;
+}
+
+template <class F>
+void World::ForEachLive(F&& f, int list, bool startFirst) {
+  static_assert(Component::kIdleFixedUpdate == 1 && Component::kIdleUpdate == 2 && Component::kIdleLateUpdate == 4);
+  const unsigned idle = list < 0 ? 0u : 1u << list;
+  auto visit = [&](GameObject* o) {
+    if (o->destroyed_ || !o->activeInHierarchy_) return;
     for (size_t j = 0; j < o->components_.size(); ++j) {
       Component* c = o->components_[j].get();
+      // Found empty: it had its Start before the walk first reached it.
+      if (c->idleHooks_ & idle) continue;
       if (!c->enabled_ || c->destroyed_ || !c->awoken_) continue;
       if (!o->activeInHierarchy_) break;
       if (startFirst && !c->started_) {
@@ -456,8 +480,37 @@ void World::ForEachLive(F&& f, bool startFirst) {
         if (!c->enabled_ || c->destroyed_ || !o->activeInHierarchy_) continue;
       }
       f(*c);
+      if (c->idleHooks_ & idle) liveTrim_ = true;
     }
+  };
+  // Objects created during the walk are visited too (their Start runs first); index loops keep
+  // that safe while the vectors grow. The list of live objects is walked while it holds: the
+  // first change (an object made, woken, put to sleep or destroyed, a component added) hands
+  // the rest of the walk to every object after the one just visited, each looked at when
+  // reached, as if the whole walk had gone that way.
+  size_t from = 0;
+  if (list >= 0 && liveWalks_ == 0) {
+    if (liveStale_ || liveTrim_) ListLive();
+    struct Walking {
+      int& walks;
+      explicit Walking(int& w) : walks(w) { ++walks; }
+      ~Walking() { --walks; }
+    } walking(liveWalks_);
+    const std::vector<GameObject*>& live = live_[list];
+    for (size_t k = 0; k < live.size(); ++k) {
+      const uint64_t id = live[k]->id_;
+      visit(live[k]);
+      if (liveStale_) {
+        // objects_ is in the order of ids: the walk goes on after the one visited.
+        from = size_t(std::upper_bound(objects_.begin(), objects_.end(), id,
+                                       [](uint64_t v, const auto& o) { return v < o->id_; }) -
+                      objects_.begin());
+        break;
+      }
+    }
+    if (!liveStale_) return;
   }
+  for (size_t i = from; i < objects_.size(); ++i) visit(objects_[i].get());
 }
 
 void World::StartPass() {
@@ -557,11 +610,14 @@ void World::FixedStepInternal() {
     ProcessTaps();
   }
   StartPass();
-  if (pendingDestroy_.empty() && pendingComponentDestroy_.empty()) ForEachLive([](Component& c) { c.FixedUpdate(); });
+  if (pendingDestroy_.empty() && pendingComponentDestroy_.empty())
+    ForEachLive([](Component& c) { c.FixedUpdate(); }, 0);
   else
-    ForEachLive([this](Component& c) {
-      if (!Doomed(c)) c.FixedUpdate();
-    });
+    ForEachLive(
+        [this](Component& c) {
+          if (!Doomed(c)) c.FixedUpdate();
+        },
+        0);
   if (physics_) physics_->Step(*this, time_.fixedDeltaTime);
   ++time_.fixedStepCount;
   time_.stepMicros += std::max<int64_t>(1, Micros(time_.fixedDeltaTime));
@@ -629,10 +685,10 @@ void World::Frame(float realSeconds) {
   // Checked at each stage: an Update or a routine may open a dialog or show an ad.
   if (!paused()) {
     StartPass();
-    ForEachLive([](Component& c) { c.Update(); });
+    ForEachLive([](Component& c) { c.Update(); }, 1);
   }
   if (!paused()) ResumeRoutines(false);
-  if (!paused()) ForEachLive([](Component& c) { c.LateUpdate(); });
+  if (!paused()) ForEachLive([](Component& c) { c.LateUpdate(); }, 2);
   FinishFrame();
 }
 
@@ -664,7 +720,7 @@ void World::Advance(float seconds) {
 }
 
 void World::Quit() {
-  ForEachLive([](Component& c) { c.OnApplicationQuit(); }, false);
+  ForEachLive([](Component& c) { c.OnApplicationQuit(); }, -1, false);
   if (app_) app_->Quit();
 }
 

@@ -295,7 +295,7 @@ class World : public GameContext {
     for (auto& o : objects_)
       if (!o->destroyed_)
         for (auto& c : o->components_)
-          if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+          if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     return out;
   }
 
@@ -440,16 +440,30 @@ class World : public GameContext {
   void MarkAwoken(Component& c);
   void FlushDestroyed();
   void DeliverEnable(GameObject& obj, bool on);
+  // `list`: the walk of fixed steps (0), of Update (1) or of LateUpdate (2), or -1 for a walk
+  // of everything live.
   template <class F>
-  void ForEachLive(F&& f, bool startFirst = true);
+  void ForEachLive(F&& f, int list, bool startFirst = true);
+  void ListLive();
   // Waiting to be destroyed (its object, a parent of it, or itself queued): it gets no more
   // fixed steps. Whether a frame ends, and the queue is flushed, between the step that
   // destroyed it and the next one depends on the frame rate.
   bool Doomed(const Component& c) const;
 
   std::vector<std::shared_ptr<GameObject>> objects_;
+  // The objects each walk over live components visits, in the order of objects_, while nothing
+  // has been made, woken, put to sleep or destroyed and no component added since they were
+  // listed: live objects with a component whose hook is not known to be empty. Most of a
+  // course waits inactive for its room, and most components (meshes, colliders, sounds) have
+  // no per-frame hook; a walk would otherwise pass all of them three times a frame.
+  static constexpr int kLiveLists = 3;
+  std::vector<GameObject*> live_[kLiveLists];
+  bool liveStale_ = true;
+  bool liveTrim_ = false;  // a hook found empty since: the lists hold more than they need
+  int liveWalks_ = 0;      // walks going on over the lists (a hook may start another)
   std::vector<RunningRoutine> routines_;
   std::vector<GameObject*> pendingDestroy_;
+  bool destroyedInList_ = false;  // objects_ holds destroyed objects to drop
   std::vector<Component*> pendingComponentDestroy_;
   // FlushDestroyed's lists, kept so that the end of a frame that deletes things reuses them.
   std::vector<GameObject*> destroyFlushScratch_, subtreeScratch_;

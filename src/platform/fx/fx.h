@@ -7,7 +7,7 @@
 
 namespace sr {
 
-class ParticleSystem : public Component {
+class ParticleSystem final : public Component {
  public:
   static const char* KindName() { return "ParticleSystem"; }
   static void Describe(Fields<ParticleSystem>& f);
@@ -51,7 +51,7 @@ class ParticleSystem : public Component {
   uint64_t rng_ = 0;  // own stream: effects never disturb the game's random sequence
 };
 
-class LineRenderer : public Component {
+class LineRenderer final : public Component {
  public:
   static const char* KindName() { return "LineRenderer"; }
   static void Describe(Fields<LineRenderer>& f);
@@ -66,7 +66,7 @@ class LineRenderer : public Component {
   }
 };
 
-class LensFlare : public Component {
+class LensFlare final : public Component {
  public:
   static const char* KindName() { return "LensFlare"; }
   static void Describe(Fields<LensFlare>& f);

@@ -32,7 +32,7 @@ class PhysicsComponent : public Component {
 
 struct BodyLink;  // the backend's side of a Rigidbody
 
-class Rigidbody : public PhysicsComponent {
+class Rigidbody final : public PhysicsComponent {
  public:
   static const char* KindName() { return "Rigidbody"; }
   static void Describe(Fields<Rigidbody>& f);
@@ -80,7 +80,7 @@ class Rigidbody : public PhysicsComponent {
 // contacts report OnCollisionEnter when at least one side is dynamic.
 
 // Box collider, scaled by its object's scale.
-class BoxCollider : public PhysicsComponent {
+class BoxCollider final : public PhysicsComponent {
  public:
   static const char* KindName() { return "BoxCollider"; }
   static void Describe(Fields<BoxCollider>& f);
@@ -92,7 +92,7 @@ class BoxCollider : public PhysicsComponent {
 
 // Convex hull collider (shards): points in local units, at least 4; the object's origin is the
 // body's centre of mass.
-class ConvexCollider : public PhysicsComponent {
+class ConvexCollider final : public PhysicsComponent {
  public:
   static const char* KindName() { return "ConvexCollider"; }
   static void Describe(Fields<ConvexCollider>& f);

@@ -30,7 +30,7 @@ std::shared_ptr<Mesh> BuiltinMesh(const std::string& shape);
 
 // Draws a mesh: a built-in shape ("box", "pane", "plane", "sphere") or a mesh asset.
 // Disabling the component hides the mesh (the render switch).
-class MeshRenderer : public Component {
+class MeshRenderer final : public Component {
  public:
   static const char* KindName() { return "MeshRenderer"; }
   static void Describe(Fields<MeshRenderer>& f);
@@ -41,7 +41,7 @@ class MeshRenderer : public Component {
   bool glass = false;  // transparent, rim-lit, tinted
 };
 
-class Light : public Component {
+class Light final : public Component {
  public:
   static const char* KindName() { return "Light"; }
   static void Describe(Fields<Light>& f);

@@ -3,7 +3,14 @@
 // never leaves half a scene behind and a good one is built once.
 #include "platform/scenefile/scenefile.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -24,6 +31,44 @@ LayerCollisionHook& LayerHook() {
 }  // namespace scenefile
 
 using namespace scenefile;
+
+namespace {
+// While a large scene file is read, built and its document let go, the C library's cache of
+// small freed blocks is off. A document of a hundred thousand objects is millions of small
+// blocks, and letting them go through that cache spent about a tenth of the load merging them
+// again; with it off they merge as they go. Shipped courses (a third of a megabyte at most) load as
+// before, as does everything else.
+class LargeFileBlocks {
+ public:
+  explicit LargeFileBlocks(const std::string& path) {
+#if defined(__GLIBC__)
+    std::error_code ec;
+    auto bytes = std::filesystem::file_size(path, ec);
+    if (ec || bytes < kLargeBytes) return;
+    if (depth_++ == 0) mallopt(M_MXFAST, 0);
+    on_ = true;
+#else
+    (void)path;
+#endif
+  }
+  ~LargeFileBlocks() {
+    if (!on_) return;
+#if defined(__GLIBC__)
+    if (--depth_ == 0) mallopt(M_MXFAST, kDefaultFast);
+#endif
+  }
+  LargeFileBlocks(const LargeFileBlocks&) = delete;
+  LargeFileBlocks& operator=(const LargeFileBlocks&) = delete;
+
+ private:
+#if defined(__GLIBC__)
+  static constexpr std::uintmax_t kLargeBytes = 1u << 20;
+  static constexpr int kDefaultFast = int(64 * sizeof(std::size_t) / 4);  // the library's own default
+  static inline int depth_ = 0;
+#endif
+  bool on_ = false;
+};
+}  // namespace
 
 namespace {
 // The templates named by a component's fields, counted once per reference.
@@ -62,6 +107,7 @@ void PrepareTemplates(World& world) {
 }  // namespace
 
 bool LoadSceneFile(World& world, const std::string& path, std::vector<std::string>& problems) {
+  LargeFileBlocks blocks(path);
   json doc;
   if (!ParseFile(path, doc, problems)) return false;
   Builder b(path, problems);
@@ -152,6 +198,8 @@ namespace {
 // A scene built by its check and not yet in any world: the load that follows commits it, so
 // a load reads, checks and builds its file once.
 struct StagedScene {
+  explicit StagedScene(const std::string& p) : blocks(p), path(p) {}
+  LargeFileBlocks blocks;  // first: held until the document below has gone
   std::string path;
   json doc;
   std::vector<std::string> problems;  // outlives the builder, which writes to it
@@ -200,8 +248,7 @@ SceneManager::Checker MakeChecker(std::shared_ptr<CheckedScenes> checked) {
     checked->staged.reset();
     // Stamped before reading: a change made while the file is read shows up next time.
     auto own = StampOf(path);
-    auto staged = std::make_unique<StagedScene>();
-    staged->path = path;
+    auto staged = std::make_unique<StagedScene>(path);
     Stamps stamps;
     if (ParseFile(path, staged->doc, staged->problems)) {
       staged->builder = std::make_unique<Builder>(path, staged->problems);

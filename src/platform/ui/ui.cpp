@@ -179,11 +179,8 @@ Vec4 RectOf(const Layout& l, Vec2 canvasSize) {
   return Vec4(lo.x, canvasSize.y - hi.y, hi.x - lo.x, hi.y - lo.y);
 }
 
-// The UI components of an object, found in one pass. A component of exactly one of these
-// kinds is told by the address of its type's record (comparing the records themselves compares
-// their names when they differ); only others pay for a cast, so that a kind derived from one of
-// them, or a record the linker left twice, is still found, first of its kind first, as
-// GetComponent finds it.
+// The UI components of an object, found in one pass, first of each kind first, as
+// GetComponent finds them.
 struct Parts {
   Canvas* canvas = nullptr;
   RectTransform* rt = nullptr;
@@ -192,42 +189,23 @@ struct Parts {
 };
 
 template <class T>
-bool Take(Component* c, const std::type_info& type, T*& slot) {
-  if (&type != &typeid(T)) return false;
-  if (!slot) slot = static_cast<T*>(c);
-  return true;
-}
-
-template <class T>
-void Cast(Component* c, T*& slot) {
-  if (!slot) slot = dynamic_cast<T*>(c);
+void Take(Component* c, T*& slot) {
+  if (!slot) slot = ComponentAs<T>(c);
 }
 
 Parts PartsOf(const GameObject& obj) {
   Parts p;
   for (const auto& owned : obj.components()) {
     Component* c = owned.get();
-    const std::type_info& type = typeid(*c);
-    if (Take(c, type, p.rt) || Take(c, type, p.image) || Take(c, type, p.text) || Take(c, type, p.canvas)) continue;
-    Cast(c, p.canvas);
-    Cast(c, p.rt);
-    Cast(c, p.image);
-    Cast(c, p.text);
+    Take(c, p.rt);
+    Take(c, p.image);
+    Take(c, p.text);
+    Take(c, p.canvas);
   }
   return p;
 }
 
-// GetComponent<Canvas>, without a cast for the components that are plainly something else.
-Canvas* CanvasPart(const GameObject& obj) {
-  for (const auto& owned : obj.components()) {
-    Component* c = owned.get();
-    const std::type_info& type = typeid(*c);
-    if (&type == &typeid(Canvas)) return static_cast<Canvas*>(c);
-    if (&type == &typeid(RectTransform) || &type == &typeid(Image) || &type == &typeid(Text)) continue;
-    if (auto* canvas = dynamic_cast<Canvas*>(c)) return canvas;
-  }
-  return nullptr;
-}
+Canvas* CanvasPart(const GameObject& obj) { return obj.GetComponent<Canvas>(); }
 
 }  // namespace
 

@@ -62,7 +62,7 @@ class Picture : public Asset {
 };
 
 // Root of a UI tree; objects below it with a RectTransform are drawn over the 3D view.
-class Canvas : public Component {
+class Canvas final : public Component {
  public:
   static const char* KindName() { return "Canvas"; }
   static void Describe(Fields<Canvas>& f);
@@ -79,7 +79,7 @@ class Canvas : public Component {
 // coincide the rect is exactly `width` (`height`) wide; where they are apart it spans them plus
 // `width`. The object's Transform adds its local x/y position (animated slides) and scales the
 // rect about its pivot with its local scale, children included.
-class RectTransform : public Component {
+class RectTransform final : public Component {
  public:
   static const char* KindName() { return "RectTransform"; }
   static void Describe(Fields<RectTransform>& f);
@@ -121,7 +121,7 @@ class Image : public Component {
   bool effect = false;              // a decoration (a glow): drawn only at quality levels with effects
 };
 
-class Text : public Component {
+class Text final : public Component {
  public:
   static const char* KindName() { return "Text"; }
   static void Describe(Fields<Text>& f);
@@ -135,7 +135,7 @@ class Text : public Component {
 
 // A press on the button's rect calls the bound operation by name on a component of the
 // target object ("Continie" on PauseGame...). onDown: fire on press rather than on release.
-class Button : public Component {
+class Button final : public Component {
  public:
   static const char* KindName() { return "Button"; }
   static void Describe(Fields<Button>& f);

@@ -368,6 +368,152 @@ TEST_F(FrameContract, AComponentMadeDuringAWalkStartsBeforeItsFirstStepOrUpdate)
   }
 }
 
+// "A hook runs only while its component is enabled and its object active": in a walk that an
+// earlier object's hook changes, each object counts as it is when the walk reaches it. One woken
+// or made then is reached in the same walk, one put to sleep is not, and one woken before the
+// object that woke it waits for the next walk.
+TEST_F(FrameContract, AWalkTakesEachObjectAsItIsWhenReached) {
+  struct Objects {
+    GameObject *early, *woken, *slept;
+  };
+  const struct {
+    const char* what;
+    std::function<void(World&, Objects&)> change;
+    Log_ walked, next;
+  } cases[] = {
+      {"one ahead woken",
+       [](World&, Objects& o) { o.woken->SetActive(true); },
+       {"a", "changer", "woken", "slept", "z"},
+       {"a", "changer", "woken", "slept", "z"}},
+      {"one ahead put to sleep",
+       [](World&, Objects& o) { o.slept->SetActive(false); },
+       {"a", "changer", "z"},
+       {"a", "changer", "z"}},
+      {"one behind woken",
+       [](World&, Objects& o) { o.early->SetActive(true); },
+       {"a", "changer", "slept", "z"},
+       {"early", "a", "changer", "slept", "z"}},
+      {"one made",
+       [](World& w, Objects&) { w.CreateObject("made").AddComponent<Probe>().label = "made"; },
+       {"a", "changer", "slept", "z", "made"},
+       {"a", "changer", "slept", "z", "made"}},
+      {"all of it, and the one ahead woken twice",
+       [](World& w, Objects& o) {
+         o.early->SetActive(true);
+         o.woken->SetActive(true);
+         o.slept->SetActive(false);
+         w.CreateObject("made").AddComponent<Probe>().label = "made";
+         o.woken->SetActive(false);
+         o.woken->SetActive(true);
+       },
+       {"a", "changer", "woken", "z", "made"},
+       {"early", "a", "changer", "woken", "z", "made"}},
+  };
+  for (const char* during : {"FixedUpdate", "Update", "LateUpdate"}) {
+    for (const auto& c : cases) {
+      World w;
+      w.time().fixedDeltaTime = 0.02f;
+      Log_ got;
+      auto make = [&](const char* name) -> Probe& {
+        auto& p = w.CreateObject(name).AddComponent<Probe>();
+        p.label = name;
+        p.log = &got;
+        return p;
+      };
+      Objects o{&make("early").gameObject(), nullptr, nullptr};
+      make("a");
+      Probe& changer = make("changer");
+      o.woken = &make("woken").gameObject();
+      o.slept = &make("slept").gameObject();
+      make("z");
+      o.early->SetActive(false);
+      o.woken->SetActive(false);
+      w.Frame(0.02f);
+      const std::string hook = during;
+      std::function<void(Probe&)> change = [&](Probe& self) {
+        c.change(w, o);
+        if (auto* made = w.Find("made")) made->GetComponent<Probe>()->log = &got;
+        self.atFixed = self.atUpdate = self.atLate = nullptr;
+      };
+      (hook == "FixedUpdate" ? changer.atFixed : hook == "Update" ? changer.atUpdate : changer.atLate) = change;
+      auto walked = [&] {
+        Log_ names;
+        for (const auto& line : got)
+          if (line.ends_with(":" + hook)) names.push_back(line.substr(0, line.find(':')));
+        got.clear();
+        return names;
+      };
+      got.clear();
+      w.Frame(0.02f);
+      EXPECT_EQ(walked(), c.walked) << c.what << " during " << during;
+      w.Frame(0.02f);
+      EXPECT_EQ(walked(), c.next) << c.what << ", the walk after, during " << during;
+    }
+  }
+}
+
+// Components that count their hooks: one with no per-frame hook at all, one with Update only,
+// and a kind derived from that one that adds nothing of its own.
+struct Counts {
+  int start = 0, fixed = 0, update = 0, late = 0;
+};
+class Quiet : public Component {
+ public:
+  Counts* counts = nullptr;
+
+ protected:
+  void Start() override { ++counts->start; }
+};
+class UpdateOnly : public Component {
+ public:
+  Counts* counts = nullptr;
+
+ protected:
+  void Start() override { ++counts->start; }
+  void Update() override { ++counts->update; }
+};
+class DerivedUpdateOnly : public UpdateOnly {};
+
+// "One frame" runs FixedUpdate, Update and LateUpdate of every live component: kinds that leave
+// some of them empty beside kinds that do not, on the same object or later added to it, each
+// get every hook they have, every frame, whatever the others lack.
+TEST_F(FrameContract, EveryHookAComponentHasRunsWhateverItsNeighboursLack) {
+  Counts quiet, update, derived, probe;
+  GameObject& o = world.CreateObject("o");
+  o.AddComponent<Quiet>().counts = &quiet;
+  o.AddComponent<UpdateOnly>().counts = &update;
+  GameObject& bare = world.CreateObject("bare");
+  bare.AddComponent<Quiet>().counts = &quiet;
+  for (int i = 0; i < 3; ++i) world.Frame(0.02f);
+  EXPECT_EQ(quiet.start, 2);
+  EXPECT_EQ(update.update, 3);
+  // Added to objects whose components are known to have no per-frame hook.
+  bare.AddComponent<DerivedUpdateOnly>().counts = &derived;
+  Probe& p = bare.AddComponent<Probe>();
+  p.log = &log;
+  p.atUpdate = [&](Probe&) { ++probe.update; };
+  p.atFixed = [&](Probe&) { ++probe.fixed; };
+  p.atLate = [&](Probe&) { ++probe.late; };
+  for (int i = 0; i < 3; ++i) world.Frame(0.02f);
+  EXPECT_EQ(derived.start, 1);
+  EXPECT_EQ(derived.update, 3);
+  EXPECT_EQ(probe.fixed, 3);
+  EXPECT_EQ(probe.update, 3);
+  EXPECT_EQ(probe.late, 3);
+  EXPECT_EQ(update.update, 6);
+  // Asleep and woken again: still every hook.
+  o.SetActive(false);
+  bare.SetActive(false);
+  world.Frame(0.02f);
+  o.SetActive(true);
+  bare.SetActive(true);
+  world.Frame(0.02f);
+  EXPECT_EQ(update.update, 7);
+  EXPECT_EQ(derived.update, 4);
+  EXPECT_EQ(probe.update, 4);
+  EXPECT_EQ(quiet.start, 2);
+}
+
 // Instantiate copies components by their registered fields, so this one logs to a shared list.
 Log_* gCopyLog = nullptr;
 class CopyProbe : public Component {

@@ -96,12 +96,12 @@ void BulletPhysics::Build(GameObject& obj) {
   colliders.clear();
   for (auto& c : obj.components()) {
     if (!c->isActiveAndEnabled()) continue;
-    if (auto* r = dynamic_cast<Rigidbody*>(c.get())) {
+    if (auto* r = ComponentAs<Rigidbody>(c.get())) {
       if (!rb) rb = r;
-    } else if (auto* box = dynamic_cast<BoxCollider*>(c.get())) {
+    } else if (auto* box = ComponentAs<BoxCollider>(c.get())) {
       colliders.push_back(box);
       if (!primary && !box->isTrigger) primary = box;
-    } else if (auto* hull = dynamic_cast<ConvexCollider*>(c.get())) {
+    } else if (auto* hull = ComponentAs<ConvexCollider>(c.get())) {
       if (hull->points.empty()) continue;  // refused at load; one emptied by code takes no part
       colliders.push_back(hull);
       if (!primary && !hull->isTrigger) primary = hull;
@@ -141,11 +141,11 @@ Proxy* BulletPhysics::MakeProxy(GameObject& obj, Component* collider, Rigidbody*
   p.mode = mode;
   p.layer = obj.layer();
   p.scale = p.builtScale = glm::max(LossyScale(obj.transform()), Vec3(1e-4f));
-  if (auto* box = dynamic_cast<BoxCollider*>(collider)) {
+  if (auto* box = ComponentAs<BoxCollider>(collider)) {
     p.trigger = box->isTrigger;
     p.center = box->center;
     p.shape = MakeBox(box->size, p.scale, p.minExtent);
-  } else if (auto* hull = dynamic_cast<ConvexCollider*>(collider)) {
+  } else if (auto* hull = ComponentAs<ConvexCollider>(collider)) {
     p.trigger = hull->isTrigger;
     p.shape = MakeHull(hull->points, p.scale, p.minExtent);
   } else {

@@ -144,6 +144,19 @@ class BulletSolver final : public btSequentialImpulseConstraintSolver {
 // it came from).
 void UseKeptBlocksForBullet();
 
+// Bullet's world, less one waste. Each step Bullet damps and predicts the pose of every dynamic
+// body, asleep or not, and a course keeps dozens of shards asleep on its floors. A body asleep
+// with no velocity keeps none under damping, and the pose predicted for it is read by nothing
+// before it wakes and is predicted afresh (waking in a step comes before its integration, and
+// every change of mode or teleport sets the pose anew), so it is passed by.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void predictUnconstraintMotion(btScalar timeStep) override;
+};
+
 // The Bullet objects of one world, set up the same way for the game and for the bare
 // benchmark world.
 struct BulletCore {
@@ -155,7 +168,7 @@ struct BulletCore {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   BulletSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   BulletCore() {
     gDeactivationTime = kSleepDelay;  // process-wide in Bullet
@@ -458,6 +471,7 @@ class BulletPhysics final : public PhysicsBackend {
   uint64_t lastPickId_ = 0;  // the object the last pick returned (0: none)
   Vec3 lastPickPoint_{0.f};
   double lastStepMicros_ = 0.0, lastSimulateMicros_ = 0.0;
+  mutable bool timed_ = false;  // the counters were asked for: steps are timed from then on
   uint64_t nextId_ = 1;
   uint64_t stepCount_ = 0;
   uint64_t simulations_ = 0;  // stepSimulation calls so far
@@ -469,7 +483,12 @@ inline void Proxy::setWorldTransform(const btTransform& t) {
   owner->OnMoved(this);
 }
 
-inline BulletPhysics* Backend(World& w) { return dynamic_cast<BulletPhysics*>(w.physics()); }
+// Told by the type record's address (the class is final): each physics component that comes
+// or goes asks, and a burst of shards brings hundreds.
+inline BulletPhysics* Backend(World& w) {
+  PhysicsBackend* p = w.physics();
+  return p && &typeid(*p) == &typeid(BulletPhysics) ? static_cast<BulletPhysics*>(p) : nullptr;
+}
 inline BulletPhysics* Backend(const Component& c) {
   World* w = WorldAccess::Of(c.gameObject());
   return w ? Backend(*w) : nullptr;

@@ -26,6 +26,8 @@ struct PhysicsCounters {
   // islands meet them in, which decides later steps and which the state hash does not see.
   uint64_t listOrder = 0;
 };
+// Steps are timed from the first call on: a bench that reads the times of its first step asks
+// once before it.
 PhysicsCounters GetPhysicsCounters(World& world);
 // Whether the body is built (in the world's physics right now).
 bool HasBody(const Rigidbody& rb);

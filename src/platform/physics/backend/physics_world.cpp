@@ -56,6 +56,7 @@ BulletPhysics::~BulletPhysics() {
 }
 
 PhysicsCounters BulletPhysics::Counters() const {
+  timed_ = true;
   PhysicsCounters c;
   c.bodies = core_.world.getNumCollisionObjects();
   for (Proxy* p : all_)
@@ -206,7 +207,10 @@ void BulletPhysics::WriteBack() {
 
 void BulletPhysics::Step(World&, float dt) {
   using Clock = std::chrono::steady_clock;
-  auto t0 = Clock::now();
+  // The clock is read only once a bench has asked for the counters: four reads a step are a
+  // measurable share of a headless run.
+  auto now = [this] { return timed_ ? Clock::now() : Clock::time_point(); };
+  auto t0 = now();
   ++stepCount_;
   if (stepCount_ == 1 || world_.scenes().loadCount() != loadsAtLastStep_) ReserveForScene();
   RetireDestroyQueue();
@@ -215,7 +219,7 @@ void BulletPhysics::Step(World&, float dt) {
   firstSweeps_.clear();
   SyncTransforms(false);
   Flush();  // shapes rebuilt by the sync (a scale far from the built one)
-  auto t1 = Clock::now();
+  auto t1 = now();
   core_.Step(dt);
   ++simulations_;
   SleepDebris();
@@ -223,7 +227,7 @@ void BulletPhysics::Step(World&, float dt) {
     for (auto it = recentEnds_.begin(); it != recentEnds_.end();)
       it = simulations_ - it->second > kContactDebounceSteps ? recentEnds_.erase(it) : std::next(it);
   }
-  auto t2 = Clock::now();
+  auto t2 = now();
   RunSweeps();
   EvaluateTriggers();
   WriteBack();
@@ -236,9 +240,30 @@ void BulletPhysics::Step(World&, float dt) {
   }
   idsAtLastStep_ = maxIdSeen_;
   loadsAtLastStep_ = world_.scenes().loadCount();
-  auto t3 = Clock::now();
+  auto t3 = now();
   lastStepMicros_ = std::chrono::duration<double, std::micro>(t3 - t0).count();
   lastSimulateMicros_ = std::chrono::duration<double, std::micro>(t2 - t1).count();
+}
+
+namespace {
+// Exactly +0 on every axis: damping leaves such a velocity as it is, to the bit.
+bool AtRest(const btVector3& v) {
+  uint32_t bits[3];
+  std::memcpy(bits, &v[0], sizeof bits);
+  return (bits[0] | bits[1] | bits[2]) == 0;
+}
+}  // namespace
+
+void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject()) continue;
+    if (body->getActivationState() == ISLAND_SLEEPING && AtRest(body->getLinearVelocity()) &&
+        AtRest(body->getAngularVelocity()))
+      continue;
+    body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+  }
 }
 
 btScalar BulletSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
