@@ -572,7 +572,10 @@ void World::DeliverTap(GameObject& obj) {
 void World::ProcessTaps() {
   // Taps by object wait out a pause: they belong to the game, not to an overlay.
   if (!input_.directTaps.empty() && !paused()) {
-    auto direct = std::move(input_.directTaps);
+    // Swapped with a kept list, so both keep their storage from frame to frame; a tap queued
+    // while these are delivered waits for the next frame, as it always has.
+    std::vector<GameObject*>& direct = directTapScratch_;
+    direct.swap(input_.directTaps);
     input_.directTaps.clear();
     for (GameObject* o : direct) {
       // The object may have been removed since the tap was queued.
@@ -581,16 +584,19 @@ void World::ProcessTaps() {
         if (p.get() == o) alive = true;
       if (alive) DeliverTap(*o);
     }
+    direct.clear();
   }
   if (!input_.taps.empty()) {
-    auto taps = std::move(input_.taps);
+    std::vector<Vec2>& taps = tapScratch_;
+    taps.swap(input_.taps);
     input_.taps.clear();
     for (Vec2 pt : taps) {
       if (onTapPoint) onTapPoint(*this, pt);
       bool taken = false;
       // A copy: a dialog's button may show an ad screen or make the rate box, which changes
       // the list being walked.
-      std::vector<Overlay*> list = overlays_;
+      std::vector<Overlay*>& list = overlayTapList_;
+      list.assign(overlays_.begin(), overlays_.end());
       for (auto it = list.rbegin(); it != list.rend() && !taken; ++it)
         if (std::find(overlays_.begin(), overlays_.end(), *it) != overlays_.end())
           taken = (*it)->visible() && (*it)->HandleTap(*this, pt, input_.screenSize);
@@ -600,6 +606,7 @@ void World::ProcessTaps() {
       if (taken || !physics_) continue;
       if (GameObject* hit = physics_->Pick(*this, pt)) DeliverTap(*hit);
     }
+    taps.clear();
   }
 }
 

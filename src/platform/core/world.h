@@ -386,6 +386,10 @@ class World {
   std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
   std::vector<Overlay*> overlays_;
   std::vector<Overlay*> overlayTickList_;  // TickServices' copy of overlays_, storage kept
+  // ProcessTaps' lists: the taps being delivered and its copy of overlays_, storage kept.
+  std::vector<Vec2> tapScratch_;
+  std::vector<GameObject*> directTapScratch_;
+  std::vector<Overlay*> overlayTapList_;
   std::vector<std::pair<int, std::function<void(World&, float)>>> tickers_;
   int nextTicker_ = 1;
   std::vector<std::string> pauseReasons_;
