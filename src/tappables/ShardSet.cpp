@@ -12,6 +12,10 @@
 
 namespace sr {
 
+namespace {
+constexpr size_t kBytesPerPiece = 4096;  // more than a piece's blocks, found by counting
+}  // namespace
+
 void ShardSet::Describe(Fields<ShardSet>& f) {
   f.Add("Size", &ShardSet::Size)
       .Add("Pieces", &ShardSet::Pieces)
@@ -62,9 +66,12 @@ void ShardSet::PrepareCopies(int copies) const {
   size_t pieces = most * size_t(std::max(copies, 0));
   GameObject::Reserve(pieces + size_t(std::max(copies, 0)));  // and the burst's own object
   blocks::Reserve<MeshRenderer>(pieces);
-  blocks::Reserve<ConvexCollider>(pieces);
+  blocks::Reserve<BoxCollider>(pieces);
   blocks::Reserve<Rigidbody>(pieces);
   blocks::Reserve<ParticleSystem>(2 * size_t(std::max(copies, 0)));
+  // And what else a piece takes while it lives: its physics body, shape and broadphase entry,
+  // its contacts, the lists it joins.
+  blocks::Stock(pieces * kBytesPerPiece);
 }
 
 void ShardSet::Awake() { Build(); }

@@ -15,11 +15,32 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
+// Blocks are carved from slabs, so that a size class met for the first time during play
+// takes room already held instead of a trip to the allocator.
+constexpr std::size_t kSlab = 64 * 1024;
+
 // Intrusive lists, so keeping a block never allocates. Template building may run beside the
 // main thread (scene checks), hence the lock; it is never contended during play.
 struct Pool {
   std::mutex lock;
   FreeBlock* heads[kClasses] = {};
+  unsigned char* carve = nullptr;  // the uncarved rest of the newest slab
+  std::size_t room = 0;
+
+  // A fresh slab of at least `bytes`; the rest of the old one is left uncarved, its pages
+  // untouched.
+  void NewSlab(std::size_t bytes) {
+    std::size_t size = bytes > kSlab ? (bytes + kStep - 1) / kStep * kStep : kSlab;
+    carve = static_cast<unsigned char*>(::operator new(size));
+    room = size;
+  }
+  void* Carve(std::size_t bytes) {
+    if (room < bytes) NewSlab(bytes);
+    void* b = carve;
+    carve += bytes;
+    room -= bytes;
+    return b;
+  }
 };
 
 Pool& ThePool() {
@@ -36,14 +57,19 @@ void* Take(std::size_t bytes) {
   if (!kKeepsBlocks || bytes > kLargest) return ::operator new(bytes);
   std::size_t c = ClassOf(bytes);
   Pool& pool = ThePool();
-  {
-    std::lock_guard<std::mutex> hold(pool.lock);
-    if (FreeBlock* b = pool.heads[c]) {
-      pool.heads[c] = b->next;
-      return b;
-    }
+  std::lock_guard<std::mutex> hold(pool.lock);
+  if (FreeBlock* b = pool.heads[c]) {
+    pool.heads[c] = b->next;
+    return b;
   }
-  return ::operator new((c + 1) * kStep);
+  return pool.Carve((c + 1) * kStep);
+}
+
+void Stock(std::size_t bytes) {
+  if (!kKeepsBlocks) return;
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> hold(pool.lock);
+  pool.NewSlab(pool.room + bytes);
 }
 
 void Give(void* block, std::size_t bytes) noexcept {

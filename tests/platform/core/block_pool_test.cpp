@@ -26,6 +26,21 @@ TEST(Blocks, AGivenBlockServesItsOwnSizeClassOnly) {
   }
 }
 
+TEST(Blocks, StockedRoomServesNewBlocksOneAfterAnother) {
+  if (!blocks::kKeepsBlocks) GTEST_SKIP() << "blocks are not kept under AddressSanitizer";
+  // A class nothing else in this program asks for, so no kept block of it is waiting.
+  constexpr size_t kOdd = 1990;  // its class is 2000 bytes wide
+  blocks::Stock(8 * 2048);
+  auto* a = static_cast<unsigned char*>(blocks::Take(kOdd));
+  auto* b = static_cast<unsigned char*>(blocks::Take(kOdd));
+  auto* c = static_cast<unsigned char*>(blocks::Take(kOdd));
+  EXPECT_EQ(b - a, 2000);
+  EXPECT_EQ(c - b, b - a);
+  blocks::Give(a, kOdd);
+  EXPECT_EQ(blocks::Take(kOdd), a);
+  for (void* p : {static_cast<void*>(a), static_cast<void*>(b), static_cast<void*>(c)}) blocks::Give(p, kOdd);
+}
+
 class Piece : public Component {
  public:
   float weight[12] = {};
