@@ -144,7 +144,7 @@ void World::BeginBatch() { ++batchDepth_; }
 
 void World::EndBatch() {
   if (batchDepth_ == 0 || --batchDepth_ > 0) return;
-  std::vector<Component*> list;
+  ComponentList list;
   list.swap(batchAwake_);
   // Awake for all first, then OnEnable, so that OnEnable may use what other Awakes set up.
   for (Component* c : list)
@@ -221,7 +221,11 @@ GameObject* World::Instantiate(const Template& t) {
 
 GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, GameObject* parent) {
   if (t.objects.empty()) return nullptr;
-  std::unordered_map<const GameObject*, GameObject*> map;
+  // The copy's own tables come from the kept blocks, as its objects and components do.
+  using ObjectMap =
+      std::unordered_map<const GameObject*, GameObject*, std::hash<const GameObject*>, std::equal_to<const GameObject*>,
+                         blocks::Allocator<std::pair<const GameObject* const, GameObject*>>>;
+  ObjectMap map;
   BeginBatch();
   // Objects first, inactive-by-flag as in the template, so no hook runs before the copy is whole.
   for (auto& src : t.objects) {
@@ -255,7 +259,7 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
   }
   // Components: a fresh component of the same kind, fields copied, references into the
   // template redirected to the copy.
-  std::vector<std::pair<Component*, Component*>> made;
+  std::vector<std::pair<Component*, Component*>, blocks::Allocator<std::pair<Component*, Component*>>> made;
   for (auto& src : t.objects) {
     GameObject* dst = map[src.get()];
     for (auto& sc : src->components_) {
@@ -287,10 +291,9 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
     return nullptr;
   };
   struct Copier : FieldCopier {
-    const std::unordered_map<const GameObject*, GameObject*>& objects;
+    const ObjectMap& objects;
     std::function<Component*(Component*)> components;
-    Copier(const std::unordered_map<const GameObject*, GameObject*>& o, std::function<Component*(Component*)> c)
-        : objects(o), components(std::move(c)) {}
+    Copier(const ObjectMap& o, std::function<Component*(Component*)> c) : objects(o), components(std::move(c)) {}
     GameObject* MapObject(GameObject* o) const override {
       auto it = o ? objects.find(o) : objects.end();
       return it != objects.end() ? it->second : o;

@@ -401,7 +401,9 @@ class World {
   SceneManager scenes_{*this};
   uint64_t nextId_ = 1;
   int batchDepth_ = 0;
-  std::vector<Component*> batchAwake_;
+  // Made afresh by every copy of a template: from the kept blocks, like the copy itself.
+  using ComponentList = std::vector<Component*, blocks::Allocator<Component*>>;
+  ComponentList batchAwake_;
   std::vector<Component*> pendingStart_;  // awoken, Start not yet run
   bool backQueued_ = false;
   std::vector<Vec2> swipeQueue_;
