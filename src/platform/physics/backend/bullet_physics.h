@@ -130,6 +130,9 @@ class BulletSolver final : public btSequentialImpulseConstraintSolver {
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                       btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
                       btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
+  // Room in the solver's lists for a step of that many bodies, so that a burst reaching a new
+  // high does not grow them during play.
+  void Reserve(int bodies);
 
  private:
   btAlignedObjectArray<btCollisionObject*> lightBodies_, fullBodies_;
@@ -245,6 +248,10 @@ struct TriggerPair {
   bool swept = false;     // a kinematic sweep passed through it this step
   bool fresh = true;      // never looked at: a new trigger around a sleeping body still counts
 };
+
+// Bodies a scene may add during play beyond its own (the pieces of broken things alive at
+// once), which the backend's lists keep room for.
+constexpr size_t kBurstBodies = 512;
 
 struct Contact {
   uint64_t key;

@@ -73,6 +73,12 @@ class KeptMap {
     spares_.push_back(map_.extract(it));
   }
   void ReserveSpares(size_t n) { spares_.reserve(n); }
+  // Buckets for n entries and room to keep n erased nodes: the table then grows to n without
+  // growing its own lists.
+  void Reserve(size_t n) {
+    map_.reserve(n);
+    spares_.reserve(n);
+  }
 
  private:
   template <class Fill>

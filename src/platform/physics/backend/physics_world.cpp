@@ -241,6 +241,17 @@ void BulletPhysics::Step(World&, float dt) {
   lastSimulateMicros_ = std::chrono::duration<double, std::micro>(t2 - t1).count();
 }
 
+void BulletSolver::Reserve(int bodies) {
+  // A contact is up to four points, each with its two friction directions.
+  m_tmpSolverBodyPool.reserve(bodies);
+  m_tmpSolverContactConstraintPool.reserve(4 * bodies);
+  m_tmpSolverContactFrictionConstraintPool.reserve(8 * bodies);
+  m_orderTmpConstraintPool.reserve(4 * bodies);
+  m_orderFrictionConstraintPool.reserve(8 * bodies);
+  lightBodies_.reserve(bodies), fullBodies_.reserve(bodies);
+  lightManifolds_.reserve(bodies), fullManifolds_.reserve(bodies);
+}
+
 btScalar BulletSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                   int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                   const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
