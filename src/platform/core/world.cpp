@@ -430,6 +430,19 @@ void World::GiveObjectList(std::vector<GameObject*>&& list) {
   spareObjectLists_.push_back(std::move(list));
 }
 
+void World::ReserveForPlay(size_t objects) {
+  for (auto* list : {&pendingDestroy_, &destroyFlushScratch_, &subtreeScratch_}) list->reserve(objects);
+  pendingComponentDestroy_.reserve(objects);
+  componentFlushScratch_.reserve(objects);
+  // Walks nest as deep as the deepest subtree switched at once; a few levels are made here.
+  constexpr size_t kLevels = 8, kChildren = 64;
+  spareObjectLists_.reserve(spareObjectLists_.size() + kLevels);
+  while (spareObjectLists_.size() < kLevels) {
+    spareObjectLists_.emplace_back();
+    spareObjectLists_.back().reserve(kChildren);
+  }
+}
+
 void World::ClearScene() {
   for (auto& o : objects_) {
     GameObject* root = o.get();

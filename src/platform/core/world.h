@@ -339,6 +339,9 @@ class World {
   // Lists for walks that may nest (activating a subtree), kept for reuse; hand each back empty or not.
   std::vector<GameObject*> TakeObjectList();
   void GiveObjectList(std::vector<GameObject*>&& list);
+  // Room in the destroy queue and the walks' lists for about `objects` objects (a loaded
+  // scene's count), so that deleting and switching whole subtrees during play reuses storage.
+  void ReserveForPlay(size_t objects);
 
  private:
   struct RunningRoutine {

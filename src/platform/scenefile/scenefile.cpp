@@ -64,6 +64,7 @@ void PrepareTemplates(World& world) {
       for (const auto& c : o->components())
         if (const ComponentKind* kind = c->kind())
           for (const auto& prepare : kind->prepares) prepare(*c, 1);
+  world.ReserveForPlay(world.objects().size());
 }
 }  // namespace
 
