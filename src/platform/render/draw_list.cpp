@@ -346,6 +346,9 @@ void KeepRoom(FrameScene& out, size_t objects) {
   for (auto* list :
        {&out.opaque, &out.transparent, &st.opaqueInWorldOrder, &st.transparentInWorldOrder, &st.transparentNext})
     list->reserve(n);
+  out.particles.reserve(n);
+  out.lines.reserve(n);
+  out.flares.reserve(n);
   out.opaqueRuns.reserve(n);
   out.transparentRuns.reserve(n);
   st.groupCount.reserve(n);
