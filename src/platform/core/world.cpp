@@ -434,6 +434,10 @@ void World::ReserveForPlay(size_t objects) {
   for (auto* list : {&pendingDestroy_, &destroyFlushScratch_, &subtreeScratch_}) list->reserve(objects);
   pendingComponentDestroy_.reserve(objects);
   componentFlushScratch_.reserve(objects);
+  // Taps trade storage with their kept lists each frame; both start with room for a few.
+  constexpr size_t kTaps = 16;
+  for (auto* list : {&input_.taps, &tapScratch_}) list->reserve(kTaps);
+  for (auto* list : {&input_.directTaps, &directTapScratch_}) list->reserve(kTaps);
   // Walks nest as deep as the deepest subtree switched at once; a few levels are made here.
   constexpr size_t kLevels = 8, kChildren = 64;
   spareObjectLists_.reserve(spareObjectLists_.size() + kLevels);

@@ -330,6 +330,7 @@ void BulletPhysics::ReserveForScene() {
   // reaching a new high during play would grow them mid-step.
   const size_t most = bodies + kBurstBodies;
   all_.reserve(most);
+  hashScratch_.reserve(most);
   polled_.reserve(most);
   dirty_.reserve(owners.size() + kBurstBodies);
   flushScratch_.reserve(owners.size() + kBurstBodies);

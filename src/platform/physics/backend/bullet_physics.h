@@ -427,8 +427,9 @@ class BulletPhysics final : public PhysicsBackend {
   PairWatch watch_;
   Vec3 gravity_{0.f, -9.81f, 0.f};
   KeptMap<GameObject*, std::vector<std::unique_ptr<Proxy>>> byObject_;
-  std::vector<Proxy*> all_;                 // every proxy in the world
-  std::vector<GameObject*> retireScratch_;  // RetireDestroyQueue's walk, kept between steps
+  std::vector<Proxy*> all_;                        // every proxy in the world
+  mutable std::vector<const Proxy*> hashScratch_;  // StateHash's list in id order, kept
+  std::vector<GameObject*> retireScratch_;         // RetireDestroyQueue's walk, kept between steps
   // Storage kept between steps so that building and removing bodies reuses it: Flush's list,
   // Build's colliders, RemoveAll's proxies, and proxies whose bodies have gone.
   std::vector<Ref<GameObject>> flushScratch_;

@@ -321,7 +321,8 @@ void BulletPhysics::SleepDebris() {
 }
 
 uint64_t BulletPhysics::StateHash() const {
-  std::vector<const Proxy*> list(all_.begin(), all_.end());
+  std::vector<const Proxy*>& list = hashScratch_;
+  list.assign(all_.begin(), all_.end());
   std::sort(list.begin(), list.end(), [](const Proxy* x, const Proxy* y) { return x->id < y->id; });
   uint64_t h = 1469598103934665603ull;
   for (const Proxy* p : list) {
