@@ -16,7 +16,8 @@ inline constexpr bool kKeepsBlocks = false;
 inline constexpr bool kKeepsBlocks = true;
 #endif
 
-// The largest block kept; larger requests go straight to operator new and back.
+// The largest block of the classes 16 bytes apart. Past it, up to 64 KB, classes double;
+// larger requests go straight to operator new and back.
 inline constexpr std::size_t kLargestKept = 2048;
 
 // A block of at least `bytes`, aligned as operator new aligns. Sizes past the largest kept

@@ -16,8 +16,10 @@ TEST(Blocks, AGivenBlockServesItsOwnSizeClassOnly) {
     size_t given, asked;
     bool same;
   };
-  // Classes are 16 bytes wide.
-  for (Case c : {Case{40, 48, true}, Case{40, 33, true}, Case{40, 32, false}, Case{40, 200, false}}) {
+  // Classes are 16 bytes wide up to 2 KB, then double up to 64 KB.
+  for (Case c : {Case{40, 48, true}, Case{40, 33, true}, Case{40, 32, false}, Case{40, 200, false},
+                 Case{3000, 4096, true}, Case{3000, 2049, true}, Case{3000, 2048, false}, Case{3000, 4097, false},
+                 Case{40000, 65536, true}, Case{40000, 32768, false}}) {
     void* a = blocks::Take(c.given);
     blocks::Give(a, c.given);
     void* b = blocks::Take(c.asked);
