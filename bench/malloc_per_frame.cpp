@@ -1,7 +1,7 @@
 // Heap allocations per frame counted at malloc, where every allocation of the process ends up
-// (ours through operator new, Bullet's, the C and C++ runtimes'): course_01 played whole with
-// the autopilot as the headless run plays it, with the null renderer walking the draw lists
-// after each frame as a window's renderer would. No GL driver is loaded: its own allocations
+// (ours through operator new, Bullet's, the C and C++ runtimes'): course_01 (or the course
+// SR_MALLOC_SCENE names) played whole with the autopilot as the headless run plays it, with the
+// null renderer walking the draw lists after each frame as a window's renderer would. No GL driver is loaded: its own allocations
 // are the GL allocation bench's to count (bench_frame_allocations).
 //
 // The frames up to the first physics step are told apart: they build what a course makes once
@@ -191,7 +191,7 @@ int main() {
     backtrace(warm, 4);
   }
   Options opt;
-  opt.scene = "course_01";
+  opt.scene = std::getenv("SR_MALLOC_SCENE") ? std::getenv("SR_MALLOC_SCENE") : "course_01";
   opt.autopilot = true;
   opt.memoryPrefs = true;
   auto world = OpenHeadlessCourse(opt);
@@ -206,7 +206,7 @@ int main() {
   gTracing = false;
   gSplitting = false;
   const long bullet = gBulletMallocs.load();
-  std::printf("course_01 with the autopilot, headless, null renderer: %d frames (%s at the end)\n",
+  std::printf("%s with the autopilot, headless, null renderer: %d frames (%s at the end)\n", opt.scene.c_str(),
               t.frames + clock.startFrames, RunOutcome(*world).c_str());
   std::printf("  to the first physics step (%d frames): %ld mallocs, %ld frees\n", clock.startFrames,
               clock.startMallocs, clock.startFrees);

@@ -509,6 +509,8 @@ float SceneRenderScale(const FrameScene& scene) {
 
 void CollectFlares(const FrameScene& scene, int w, int h, std::vector<FlareQuad>& out) {
   out.clear();
+  // A quad per flare at most: room for as many as the scene's list keeps room for.
+  if (out.capacity() < scene.flares.capacity()) out.reserve(scene.flares.capacity());
   if (scene.flares.empty() || !Quality::effects() || !scene.hasCamera) return;
   const Mat4 vp = scene.proj * scene.view;
   for (const LensFlare* f : scene.flares) {

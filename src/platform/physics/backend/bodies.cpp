@@ -278,7 +278,7 @@ void BulletPhysics::RemoveAll(GameObject& obj, bool keepVelocity) {
   auto it = byObject_.find(&obj);
   if (it == byObject_.end()) return;
   // The object's list goes out through a kept one, so the table's node keeps room for the next.
-  std::vector<std::unique_ptr<Proxy>> list;
+  ProxyList list;
   list.swap(removeScratch_);
   list.swap(it->second);
   byObject_.erase(it);

@@ -229,6 +229,9 @@ struct Proxy final : btMotionState {
 
   void getWorldTransform(btTransform& t) const override { t = pose; }
   void setWorldTransform(const btTransform& t) override;
+  // Bodies made during play (a burst's, or an object first switched on) take kept blocks.
+  static void* operator new(std::size_t bytes) { return blocks::Take(bytes); }
+  static void operator delete(void* block, std::size_t bytes) noexcept { blocks::Give(block, bytes); }
 
   int KindBits() const {
     int k = mode == Mode::Static ? kStatic : mode == Mode::Kinematic ? kKinematic : kDynamic;
@@ -426,7 +429,9 @@ class BulletPhysics final : public PhysicsBackend {
   BulletCore core_;
   PairWatch watch_;
   Vec3 gravity_{0.f, -9.81f, 0.f};
-  KeptMap<GameObject*, std::vector<std::unique_ptr<Proxy>>> byObject_;
+  // An object's proxies; from the kept blocks, as objects made during play come with bodies.
+  using ProxyList = std::vector<std::unique_ptr<Proxy>, blocks::Allocator<std::unique_ptr<Proxy>>>;
+  KeptMap<GameObject*, ProxyList> byObject_;
   std::vector<Proxy*> all_;                        // every proxy in the world
   mutable std::vector<const Proxy*> hashScratch_;  // StateHash's list in id order, kept
   std::vector<GameObject*> retireScratch_;         // RetireDestroyQueue's walk, kept between steps
@@ -434,7 +439,7 @@ class BulletPhysics final : public PhysicsBackend {
   // Build's colliders, RemoveAll's proxies, and proxies whose bodies have gone.
   std::vector<Ref<GameObject>> flushScratch_;
   std::vector<Component*> buildScratch_;
-  std::vector<std::unique_ptr<Proxy>> removeScratch_;
+  ProxyList removeScratch_;
   std::vector<std::unique_ptr<Proxy>> spareProxies_;
   // Polled every step for transforms moved by code; kept apart from the proxies so that the
   // poll reads one small array and the transforms, nothing else.
