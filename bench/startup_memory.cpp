@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
       std::string base =
           Quote(game) + " --headless --offline --data-dir " + Quote(dir.path.string()) + " --scene " + kCourses[c];
       // One frame of the game's own binary: its start-up to the first step (and the report).
-      courses[c].startup.v.push_back(TimeToLine(base + " --seconds 0.016"));
+      courses[c].startup.v.push_back(TimeToLine(base + " --seconds 0.017"));
       for (int autopilot = 0; autopilot < 2; ++autopilot) {
         std::string line;
         TimeToLine(
@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
       // the empty window's process launch to exit.
       double emptyWhole = TimeToExit(Quote(self) + " --first-frame=empty" + d);
       double shot = TimeToExit(Quote(game) + " --offline --data-dir" + d + " --scene " + kCourses[c] +
-                               " --seconds 0.016 --screenshot " + Quote((dir.path / "shot.png").string()));
+                               " --seconds 0.017 --screenshot " + Quote((dir.path / "shot.png").string()));
       courses[c].screenshotRatio.v.push_back(shot / emptyWhole);
     }
     {
@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
               courses[1].frameRatio.Median(), courses[1].screenshotRatio.Median());
   std::printf(
       "peak RSS through a whole course with the autopilot, 60 window frames a second, every %dth drawn "
-      "(goal <= 120 MB)\n",
+      "(goal <= 110 MB)\n",
       kDrawEvery);
   Print("empty SDL+GL window", emptyRss, "MB");
   for (size_t c = 0; c < courses.size(); ++c) {
