@@ -13,7 +13,11 @@
 namespace sr {
 
 namespace {
-constexpr size_t kBytesPerPiece = 4096;  // more than a piece's blocks, found by counting
+// Room in the kept blocks per piece of every copy, beyond its components: its body, shape,
+// broadphase entry and contacts. Counted over whole courses with the autopilot: the tutorial,
+// whose few pieces all live at once, took about 2.6 KB a piece; course_01, whose culled pieces
+// hand theirs to the next burst, far less.
+constexpr size_t kBytesPerPiece = 4096;
 }  // namespace
 
 void ShardSet::Describe(Fields<ShardSet>& f) {
@@ -69,8 +73,7 @@ void ShardSet::PrepareCopies(int copies) const {
   blocks::Reserve<BoxCollider>(pieces);
   blocks::Reserve<Rigidbody>(pieces);
   blocks::Reserve<ParticleSystem>(2 * size_t(std::max(copies, 0)));
-  // And what else a piece takes while it lives: its physics body, shape and broadphase entry,
-  // its contacts, the lists it joins.
+  // And what else a piece takes while it lives.
   blocks::Stock(pieces * kBytesPerPiece);
 }
 

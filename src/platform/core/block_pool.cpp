@@ -85,7 +85,7 @@ void Stock(std::size_t bytes) {
   if (!kKeepsBlocks) return;
   Pool& pool = ThePool();
   std::lock_guard<std::mutex> hold(pool.lock);
-  pool.NewSlab(pool.room + bytes);
+  if (pool.room < bytes) pool.NewSlab(bytes);
 }
 
 void Give(void* block, std::size_t bytes) noexcept {

@@ -24,8 +24,8 @@ inline constexpr std::size_t kLargestKept = 2048;
 // class go straight to operator new and back.
 void* Take(std::size_t bytes);
 void Give(void* block, std::size_t bytes) noexcept;
-// Adds `bytes` to the room held for blocks not yet carved, for what a scene's bursts will take
-// (a slab of address space: its pages are touched only as blocks are carved from it).
+// At least `bytes` of room held for blocks not yet carved, for what a scene's bursts will take
+// (a fresh slab when the room left is less; its pages are touched only as blocks are carved).
 void Stock(std::size_t bytes);
 
 // For std::allocate_shared and containers.
