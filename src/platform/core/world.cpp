@@ -438,6 +438,9 @@ void World::ReserveForPlay(size_t objects) {
   constexpr size_t kTaps = 16;
   for (auto* list : {&input_.taps, &tapScratch_}) list->reserve(kTaps);
   for (auto* list : {&input_.directTaps, &directTapScratch_}) list->reserve(kTaps);
+  overlayTapList_.reserve(kTaps);
+  // Routines come and go with what the player meets; room for one per object of the scene.
+  routines_.reserve(std::max(routines_.size(), objects));
   // Walks nest as deep as the deepest subtree switched at once; a few levels are made here.
   constexpr size_t kLevels = 8, kChildren = 64;
   spareObjectLists_.reserve(spareObjectLists_.size() + kLevels);
