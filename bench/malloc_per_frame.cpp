@@ -1,12 +1,14 @@
 // Heap allocations per frame counted at malloc, where every allocation of the process ends up
-// (ours through operator new, Bullet's, the C and C++ runtimes'): course_01 played whole with
-// the autopilot as the headless run plays it, with the null renderer walking the draw lists
-// after each frame as a window's renderer would. No GL driver is loaded: its own allocations
+// (ours through operator new, Bullet's, the C and C++ runtimes'): course_01 (or the course
+// SR_MALLOC_SCENE names) played whole with the autopilot as the headless run plays it, with the
+// null renderer walking the draw lists after each frame as a window's renderer would. No GL driver is loaded: its own allocations
 // are the GL allocation bench's to count (bench_frame_allocations).
 //
 // The frames up to the first physics step are told apart: they build what a course makes once
 // (bodies, lists); every frame after them, steady or eventful (bursts, hits, the finish), is
 // counted.
+//
+// Bullet's share (any allocation with Bullet on the caller's stack) is printed apart.
 //
 // SR_MALLOC_TRACE=N prints the N callers (three frames up) that allocate most after the start,
 // as "module(+offset)" lines for addr2line -f -C -i -e module offset.
@@ -36,6 +38,30 @@ void __libc_free(void*);
 
 namespace {
 std::atomic<long> gMallocs{0}, gFrees{0};
+// Of the counted ones after the start, those with Bullet on the stack (its allocations reach
+// malloc through the kept blocks' operator new, so the caller tells them apart).
+std::atomic<long> gBulletMallocs{0};
+bool gSplitting = false;
+thread_local bool tInSplit = false;
+
+bool FromBullet() {
+  void* frames[16];
+  int n = backtrace(frames, 16);
+  for (int i = 2; i < n; ++i) {
+    Dl_info info{};
+    if (dladdr(frames[i], &info) && info.dli_fname &&
+        (std::strstr(info.dli_fname, "libBullet") || std::strstr(info.dli_fname, "libLinearMath")))
+      return true;
+  }
+  return false;
+}
+
+void Split() {
+  if (!gSplitting || tInSplit) return;
+  tInSplit = true;
+  if (FromBullet()) gBulletMallocs.fetch_add(1, std::memory_order_relaxed);
+  tInSplit = false;
+}
 
 // Callers of counted allocations, in fixed storage: the counter cannot allocate.
 constexpr int kDepth = 6, kSlots = 2048;
@@ -87,14 +113,17 @@ extern "C" {
 void* malloc(std::size_t n) {
   gMallocs.fetch_add(1, std::memory_order_relaxed);
   Record();
+  Split();
   return __libc_malloc(n);
 }
 void* calloc(std::size_t count, std::size_t n) {
   gMallocs.fetch_add(1, std::memory_order_relaxed);
+  Split();
   return __libc_calloc(count, n);
 }
 void* realloc(void* p, std::size_t n) {
   gMallocs.fetch_add(1, std::memory_order_relaxed);
+  Split();
   return __libc_realloc(p, n);
 }
 void free(void* p) {
@@ -132,6 +161,7 @@ class CountingClock : public FixedClock {
       ++startFrames;
       started_ = world.time().fixedStepCount > 0;
       gTracing = started_ && std::getenv("SR_MALLOC_TRACE");
+      gSplitting = started_;
       return;
     }
     after.mallocs += m;
@@ -155,8 +185,13 @@ class CountingClock : public FixedClock {
 }  // namespace
 
 int main() {
+  {
+    // backtrace loads its unwinder on first use: before anything is counted.
+    void* warm[4];
+    backtrace(warm, 4);
+  }
   Options opt;
-  opt.scene = "course_01";
+  opt.scene = std::getenv("SR_MALLOC_SCENE") ? std::getenv("SR_MALLOC_SCENE") : "course_01";
   opt.autopilot = true;
   opt.memoryPrefs = true;
   auto world = OpenHeadlessCourse(opt);
@@ -169,13 +204,17 @@ int main() {
   const Tally& t = clock.after;
   const double frames = t.frames > 0 ? double(t.frames) : 1.0;
   gTracing = false;
-  std::printf("course_01 with the autopilot, headless, null renderer: %d frames (%s at the end)\n",
+  gSplitting = false;
+  const long bullet = gBulletMallocs.load();
+  std::printf("%s with the autopilot, headless, null renderer: %d frames (%s at the end)\n", opt.scene.c_str(),
               t.frames + clock.startFrames, RunOutcome(*world).c_str());
   std::printf("  to the first physics step (%d frames): %ld mallocs, %ld frees\n", clock.startFrames,
               clock.startMallocs, clock.startFrees);
   std::printf("  after it: %.3f mallocs and %.3f frees per frame, %ld of %d frames with any, worst %ld (frame %d)\n",
               double(t.mallocs) / frames, double(t.frees) / frames, t.framesWithAny, t.frames, t.worst, t.worstFrame);
-  std::printf("mallocs per frame: %.3f\n", double(t.mallocs) / frames);
+  std::printf("  of them: ours %ld, Bullet's %ld (Bullet on the caller's stack)\n", t.mallocs - bullet, bullet);
+  std::printf("mallocs per frame: %.3f (ours %.3f, Bullet's %.3f)\n", double(t.mallocs) / frames,
+              double(t.mallocs - bullet) / frames, double(bullet) / frames);
   if (const char* top = std::getenv("SR_MALLOC_TRACE")) PrintSites(std::atoi(top));
   return 0;
 }

@@ -359,7 +359,7 @@ int main(int argc, char** argv) {
               courses[1].frameRatio.Median(), courses[1].screenshotRatio.Median());
   std::printf(
       "peak RSS through a whole course with the autopilot, 60 window frames a second, every %dth drawn "
-      "(goal <= 120 MB)\n",
+      "(goal <= 110 MB)\n",
       kDrawEvery);
   Print("empty SDL+GL window", emptyRss, "MB");
   for (size_t c = 0; c < courses.size(); ++c) {

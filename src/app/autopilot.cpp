@@ -7,10 +7,13 @@
 // glass is drawn from shard meshes and left alone. Its memory of what it tapped is its own.
 // It looks and taps just before physics steps and keeps time on the step clock, so its taps
 // land on the same steps at any frame rate (a frozen world gets no taps from it).
+#include <algorithm>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <memory>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/core/world.h"
@@ -37,9 +40,32 @@ struct Tapped {
   int tries = 0;
 };
 
+// What it already tapped, by object id, in id order: a list with room kept for a course's
+// worth of objects, so a new entry during play takes no memory.
+class TappedList {
+ public:
+  void Reserve(size_t n) { entries_.reserve(n); }
+  Tapped* Find(uint64_t id) {
+    auto it = LowerBound(id);
+    return it != entries_.end() && it->first == id ? &it->second : nullptr;
+  }
+  Tapped& operator[](uint64_t id) {
+    auto it = LowerBound(id);
+    if (it == entries_.end() || it->first != id) it = entries_.insert(it, {id, Tapped{}});
+    return it->second;
+  }
+
+ private:
+  std::vector<std::pair<uint64_t, Tapped>>::iterator LowerBound(uint64_t id) {
+    return std::lower_bound(entries_.begin(), entries_.end(), id,
+                            [](const std::pair<uint64_t, Tapped>& e, uint64_t key) { return e.first < key; });
+  }
+  std::vector<std::pair<uint64_t, Tapped>> entries_;
+};
+
 struct Autopilot {
-  std::map<uint64_t, Tapped> tapped;  // what it already tapped, by object
-  double nextTapAt = 0.0;             // step-clock seconds
+  TappedList tapped;
+  double nextTapAt = 0.0;  // step-clock seconds
   std::function<void(World&)> chained;
 };
 
@@ -89,7 +115,7 @@ void ChooseAndTap(World& world, Autopilot& a) {
     if (along < kNear || along > kReach) continue;
     int kind = TapClass(*mesh, w);
     if (kind < 0 || kind > bestClass) continue;
-    if (auto t = a.tapped.find(o->id()); t != a.tapped.end() && !WorthAnotherTap(t->second, p, now)) continue;
+    if (const Tapped* t = a.tapped.Find(o->id()); t && !WorthAnotherTap(*t, p, now)) continue;
     Vec3 s = cam->WorldToScreen(p, aspect);
     if (s.z <= 0.f || s.x < kMinX || s.x > kMaxX || s.y < kMinY || s.y > kMaxY) continue;
     float d = glm::length(p - eye);
@@ -113,6 +139,8 @@ void ChooseAndTap(World& world, Autopilot& a) {
 
 void InstallAutopilot(World& world) {
   auto state = std::make_shared<Autopilot>();
+  // An entry per object tapped: the course's own objects are room enough.
+  state->tapped.Reserve(world.objects().size());
   state->chained = world.onBeforeFixedStep;
   world.onBeforeFixedStep = [state](World& w) {
     if (state->chained) state->chained(w);

@@ -135,13 +135,27 @@ std::string JsonFloat(float v) {
 // The line as it stood right after the physics step on which the run ended. Frame loops
 // notice the end only after a whole frame, and a frame holds as many steps as its length
 // allows; latching at the step keeps the report the same at any frame rate.
+// What the line says, taken as numbers: the step that ends the run makes no text (and takes
+// no memory); the line is written when it is asked for.
+struct Facts {
+  std::string outcome;  // "finished", "game_over" or "running"
+  int distance = 0;
+  int stars = -1;  // -1: null
+  int hits = 0;
+  bool hasRun = false;  // the reserve is null without a run
+  float reserve = 0.f;
+  uint64_t steps = 0;
+  uint64_t hash = 0;
+};
+
 struct Latch {
-  std::string line;
+  Facts facts;
   bool over = false;
   int scene = -1;  // scene load the line belongs to: a reload starts a new run
 };
 
-std::string Report(World& world);
+Facts Take(World& world);
+std::string Line(World& world, const Facts& facts);
 bool OverNow(World& world);
 
 // The world's latch, a per-world extension: installed on first use as a hook after every
@@ -155,7 +169,7 @@ struct LatchHook {
       if (l->over && l->scene != w.scenes().loadCount()) l->over = false;
       if (!l->over && OverNow(w)) {
         l->over = true;
-        l->line = Report(w);
+        l->facts = Take(w);
         l->scene = w.scenes().loadCount();
       }
     };
@@ -190,7 +204,7 @@ bool RunIsOver(World& world) { return Latched(world, *LatchOf(world)) || OverNow
 
 std::string RunReportJson(World& world) {
   Latch* latch = LatchOf(world);
-  return Latched(world, *latch) ? latch->line : Report(world);
+  return Line(world, Latched(world, *latch) ? latch->facts : Take(world));
 }
 
 namespace {
@@ -203,7 +217,8 @@ bool OverNow(World& world) {
   return run && run->cycleGameOver() == 2;
 }
 
-std::string Report(World& world) {
+Facts Take(World& world) {
+  Facts f;
   auto* run = PartsOf(world).Killing(world);
   std::string outcome = RunOutcome(world);
   // The score the player is shown and that was stored: taken when the run ended, not where
@@ -211,27 +226,35 @@ std::string Report(World& world) {
   int distance = run ? run::Truncate(run->CourseDistance()) : 0;
   if (outcome == "game_over" && run && run->cycleGameOver() > 0) distance = run->scoreNaw();
   if (outcome == "finished")
-    PartsOf(world).ForEachFinish(world, [&](Finish& f) {
-      if (f.storedDistance() >= 0) distance = f.storedDistance();
+    PartsOf(world).ForEachFinish(world, [&](Finish& finish) {
+      if (finish.storedDistance() >= 0) distance = finish.storedDistance();
     });
 
-  std::string stars = "null";
   if (outcome == "finished" && run) {
     if (auto* rating = run->gameObject().GetComponent<Stars>())
       // Before the table is complete the budget has not been turned into stars yet.
-      stars = std::to_string(rating->finishCalled() ? rating->Hits : Stars::StarsFor(rating->Hits));
+      f.stars = rating->finishCalled() ? rating->Hits : Stars::StarsFor(rating->Hits);
   }
+  f.outcome = std::move(outcome);
+  f.distance = distance;
+  f.hits = run ? run->countedHits() : 0;
+  f.hasRun = run != nullptr;
+  f.reserve = run ? run->reserveFloat() : 0.f;
+  f.steps = world.time().fixedStepCount;
+  f.hash = world.StateHash();
+  return f;
+}
 
+std::string Line(World& world, const Facts& f) {
   char hash[24];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(world.StateHash()));
-
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(f.hash));
   std::string out = "{\"scene\":" + JsonString(world.scenes().activeSceneName());
-  out += ",\"outcome\":" + JsonString(outcome);
-  out += ",\"distance\":" + std::to_string(distance);
-  out += ",\"stars\":" + stars;
-  out += ",\"hits\":" + std::to_string(run ? run->countedHits() : 0);
-  out += ",\"reserve\":" + (run ? JsonFloat(run->reserveFloat()) : std::string("null"));
-  out += ",\"steps\":" + std::to_string(world.time().fixedStepCount);
+  out += ",\"outcome\":" + JsonString(f.outcome);
+  out += ",\"distance\":" + std::to_string(f.distance);
+  out += ",\"stars\":" + (f.stars >= 0 ? std::to_string(f.stars) : std::string("null"));
+  out += ",\"hits\":" + std::to_string(f.hits);
+  out += ",\"reserve\":" + (f.hasRun ? JsonFloat(f.reserve) : std::string("null"));
+  out += ",\"steps\":" + std::to_string(f.steps);
   out += ",\"hash\":\"" + std::string(hash) + "\"}";
   return out;
 }

@@ -12,6 +12,14 @@
 
 namespace sr {
 
+namespace {
+// Room in the kept blocks per piece of every copy, beyond its components: its body, shape,
+// broadphase entry and contacts. Counted over whole courses with the autopilot: the tutorial,
+// whose few pieces all live at once, took about 2.6 KB a piece; course_01, whose culled pieces
+// hand theirs to the next burst, far less.
+constexpr size_t kBytesPerPiece = 4096;
+}  // namespace
+
 void ShardSet::Describe(Fields<ShardSet>& f) {
   f.Add("Size", &ShardSet::Size)
       .Add("Pieces", &ShardSet::Pieces)
@@ -62,9 +70,11 @@ void ShardSet::PrepareCopies(int copies) const {
   size_t pieces = most * size_t(std::max(copies, 0));
   GameObject::Reserve(pieces + size_t(std::max(copies, 0)));  // and the burst's own object
   blocks::Reserve<MeshRenderer>(pieces);
-  blocks::Reserve<ConvexCollider>(pieces);
+  blocks::Reserve<BoxCollider>(pieces);
   blocks::Reserve<Rigidbody>(pieces);
   blocks::Reserve<ParticleSystem>(2 * size_t(std::max(copies, 0)));
+  // And what else a piece takes while it lives.
+  blocks::Stock(pieces * kBytesPerPiece);
 }
 
 void ShardSet::Awake() { Build(); }

@@ -24,9 +24,13 @@ std::string AssetStore::Resolve(const std::string& path) const {
   return {};
 }
 
+std::shared_ptr<Asset> AssetStore::Find(std::string_view type, std::string_view path) const {
+  auto it = cache_.find(std::pair<std::string_view, std::string_view>(type, path));
+  return it != cache_.end() ? it->second : nullptr;
+}
+
 std::shared_ptr<Asset> AssetStore::Load(const std::string& type, const std::string& path, std::string& error) {
-  auto key = std::make_pair(type, path);
-  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  if (auto cached = Find(type, path)) return cached;
   auto loader = loaders_.find(type);
   if (loader == loaders_.end()) {
     error = "no loader for asset type " + QuoteName(type);
@@ -48,7 +52,7 @@ std::shared_ptr<Asset> AssetStore::Load(const std::string& type, const std::stri
     return nullptr;
   }
   a->path = path;
-  cache_[key] = a;
+  cache_[std::make_pair(type, path)] = a;
   return a;
 }
 

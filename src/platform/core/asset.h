@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sr {
@@ -36,6 +38,8 @@ class AssetStore {
     std::string err;
     return std::dynamic_pointer_cast<T>(Load(type, path, err));
   }
+  // The asset kept under the name, or null: nothing is loaded, and looking takes no memory.
+  std::shared_ptr<Asset> Find(std::string_view type, std::string_view path) const;
   // Keeps an asset made in code under a name (generated meshes, test clips).
   void Put(const std::string& type, const std::string& path, std::shared_ptr<Asset> a);
   void Clear() { cache_.clear(); }
@@ -43,7 +47,16 @@ class AssetStore {
  private:
   std::vector<std::string> roots_;
   std::map<std::string, Loader> loaders_;
-  std::map<std::pair<std::string, std::string>, std::shared_ptr<Asset>> cache_;
+  // Ordered as (type, path) text; looked up by views, so that a look makes no key.
+  struct KeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return std::pair<std::string_view, std::string_view>(a.first, a.second) <
+             std::pair<std::string_view, std::string_view>(b.first, b.second);
+    }
+  };
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<Asset>, KeyLess> cache_;
 };
 
 }  // namespace sr

@@ -16,13 +16,17 @@ inline constexpr bool kKeepsBlocks = false;
 inline constexpr bool kKeepsBlocks = true;
 #endif
 
-// The largest block kept; larger requests go straight to operator new and back.
+// The largest block of the classes 16 bytes apart. Past it, up to 64 KB, classes double;
+// larger requests go straight to operator new and back.
 inline constexpr std::size_t kLargestKept = 2048;
 
 // A block of at least `bytes`, aligned as operator new aligns. Sizes past the largest kept
 // class go straight to operator new and back.
 void* Take(std::size_t bytes);
 void Give(void* block, std::size_t bytes) noexcept;
+// At least `bytes` of room held for blocks not yet carved, for what a scene's bursts will take
+// (a fresh slab when the room left is less; its pages are touched only as blocks are carved).
+void Stock(std::size_t bytes);
 
 // For std::allocate_shared and containers.
 template <class T>

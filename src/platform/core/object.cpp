@@ -134,6 +134,11 @@ GameObject::~GameObject() {
   }
 }
 
+const std::string& GameObject::NoSceneId() {
+  static const std::string none;
+  return none;
+}
+
 void GameObject::Reserve(std::size_t count) {
   std::vector<std::shared_ptr<GameObject>> made;
   made.reserve(count);

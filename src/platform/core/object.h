@@ -132,8 +132,8 @@ class GameObject {
   void SetName(std::string n) { name_ = std::move(n); }
   // The object's id in its scene file (empty for objects made in code); template copies
   // keep their template object's id.
-  const std::string& sceneId() const { return sceneId_; }
-  void SetSceneId(std::string id) { sceneId_ = std::move(id); }
+  const std::string& sceneId() const { return sceneId_ ? *sceneId_ : NoSceneId(); }
+  void SetSceneId(std::string id) { sceneId_ = std::make_shared<const std::string>(std::move(id)); }
   const std::string& tag() const { return tag_; }
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(std::string_view t) const { return tag_ == t; }
@@ -195,7 +195,9 @@ class GameObject {
 
   World* world_;
   std::string name_;
-  std::string sceneId_;
+  // Shared by a template's object and its copies: a copy made during play takes no memory for it.
+  std::shared_ptr<const std::string> sceneId_;
+  static const std::string& NoSceneId();
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;

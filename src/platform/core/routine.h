@@ -5,9 +5,12 @@
 // one from a lambda that captures by reference, pass values as parameters instead.
 #pragma once
 #include "platform/core/coroutine.h"
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "platform/core/block_pool.h"
 
 namespace sr {
 
@@ -26,6 +29,9 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
+    // Frames from the kept blocks: routines start and end all through play.
+    static void* operator new(std::size_t bytes) { return blocks::Take(bytes); }
+    static void operator delete(void* frame, std::size_t bytes) noexcept { blocks::Give(frame, bytes); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

@@ -68,7 +68,7 @@ void World::BeginBatch() { ++batchDepth_; }
 
 void World::EndBatch() {
   if (batchDepth_ == 0 || --batchDepth_ > 0) return;
-  std::vector<Component*> list;
+  ComponentList list;
   list.swap(batchAwake_);
   // Awake for all first, then OnEnable, so that OnEnable may use what other Awakes set up.
   for (Component* c : list)
@@ -147,7 +147,11 @@ GameObject* World::Instantiate(const Template& t) {
 
 GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, GameObject* parent) {
   if (t.objects.empty()) return nullptr;
-  std::unordered_map<const GameObject*, GameObject*> map;
+  // The copy's own tables come from the kept blocks, as its objects and components do.
+  using ObjectMap =
+      std::unordered_map<const GameObject*, GameObject*, std::hash<const GameObject*>, std::equal_to<const GameObject*>,
+                         blocks::Allocator<std::pair<const GameObject* const, GameObject*>>>;
+  ObjectMap map;
   BeginBatch();
   // Objects first, inactive-by-flag as in the template, so no hook runs before the copy is whole.
   for (auto& src : t.objects) {
@@ -182,7 +186,7 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
   }
   // Components: a fresh component of the same kind, fields copied, references into the
   // template redirected to the copy.
-  std::vector<std::pair<Component*, Component*>> made;
+  std::vector<std::pair<Component*, Component*>, blocks::Allocator<std::pair<Component*, Component*>>> made;
   for (auto& src : t.objects) {
     GameObject* dst = map[src.get()];
     for (auto& sc : src->components_) {
@@ -214,10 +218,9 @@ GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, 
     return nullptr;
   };
   struct Copier : FieldCopier {
-    const std::unordered_map<const GameObject*, GameObject*>& objects;
+    const ObjectMap& objects;
     std::function<Component*(Component*)> components;
-    Copier(const std::unordered_map<const GameObject*, GameObject*>& o, std::function<Component*(Component*)> c)
-        : objects(o), components(std::move(c)) {}
+    Copier(const ObjectMap& o, std::function<Component*(Component*)> c) : objects(o), components(std::move(c)) {}
     GameObject* MapObject(GameObject* o) const override {
       auto it = o ? objects.find(o) : objects.end();
       return it != objects.end() ? it->second : o;
@@ -358,6 +361,26 @@ std::vector<GameObject*> World::TakeObjectList() {
 void World::GiveObjectList(std::vector<GameObject*>&& list) {
   list.clear();
   spareObjectLists_.push_back(std::move(list));
+}
+
+void World::ReserveForPlay(size_t objects) {
+  for (auto* list : {&pendingDestroy_, &destroyFlushScratch_, &subtreeScratch_}) list->reserve(objects);
+  pendingComponentDestroy_.reserve(objects);
+  componentFlushScratch_.reserve(objects);
+  // Taps trade storage with their kept lists each frame; both start with room for a few.
+  constexpr size_t kTaps = 16;
+  for (auto* list : {&input_.taps, &tapScratch_}) list->reserve(kTaps);
+  for (auto* list : {&input_.directTaps, &directTapScratch_}) list->reserve(kTaps);
+  overlayTapList_.reserve(kTaps);
+  // Routines come and go with what the player meets; room for one per object of the scene.
+  routines_.reserve(std::max(routines_.size(), objects));
+  // Walks nest as deep as the deepest subtree switched at once; a few levels are made here.
+  constexpr size_t kLevels = 8, kChildren = 64;
+  spareObjectLists_.reserve(spareObjectLists_.size() + kLevels);
+  while (spareObjectLists_.size() < kLevels) {
+    spareObjectLists_.emplace_back();
+    spareObjectLists_.back().reserve(kChildren);
+  }
 }
 
 void World::ClearScene() {
@@ -547,7 +570,10 @@ void World::DeliverTap(GameObject& obj) {
 void World::ProcessTaps() {
   // Taps by object wait out a pause: they belong to the game, not to an overlay.
   if (!input_.directTaps.empty() && !paused()) {
-    auto direct = std::move(input_.directTaps);
+    // Swapped with a kept list, so both keep their storage from frame to frame; a tap queued
+    // while these are delivered waits for the next frame, as it always has.
+    std::vector<GameObject*>& direct = directTapScratch_;
+    direct.swap(input_.directTaps);
     input_.directTaps.clear();
     for (GameObject* o : direct) {
       // The object may have been removed since the tap was queued.
@@ -556,16 +582,19 @@ void World::ProcessTaps() {
         if (p.get() == o) alive = true;
       if (alive) DeliverTap(*o);
     }
+    direct.clear();
   }
   if (!input_.taps.empty()) {
-    auto taps = std::move(input_.taps);
+    std::vector<Vec2>& taps = tapScratch_;
+    taps.swap(input_.taps);
     input_.taps.clear();
     for (Vec2 pt : taps) {
       if (onTapPoint) onTapPoint(*this, pt);
       bool taken = false;
       // A copy: a dialog's button may show an ad screen or make the rate box, which changes
       // the list being walked.
-      std::vector<Overlay*> list = overlays_;
+      std::vector<Overlay*>& list = overlayTapList_;
+      list.assign(overlays_.begin(), overlays_.end());
       for (auto it = list.rbegin(); it != list.rend() && !taken; ++it)
         if (std::find(overlays_.begin(), overlays_.end(), *it) != overlays_.end())
           taken = (*it)->visible() && (*it)->HandleTap(*this, pt, input_.screenSize);
@@ -575,6 +604,7 @@ void World::ProcessTaps() {
       if (taken || !physics_) continue;
       if (GameObject* hit = physics_->Pick(*this, pt)) DeliverTap(*hit);
     }
+    taps.clear();
   }
 }
 

@@ -405,6 +405,9 @@ class World : public GameContext {
 
   // Removes every object not kept across loads (scene unload).
   void ClearScene();
+  // The scene loader's: room in the destroy queue and the walks' lists for about `objects` objects (a loaded
+  // scene's count), so that deleting and switching whole subtrees during play reuses storage.
+  void ReserveForPlay(size_t objects);
 
  private:
   // What objects and components tell their world; only they may.
@@ -480,6 +483,10 @@ class World : public GameContext {
   std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
   std::vector<Overlay*> overlays_;
   std::vector<Overlay*> overlayTickList_;  // TickServices' copy of overlays_, storage kept
+  // ProcessTaps' lists: the taps being delivered and its copy of overlays_, storage kept.
+  std::vector<Vec2> tapScratch_;
+  std::vector<GameObject*> directTapScratch_;
+  std::vector<Overlay*> overlayTapList_;
   std::vector<std::pair<int, std::function<void(World&, float)>>> tickers_;
   int nextTicker_ = 1;
   std::vector<std::string> pauseReasons_;
@@ -491,7 +498,9 @@ class World : public GameContext {
   SceneManager scenes_{*this};
   uint64_t nextId_ = 1;
   int batchDepth_ = 0;
-  std::vector<Component*> batchAwake_;
+  // Made afresh by every copy of a template: from the kept blocks, like the copy itself.
+  using ComponentList = std::vector<Component*, blocks::Allocator<Component*>>;
+  ComponentList batchAwake_;
   std::vector<Component*> pendingStart_;  // awoken, Start not yet run
   bool backQueued_ = false;
   std::vector<Vec2> swipeQueue_;

@@ -154,6 +154,13 @@ MeshTable::Entry& MeshTable::At(const Mesh& mesh) {
   }
 }
 
+void MeshTable::Reserve(size_t meshes) {
+  // Between frames: the last frame's entries are stale once the next one starts, so they go.
+  size_t size = std::max<size_t>(64, slots_.size());
+  while (size < 2 * meshes) size *= 2;
+  if (size > slots_.size()) slots_.assign(size, Entry{});
+}
+
 void MeshTable::Grow() {
   std::vector<Entry> old;
   old.swap(slots_);
@@ -330,7 +337,30 @@ void OrderTransparent(FrameScene& out, bool ascending) {
 }
 }  // namespace
 
+namespace {
+// The lists hold at most an item per object: with room for twice the objects there are now, the
+// pieces of broken things appearing during play fill room already there.
+void KeepRoom(FrameScene& out, size_t objects) {
+  DrawListStorage& st = out.storage;
+  if (st.opaqueInWorldOrder.capacity() >= objects) return;
+  const size_t n = 2 * objects;
+  for (auto* list :
+       {&out.opaque, &out.transparent, &st.opaqueInWorldOrder, &st.transparentInWorldOrder, &st.transparentNext})
+    list->reserve(n);
+  out.particles.reserve(n);
+  out.lines.reserve(n);
+  out.flares.reserve(n);
+  out.opaqueRuns.reserve(n);
+  out.transparentRuns.reserve(n);
+  st.groupCount.reserve(n);
+  st.groupFarthest.reserve(n);
+  st.taken.reserve(n);
+  st.meshes.Reserve(n);
+}
+}  // namespace
+
 void CollectScene(World& world, float aspect, FrameScene& out, RenderStats& stats) {
+  KeepRoom(out, world.objectCount());
   Camera* cam = BeginScene(world, aspect, out);
   SceneWalk walk{out, out.storage, stats, cam, Frustum(out.proj * out.view), false, true};
   WalkWorld(world, walk);
@@ -505,6 +535,8 @@ float SceneRenderScale(const FrameScene& scene) {
 
 void CollectFlares(const FrameScene& scene, int w, int h, std::vector<FlareQuad>& out) {
   out.clear();
+  // A quad per flare at most: room for as many as the scene's list keeps room for.
+  if (out.capacity() < scene.flares.capacity()) out.reserve(scene.flares.capacity());
   if (scene.flares.empty() || !Quality::effects() || !scene.hasCamera) return;
   const Mat4 vp = scene.proj * scene.view;
   for (const LensFlare* f : scene.flares) {

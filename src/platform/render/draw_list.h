@@ -46,6 +46,8 @@ class MeshTable {
   void NewFrame();
   // This frame's entry for the mesh; a fresh one has its radius measured.
   Entry& At(const Mesh& mesh);
+  // Room for `meshes` distinct meshes in a frame without growing; between frames only.
+  void Reserve(size_t meshes);
 
  private:
   void Grow();

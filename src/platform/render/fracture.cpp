@@ -35,8 +35,7 @@ class FractureAsset : public Asset {
 template <class Make>
 std::shared_ptr<const std::vector<ShardPiece>> CachedFracture(const char* key, Make make) {
   AssetStore& store = AssetStore::Get();
-  std::string err;
-  if (auto cached = std::dynamic_pointer_cast<FractureAsset>(store.Load("fracture", key, err))) return cached->pieces;
+  if (auto cached = std::dynamic_pointer_cast<FractureAsset>(store.Find("fracture", key))) return cached->pieces;
   auto made = std::make_shared<std::vector<ShardPiece>>(make());
   for (size_t i = 0; i < made->size(); ++i)
     store.Put("mesh", "fracture/" + std::string(key) + "/" + std::to_string(i), (*made)[i].mesh);

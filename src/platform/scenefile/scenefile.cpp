@@ -103,6 +103,14 @@ void PrepareTemplates(World& world) {
       for (const auto& c : o->components())
         if (const ComponentKind* kind = c->kind())
           for (const auto& prepare : kind->prepares) prepare(*c, refs[t]);
+  // An object of the scene left inactive (a crate's broken version) wakes during play, as a
+  // copy would: it is made ready once, for itself.
+  for (const auto& o : world.objects())
+    if (!o->activeInHierarchy())
+      for (const auto& c : o->components())
+        if (const ComponentKind* kind = c->kind())
+          for (const auto& prepare : kind->prepares) prepare(*c, 1);
+  world.ReserveForPlay(world.objects().size());
 }
 }  // namespace
 

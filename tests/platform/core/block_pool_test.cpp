@@ -16,14 +16,31 @@ TEST(Blocks, AGivenBlockServesItsOwnSizeClassOnly) {
     size_t given, asked;
     bool same;
   };
-  // Classes are 16 bytes wide.
-  for (Case c : {Case{40, 48, true}, Case{40, 33, true}, Case{40, 32, false}, Case{40, 200, false}}) {
+  // Classes are 16 bytes wide up to 2 KB, then double up to 64 KB.
+  for (Case c : {Case{40, 48, true}, Case{40, 33, true}, Case{40, 32, false}, Case{40, 200, false},
+                 Case{3000, 4096, true}, Case{3000, 2049, true}, Case{3000, 2048, false}, Case{3000, 4097, false},
+                 Case{40000, 65536, true}, Case{40000, 32768, false}}) {
     void* a = blocks::Take(c.given);
     blocks::Give(a, c.given);
     void* b = blocks::Take(c.asked);
     EXPECT_EQ(a == b, c.same) << c.given << " given, " << c.asked << " asked";
     blocks::Give(b, c.asked);
   }
+}
+
+TEST(Blocks, StockedRoomServesNewBlocksOneAfterAnother) {
+  if (!blocks::kKeepsBlocks) GTEST_SKIP() << "blocks are not kept under AddressSanitizer";
+  // A class nothing else in this program asks for, so no kept block of it is waiting.
+  constexpr size_t kOdd = 1990;  // its class is 2000 bytes wide
+  blocks::Stock(8 * 2048);
+  auto* a = static_cast<unsigned char*>(blocks::Take(kOdd));
+  auto* b = static_cast<unsigned char*>(blocks::Take(kOdd));
+  auto* c = static_cast<unsigned char*>(blocks::Take(kOdd));
+  EXPECT_EQ(b - a, 2000);
+  EXPECT_EQ(c - b, b - a);
+  blocks::Give(a, kOdd);
+  EXPECT_EQ(blocks::Take(kOdd), a);
+  for (void* p : {static_cast<void*>(a), static_cast<void*>(b), static_cast<void*>(c)}) blocks::Give(p, kOdd);
 }
 
 class Piece : public Component {

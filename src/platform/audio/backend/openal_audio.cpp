@@ -23,11 +23,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <unordered_map>
 
 #include "platform/audio/backend/openal_library.h"
 #include "platform/boot.h"
+#include "platform/core/block_pool.h"
 #include "platform/core/world.h"
 #include "platform/services/log.h"
 
@@ -35,9 +37,13 @@ namespace sr {
 
 namespace {
 
+// Voices and the tables that hold them take kept blocks: a burst of one-shots during play
+// reuses the room of the last one.
 struct Voice {
   Voice();
   ~Voice();
+  static void* operator new(std::size_t bytes) { return blocks::Take(bytes); }
+  static void operator delete(void* block, std::size_t bytes) noexcept { blocks::Give(block, bytes); }
   std::shared_ptr<AudioClip> clip;
   float volumeScale = 1.f;
   bool isMain = false;
@@ -64,7 +70,7 @@ constexpr double kStreamPieceSeconds = 0.5;
 // A player's voices: its main clip (made on the first Play) and its one-shots.
 struct PlayerVoices {
   std::unique_ptr<Voice> main;
-  std::vector<std::unique_ptr<Voice>> oneShots;
+  std::vector<std::unique_ptr<Voice>, blocks::Allocator<std::unique_ptr<Voice>>> oneShots;
 };
 
 // The AL buffer made for a clip on its first play, and the open it belongs to.
@@ -82,8 +88,10 @@ struct AudioState {
   float listenerVolume = 1.f;
   bool suspended = false;
   bool devicePaused = false;  // suspend went through ALC_SOFT_pause_device
-  std::set<Voice*> voices;
-  std::unordered_map<const AudioSource*, PlayerVoices> players;
+  std::set<Voice*, std::less<Voice*>, blocks::Allocator<Voice*>> voices;
+  std::unordered_map<const AudioSource*, PlayerVoices, std::hash<const AudioSource*>, std::equal_to<const AudioSource*>,
+                     blocks::Allocator<std::pair<const AudioSource* const, PlayerVoices>>>
+      players;
   std::vector<ALuint> buffers;
   // Clips may be dropped on the loading thread while the main loop plays others.
   std::mutex clipsLock;

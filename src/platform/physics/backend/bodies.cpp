@@ -278,7 +278,7 @@ void BulletPhysics::RemoveAll(GameObject& obj, bool keepVelocity) {
   auto it = byObject_.find(&obj);
   if (it == byObject_.end()) return;
   // The object's list goes out through a kept one, so the table's node keeps room for the next.
-  std::vector<std::unique_ptr<Proxy>> list;
+  ProxyList list;
   list.swap(removeScratch_);
   list.swap(it->second);
   byObject_.erase(it);
@@ -326,11 +326,27 @@ void BulletPhysics::ReserveForScene() {
   size_t built = all_.size() + spareProxies_.size();
   spareProxies_.reserve(spareProxies_.size() + bodies);
   for (size_t i = built; i < bodies; ++i) spareProxies_.push_back(std::make_unique<Proxy>());
-  all_.reserve(bodies);
-  polled_.reserve(bodies);
-  dirty_.reserve(owners.size());
-  flushScratch_.reserve(owners.size());
-  moved_.reserve(bodies);
+  // Lists that bursts (the pieces of broken things) fill for a while get room for them too:
+  // reaching a new high during play would grow them mid-step.
+  const size_t most = bodies + kBurstBodies;
+  all_.reserve(most);
+  hashScratch_.reserve(most);
+  polled_.reserve(most);
+  dirty_.reserve(owners.size() + kBurstBodies);
+  flushScratch_.reserve(owners.size() + kBurstBodies);
+  moved_.reserve(most);
+  removeScratch_.reserve(kBurstBodies);
+  spareProxies_.reserve(spareProxies_.size() + kBurstBodies);
+  retireScratch_.reserve(kBurstBodies);
+  firstSweeps_.reserve(kBurstBodies);
+  sweeps_.reserve(most);
+  sweepHits_.reserve(kBurstBodies);
+  contacts_.reserve(most);
+  delivering_.reserve(most);
+  core_.solver.Reserve(int(most));
+  triggerPairs_.Reserve(kBurstBodies);
+  recentEnds_.Reserve(most);
+  LiveManifolds().Reserve(most);
   byObject_.ReserveSpares(owners.size());
   dirtySet_.ReserveSpares(owners.size());
   for (auto [obj, n] : owners) {

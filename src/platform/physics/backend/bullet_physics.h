@@ -131,6 +131,9 @@ class BulletSolver final : public btSequentialImpulseConstraintSolver {
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                       btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
                       btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
+  // Room in the solver's lists for a step of that many bodies, so that a burst reaching a new
+  // high does not grow them during play.
+  void Reserve(int bodies);
 
  private:
   btAlignedObjectArray<btCollisionObject*> lightBodies_, fullBodies_;
@@ -240,6 +243,9 @@ struct Proxy final : btMotionState {
 
   void getWorldTransform(btTransform& t) const override { t = pose; }
   void setWorldTransform(const btTransform& t) override;
+  // Bodies made during play (a burst's, or an object first switched on) take kept blocks.
+  static void* operator new(std::size_t bytes) { return blocks::Take(bytes); }
+  static void operator delete(void* block, std::size_t bytes) noexcept { blocks::Give(block, bytes); }
 
   int KindBits() const {
     int k = mode == Mode::Static ? kStatic : mode == Mode::Kinematic ? kKinematic : kDynamic;
@@ -259,6 +265,10 @@ struct TriggerPair {
   bool swept = false;     // a kinematic sweep passed through it this step
   bool fresh = true;      // never looked at: a new trigger around a sleeping body still counts
 };
+
+// Bodies a scene may add during play beyond its own (the pieces of broken things alive at
+// once), which the backend's lists keep room for.
+constexpr size_t kBurstBodies = 512;
 
 struct Contact {
   uint64_t key;
@@ -433,14 +443,17 @@ class BulletPhysics final : public PhysicsBackend {
   BulletCore core_;
   PairWatch watch_;
   Vec3 gravity_{0.f, -9.81f, 0.f};
-  KeptMap<GameObject*, std::vector<std::unique_ptr<Proxy>>> byObject_;
-  std::vector<Proxy*> all_;                 // every proxy in the world
-  std::vector<GameObject*> retireScratch_;  // RetireDestroyQueue's walk, kept between steps
+  // An object's proxies; from the kept blocks, as objects made during play come with bodies.
+  using ProxyList = std::vector<std::unique_ptr<Proxy>, blocks::Allocator<std::unique_ptr<Proxy>>>;
+  KeptMap<GameObject*, ProxyList> byObject_;
+  std::vector<Proxy*> all_;                        // every proxy in the world
+  mutable std::vector<const Proxy*> hashScratch_;  // StateHash's list in id order, kept
+  std::vector<GameObject*> retireScratch_;         // RetireDestroyQueue's walk, kept between steps
   // Storage kept between steps so that building and removing bodies reuses it: Flush's list,
   // Build's colliders, RemoveAll's proxies, and proxies whose bodies have gone.
   std::vector<Ref<GameObject>> flushScratch_;
   std::vector<Component*> buildScratch_;
-  std::vector<std::unique_ptr<Proxy>> removeScratch_;
+  ProxyList removeScratch_;
   std::vector<std::unique_ptr<Proxy>> spareProxies_;
   // Polled every step for transforms moved by code; kept apart from the proxies so that the
   // poll reads one small array and the transforms, nothing else.

@@ -2,21 +2,26 @@
 #pragma once
 #include "platform/backend_only.h"
 
+#include <functional>
 #include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/core/block_pool.h"
 
 namespace sr::bullet {
 
 // An unordered_map that keeps the nodes of erased entries and hands them to later inserts, so a
 // table whose entries come and go every step (pairs, contacts, bodies) stops reaching the
 // allocator once it has been as full as it gets. Iteration order is the map's own, as before:
-// it follows the keys and the order of insertion, not where a node came from.
+// it follows the keys and the order of insertion, not where a node came from. Its first nodes
+// and its buckets come from the kept blocks too, so even a table growing during play takes
+// room already held.
 template <class K, class V>
 class KeptMap {
  public:
-  using Map = std::unordered_map<K, V>;
+  using Map = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, blocks::Allocator<std::pair<const K, V>>>;
   using iterator = typename Map::iterator;
   using const_iterator = typename Map::const_iterator;
 
@@ -68,6 +73,12 @@ class KeptMap {
     spares_.push_back(map_.extract(it));
   }
   void ReserveSpares(size_t n) { spares_.reserve(n); }
+  // Buckets for n entries and room to keep n erased nodes: the table then grows to n without
+  // growing its own lists.
+  void Reserve(size_t n) {
+    map_.reserve(n);
+    spares_.reserve(n);
+  }
 
  private:
   template <class Fill>

@@ -266,6 +266,17 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
   }
 }
 
+void BulletSolver::Reserve(int bodies) {
+  // A contact is up to four points, each with its two friction directions.
+  m_tmpSolverBodyPool.reserve(bodies);
+  m_tmpSolverContactConstraintPool.reserve(4 * bodies);
+  m_tmpSolverContactFrictionConstraintPool.reserve(8 * bodies);
+  m_orderTmpConstraintPool.reserve(4 * bodies);
+  m_orderFrictionConstraintPool.reserve(8 * bodies);
+  lightBodies_.reserve(bodies), fullBodies_.reserve(bodies);
+  lightManifolds_.reserve(bodies), fullManifolds_.reserve(bodies);
+}
+
 btScalar BulletSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                   int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                   const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
@@ -335,7 +346,8 @@ void BulletPhysics::SleepDebris() {
 }
 
 uint64_t BulletPhysics::StateHash() const {
-  std::vector<const Proxy*> list(all_.begin(), all_.end());
+  std::vector<const Proxy*>& list = hashScratch_;
+  list.assign(all_.begin(), all_.end());
   std::sort(list.begin(), list.end(), [](const Proxy* x, const Proxy* y) { return x->id < y->id; });
   uint64_t h = 1469598103934665603ull;
   for (const Proxy* p : list) {
