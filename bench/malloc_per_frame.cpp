@@ -1,8 +1,9 @@
 // Heap allocations per frame counted at malloc, where every allocation of the process ends up
 // (ours through operator new, Bullet's, the C and C++ runtimes'): course_01 (or the course
 // SR_MALLOC_SCENE names) played whole with the autopilot as the headless run plays it, with the
-// null renderer walking the draw lists after each frame as a window's renderer would. No GL driver is loaded: its own allocations
-// are the GL allocation bench's to count (bench_frame_allocations).
+// null renderer walking the draw lists after each frame as a window's renderer would. No GL
+// driver is loaded: its own allocations are the GL allocation bench's to count
+// (bench_frame_allocations).
 //
 // The frames up to the first physics step are told apart: they build what a course makes once
 // (bodies, lists); every frame after them, steady or eventful (bursts, hits, the finish), is
