@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/frame_loop.h"
 #include "course_world.h"
+#include "platform/adnet/ad_screen.h"
 #include "platform/core/dialog.h"
 #include "platform/core/world.h"
 #include "platform/ui/focus.h"
@@ -143,6 +144,79 @@ TEST(GamepadCourse, TheGameOverScreensButtonsAreReachedByTheFocus) {
   for (int i = 0; i < 60 * 3 && world->scenes().loadCount() == loads; ++i) world->Frame(1.f / 60.f);
   EXPECT_GT(world->scenes().loadCount(), loads) << "A on " << name << " in " << scene;
 }
+
+// The first A on an ad closes it (or, too early, does nothing): it never clicks the ad. The
+// picture is reached only by moving to it once the way out is alive.
+struct AdCase {
+  const char* name;
+  adnet::AdFormat format;
+  float delay;  // s before the close or skip comes alive
+  adnet::CloseReason closedBy;
+};
+
+class GamepadAdScreen : public ::testing::TestWithParam<AdCase> {};
+
+TEST_P(GamepadAdScreen, TheFirstAClosesTheAdAndNeverClicksIt) {
+  const AdCase& c = GetParam();
+  World world;
+  world.input().screenSize = Vec2(1280.f, 720.f);
+  InstallUi(world);
+  InstallFocus(world);
+  adnet::AdScreen screen(world);
+  world.AddOverlay(&screen);
+  int clicks = 0, closes = 0;
+  adnet::CloseReason reason = adnet::CloseReason::Failed;
+  auto open = [&] {
+    adnet::AdShow show;
+    show.network = "Admob";
+    show.format = c.format;
+    show.length = 30.f;
+    show.closeDelay = show.skipDelay = c.delay;
+    show.onClicked = [&](uint64_t) { ++clicks; };
+    show.onClosed = [&](uint64_t, adnet::CloseReason r) { ++closes, reason = r; };
+    ASSERT_NE(screen.Open(show), 0u);
+  };
+  Focus& focus = FocusOf(world);
+  auto press = [&](PadButton b) {
+    focus.Press(b);
+    world.Frame(1.f / 60.f);
+    world.Frame(1.f / 60.f);
+  };
+  const Vec4 wayOut =
+      ScreenRect(c.format == adnet::AdFormat::Rewarded ? adnet::AdScreen::SkipRect() : adnet::AdScreen::CloseRect(),
+                 world.input().screenSize);
+  open();
+  world.Frame(1.f / 60.f);
+  // While it counts down: the way out is focused, inert, and the only thing there is.
+  for (PadButton b : {PadButton::A, PadButton::Down, PadButton::Left, PadButton::Next, PadButton::A}) {
+    press(b);
+    FocusTarget f;
+    ASSERT_TRUE(focus.focused(f)) << "after " << PadButtonName(b);
+    EXPECT_EQ(f.rect, wayOut) << "after " << PadButtonName(b);
+  }
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(screen.up()) << "pressed before it was alive, the way out does nothing";
+  for (int i = 0; i < int(c.delay * 60.f) + 5; ++i) world.Frame(1.f / 60.f);
+  press(PadButton::A);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(screen.up());
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(reason, c.closedBy);
+  // Once the way out is alive, the picture can be chosen on purpose.
+  open();
+  for (int i = 0; i < int(c.delay * 60.f) + 5; ++i) world.Frame(1.f / 60.f);
+  press(PadButton::Next);
+  press(PadButton::A);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(screen.up());
+  world.RemoveOverlay(&screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, GamepadAdScreen,
+    ::testing::Values(AdCase{"Interstitial", adnet::AdFormat::Interstitial, 2.f, adnet::CloseReason::Finished},
+                      AdCase{"Rewarded", adnet::AdFormat::Rewarded, 5.f, adnet::CloseReason::Skipped}),
+    [](const ::testing::TestParamInfo<AdCase>& i) { return std::string(i.param.name); });
 
 // --- the focus walk
 
