@@ -266,8 +266,12 @@ std::vector<PadButton> PathTo(const std::vector<FocusTarget>& targets, int from,
 // Every button of `scene` the player can see is pressed through the focus alone: d-pad moves
 // to it from wherever the focus stands, then A. Overlays that come up (the consent dialog, an
 // ad, the rate box) hold the focus until B sends them away. A press that leaves the scene
-// starts it again, with what was pressed remembered. Returns the buttons pressed, by scene id.
+// starts it again, with what was pressed remembered. Buttons that come up only in time (a
+// level's time running out) are `inTime`: while one of them has not been pressed, a walk that
+// sees only buttons it has pressed lets the game run up to `patience` seconds before pressing
+// one of those again. Returns the buttons pressed, by scene id.
 std::set<std::string> WalkByFocus(const std::string& scene, const std::set<std::string>& wanted,
+                                  const std::set<std::string>& inTime, float patience,
                                   std::vector<std::string>& problems) {
   std::set<std::string> pressed;
   std::map<std::string, int> times;  // presses of each button so far
@@ -277,8 +281,9 @@ std::set<std::string> WalkByFocus(const std::string& scene, const std::set<std::
   Focus& focus = FocusOf(*world);
   UiSystem& ui = UiOf(*world);
   Frames(*world, 30);
-  int idle = 0;  // rounds in a row with nothing new to press
-  for (int round = 0; round < 300; ++round) {
+  int idle = 0;        // rounds in a row with nothing new to press
+  float waited = 0.f;  // s let run with nothing new in sight
+  for (int round = 0; round < 1000; ++round) {
     if (world->scenes().activeSceneName() != scene) {
       std::string error;
       if (!world->scenes().LoadSceneNow(scene, error)) {
@@ -313,6 +318,13 @@ std::set<std::string> WalkByFocus(const std::string& scene, const std::set<std::
       if (want < 0 || times[sid] < times[KeyOf(*targets[size_t(want)].button)]) want = i;
     }
     const std::string id = KeyOf(*targets[size_t(want)].button);
+    const bool toCome = !std::includes(pressed.begin(), pressed.end(), inTime.begin(), inTime.end());
+    if (times[id] > 0 && toCome && waited < patience) {
+      Frames(*world, 60);
+      waited += 1.f;
+      continue;
+    }
+    waited = 0.f;
     const uint64_t objectId = targets[size_t(want)].button->id();
     int at = FocusedIndex(focus, targets);
     if (at < 0) {
@@ -361,6 +373,9 @@ struct WalkCase {
   const char* scene;
   // Buttons a fresh store never shows, with why.
   std::map<std::string, std::string> neverShown;
+  // Buttons that come up only after a while, and how long the walk lets the game run for them.
+  std::set<std::string> inTime;
+  float patience = 0.f;  // s
 };
 
 class FocusWalk : public ::testing::TestWithParam<WalkCase> {};
@@ -371,7 +386,7 @@ TEST_P(FocusWalk, EveryButtonIsPressedThroughTheFocusAlone) {
   std::set<std::string> wanted;
   for (const std::string& id : ButtonsOf(c.scene))
     if (!c.neverShown.count(id)) wanted.insert(id);
-  std::set<std::string> pressed = WalkByFocus(c.scene, wanted, problems);
+  std::set<std::string> pressed = WalkByFocus(c.scene, wanted, c.inTime, c.patience, problems);
   for (const auto& p : problems) ADD_FAILURE() << p;
   for (const std::string& id : wanted) {
     EXPECT_TRUE(pressed.count(id)) << c.scene << ": " << id << " was never pressed through the focus";
@@ -379,7 +394,13 @@ TEST_P(FocusWalk, EveryButtonIsPressedThroughTheFocusAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, FocusWalk,
-                         ::testing::Values(WalkCase{"menu", {}}, WalkCase{"shell_menu", {}}, WalkCase{"ads_test", {}}),
+                         ::testing::Values(WalkCase{"menu", {}, {}}, WalkCase{"shell_menu", {}, {}},
+                                           WalkCase{"ads_test", {}, {}},
+                                           // The more-time offer and the fail panel come when a level's time runs out.
+                                           WalkCase{"shell_gameplay",
+                                                    {{"skip", "no level of the scene has a cut scene"}},
+                                                    {"watch", "restart_f", "home_f"},
+                                                    75.f}),
                          [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.scene); });
 
 }  // namespace
