@@ -8,6 +8,9 @@
 // (bodies, lists); every frame after them, steady or eventful (bursts, hits, the finish), is
 // counted.
 //
+// SR_BENCH_LANG=CODE plays it in that language (as --lang does): each text on screen is then
+// looked up in its table every frame, which must allocate no more than English once warm.
+//
 // SR_MALLOC_TRACE=N prints the N callers (three frames up) that allocate most after the start,
 // as "module(+offset)" lines for addr2line -f -C -i -e module offset.
 #include <dlfcn.h>
@@ -159,6 +162,7 @@ int main() {
   opt.scene = "course_01";
   opt.autopilot = true;
   opt.memoryPrefs = true;
+  if (const char* lang = std::getenv("SR_BENCH_LANG")) opt.language = lang;
   auto world = OpenHeadlessCourse(opt);
   if (!world) return 1;
   world->input().screenSize = Vec2(1280.f, 720.f);
@@ -169,8 +173,9 @@ int main() {
   const Tally& t = clock.after;
   const double frames = t.frames > 0 ? double(t.frames) : 1.0;
   gTracing = false;
-  std::printf("course_01 with the autopilot, headless, null renderer: %d frames (%s at the end)\n",
-              t.frames + clock.startFrames, RunOutcome(*world).c_str());
+  std::printf("course_01 with the autopilot, headless, null renderer, in %s: %d frames (%s at the end)\n",
+              opt.language.empty() ? "en" : opt.language.c_str(), t.frames + clock.startFrames,
+              RunOutcome(*world).c_str());
   std::printf("  to the first physics step (%d frames): %ld mallocs, %ld frees\n", clock.startFrames,
               clock.startMallocs, clock.startFrees);
   std::printf("  after it: %.3f mallocs and %.3f frees per frame, %ld of %d frames with any, worst %ld (frame %d)\n",
