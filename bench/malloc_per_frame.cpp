@@ -10,6 +10,8 @@
 // counted.
 //
 // Bullet's share (any allocation with Bullet on the caller's stack) is printed apart.
+// SR_BENCH_LANG=CODE plays it in that language (as --lang does): each text on screen is then
+// looked up in its table every frame, which must allocate no more than English once warm.
 //
 // SR_MALLOC_TRACE=N prints the N callers (three frames up) that allocate most after the start,
 // as "module(+offset)" lines for addr2line -f -C -i -e module offset.
@@ -195,6 +197,7 @@ int main() {
   opt.scene = std::getenv("SR_MALLOC_SCENE") ? std::getenv("SR_MALLOC_SCENE") : "course_01";
   opt.autopilot = true;
   opt.memoryPrefs = true;
+  if (const char* lang = std::getenv("SR_BENCH_LANG")) opt.language = lang;
   auto world = OpenHeadlessCourse(opt);
   if (!world) return 1;
   world->input().screenSize = Vec2(1280.f, 720.f);
@@ -207,8 +210,9 @@ int main() {
   gTracing = false;
   gSplitting = false;
   const long bullet = gBulletMallocs.load();
-  std::printf("%s with the autopilot, headless, null renderer: %d frames (%s at the end)\n", opt.scene.c_str(),
-              t.frames + clock.startFrames, RunOutcome(*world).c_str());
+  std::printf("%s with the autopilot, headless, null renderer, in %s: %d frames (%s at the end)\n", opt.scene.c_str(),
+              opt.language.empty() ? "en" : opt.language.c_str(), t.frames + clock.startFrames,
+              RunOutcome(*world).c_str());
   std::printf("  to the first physics step (%d frames): %ld mallocs, %ld frees\n", clock.startFrames,
               clock.startMallocs, clock.startFrees);
   std::printf("  after it: %.3f mallocs and %.3f frees per frame, %ld of %d frames with any, worst %ld (frame %d)\n",

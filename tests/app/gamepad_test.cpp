@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/frame_loop.h"
 #include "course_world.h"
+#include "platform/adnet/ad_screen.h"
 #include "platform/core/dialog.h"
 #include "platform/core/world.h"
 #include "platform/ui/focus.h"
@@ -144,6 +145,79 @@ TEST(GamepadCourse, TheGameOverScreensButtonsAreReachedByTheFocus) {
   EXPECT_GT(world->scenes().loadCount(), loads) << "A on " << name << " in " << scene;
 }
 
+// The first A on an ad closes it (or, too early, does nothing): it never clicks the ad. The
+// picture is reached only by moving to it once the way out is alive.
+struct AdCase {
+  const char* name;
+  adnet::AdFormat format;
+  float delay;  // s before the close or skip comes alive
+  adnet::CloseReason closedBy;
+};
+
+class GamepadAdScreen : public ::testing::TestWithParam<AdCase> {};
+
+TEST_P(GamepadAdScreen, TheFirstAClosesTheAdAndNeverClicksIt) {
+  const AdCase& c = GetParam();
+  World world;
+  world.input().screenSize = Vec2(1280.f, 720.f);
+  InstallUi(world);
+  InstallFocus(world);
+  adnet::AdScreen screen(world);
+  world.AddOverlay(&screen);
+  int clicks = 0, closes = 0;
+  adnet::CloseReason reason = adnet::CloseReason::Failed;
+  auto open = [&] {
+    adnet::AdShow show;
+    show.network = "Admob";
+    show.format = c.format;
+    show.length = 30.f;
+    show.closeDelay = show.skipDelay = c.delay;
+    show.onClicked = [&](uint64_t) { ++clicks; };
+    show.onClosed = [&](uint64_t, adnet::CloseReason r) { ++closes, reason = r; };
+    ASSERT_NE(screen.Open(show), 0u);
+  };
+  Focus& focus = FocusOf(world);
+  auto press = [&](PadButton b) {
+    focus.Press(b);
+    world.Frame(1.f / 60.f);
+    world.Frame(1.f / 60.f);
+  };
+  const Vec4 wayOut =
+      ScreenRect(c.format == adnet::AdFormat::Rewarded ? adnet::AdScreen::SkipRect() : adnet::AdScreen::CloseRect(),
+                 world.input().screenSize);
+  open();
+  world.Frame(1.f / 60.f);
+  // While it counts down: the way out is focused, inert, and the only thing there is.
+  for (PadButton b : {PadButton::A, PadButton::Down, PadButton::Left, PadButton::Next, PadButton::A}) {
+    press(b);
+    FocusTarget f;
+    ASSERT_TRUE(focus.focused(f)) << "after " << PadButtonName(b);
+    EXPECT_EQ(f.rect, wayOut) << "after " << PadButtonName(b);
+  }
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(screen.up()) << "pressed before it was alive, the way out does nothing";
+  for (int i = 0; i < int(c.delay * 60.f) + 5; ++i) world.Frame(1.f / 60.f);
+  press(PadButton::A);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(screen.up());
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(reason, c.closedBy);
+  // Once the way out is alive, the picture can be chosen on purpose.
+  open();
+  for (int i = 0; i < int(c.delay * 60.f) + 5; ++i) world.Frame(1.f / 60.f);
+  press(PadButton::Next);
+  press(PadButton::A);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(screen.up());
+  world.RemoveOverlay(&screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, GamepadAdScreen,
+    ::testing::Values(AdCase{"Interstitial", adnet::AdFormat::Interstitial, 2.f, adnet::CloseReason::Finished},
+                      AdCase{"Rewarded", adnet::AdFormat::Rewarded, 5.f, adnet::CloseReason::Skipped}),
+    [](const ::testing::TestParamInfo<AdCase>& i) { return std::string(i.param.name); });
+
 // --- the focus walk
 
 void Frames(World& w, int n) {
@@ -192,8 +266,12 @@ std::vector<PadButton> PathTo(const std::vector<FocusTarget>& targets, int from,
 // Every button of `scene` the player can see is pressed through the focus alone: d-pad moves
 // to it from wherever the focus stands, then A. Overlays that come up (the consent dialog, an
 // ad, the rate box) hold the focus until B sends them away. A press that leaves the scene
-// starts it again, with what was pressed remembered. Returns the buttons pressed, by scene id.
+// starts it again, with what was pressed remembered. Buttons that come up only in time (a
+// level's time running out) are `inTime`: while one of them has not been pressed, a walk that
+// sees only buttons it has pressed lets the game run up to `patience` seconds before pressing
+// one of those again. Returns the buttons pressed, by scene id.
 std::set<std::string> WalkByFocus(const std::string& scene, const std::set<std::string>& wanted,
+                                  const std::set<std::string>& inTime, float patience,
                                   std::vector<std::string>& problems) {
   std::set<std::string> pressed;
   std::map<std::string, int> times;  // presses of each button so far
@@ -203,8 +281,9 @@ std::set<std::string> WalkByFocus(const std::string& scene, const std::set<std::
   Focus& focus = FocusOf(*world);
   UiSystem& ui = UiOf(*world);
   Frames(*world, 30);
-  int idle = 0;  // rounds in a row with nothing new to press
-  for (int round = 0; round < 300; ++round) {
+  int idle = 0;        // rounds in a row with nothing new to press
+  float waited = 0.f;  // s let run with nothing new in sight
+  for (int round = 0; round < 1000; ++round) {
     if (world->scenes().activeSceneName() != scene) {
       std::string error;
       if (!world->scenes().LoadSceneNow(scene, error)) {
@@ -239,6 +318,13 @@ std::set<std::string> WalkByFocus(const std::string& scene, const std::set<std::
       if (want < 0 || times[sid] < times[KeyOf(*targets[size_t(want)].button)]) want = i;
     }
     const std::string id = KeyOf(*targets[size_t(want)].button);
+    const bool toCome = !std::includes(pressed.begin(), pressed.end(), inTime.begin(), inTime.end());
+    if (times[id] > 0 && toCome && waited < patience) {
+      Frames(*world, 60);
+      waited += 1.f;
+      continue;
+    }
+    waited = 0.f;
     const uint64_t objectId = targets[size_t(want)].button->id();
     int at = FocusedIndex(focus, targets);
     if (at < 0) {
@@ -287,6 +373,9 @@ struct WalkCase {
   const char* scene;
   // Buttons a fresh store never shows, with why.
   std::map<std::string, std::string> neverShown;
+  // Buttons that come up only after a while, and how long the walk lets the game run for them.
+  std::set<std::string> inTime;
+  float patience = 0.f;  // s
 };
 
 class FocusWalk : public ::testing::TestWithParam<WalkCase> {};
@@ -297,7 +386,7 @@ TEST_P(FocusWalk, EveryButtonIsPressedThroughTheFocusAlone) {
   std::set<std::string> wanted;
   for (const std::string& id : ButtonsOf(c.scene))
     if (!c.neverShown.count(id)) wanted.insert(id);
-  std::set<std::string> pressed = WalkByFocus(c.scene, wanted, problems);
+  std::set<std::string> pressed = WalkByFocus(c.scene, wanted, c.inTime, c.patience, problems);
   for (const auto& p : problems) ADD_FAILURE() << p;
   for (const std::string& id : wanted) {
     EXPECT_TRUE(pressed.count(id)) << c.scene << ": " << id << " was never pressed through the focus";
@@ -305,7 +394,13 @@ TEST_P(FocusWalk, EveryButtonIsPressedThroughTheFocusAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, FocusWalk,
-                         ::testing::Values(WalkCase{"menu", {}}, WalkCase{"shell_menu", {}}, WalkCase{"ads_test", {}}),
+                         ::testing::Values(WalkCase{"menu", {}, {}}, WalkCase{"shell_menu", {}, {}},
+                                           WalkCase{"ads_test", {}, {}},
+                                           // The more-time offer and the fail panel come when a level's time runs out.
+                                           WalkCase{"shell_gameplay",
+                                                    {{"skip", "no level of the scene has a cut scene"}},
+                                                    {"watch", "restart_f", "home_f"},
+                                                    75.f}),
                          [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.scene); });
 
 }  // namespace

@@ -54,14 +54,25 @@ double Distance(const Rgb& a, const Rgb& b) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-Rgb PaletteColour(const nlohmann::json& hud, const std::string& id) {
-  for (const auto& t : hud["templates"])
-    for (const auto& o : t["objects"])
+// An object's palette colour, among a prefab's templates or a scene's objects.
+Rgb PaletteColour(const nlohmann::json& file, const std::string& id, const char* name = "prefabs/hud.json") {
+  auto find = [&](const nlohmann::json& objects, Rgb& out) {
+    for (const auto& o : objects)
       if (o.value("id", "") == id)
         for (const auto& c : o["components"])
-          if (c.contains("paletteColor")) return {c["paletteColor"][0], c["paletteColor"][1], c["paletteColor"][2]};
-  ADD_FAILURE() << "prefabs/hud.json: \"" << id << "\" has no paletteColor";
-  return {0, 0, 0};
+          if (c.contains("paletteColor")) {
+            out = {c["paletteColor"][0], c["paletteColor"][1], c["paletteColor"][2]};
+            return true;
+          }
+    return false;
+  };
+  Rgb out{0, 0, 0};
+  if (file.contains("templates"))
+    for (const auto& t : file["templates"])
+      if (find(t["objects"], out)) return out;
+  if (file.contains("objects") && find(file["objects"], out)) return out;
+  ADD_FAILURE() << name << ": \"" << id << "\" has no paletteColor";
+  return out;
 }
 
 TEST(HudPalette, ReserveAndHitColoursStayApartUnderTheCommonColourVisionDeficiencies) {
@@ -77,6 +88,19 @@ TEST(HudPalette, ReserveAndHitColoursStayApartUnderTheCommonColourVisionDeficien
                                      std::tuple{"refill and hit flash", refill, hit}})
       EXPECT_GT(Distance(Seen(a, d.m), Seen(b, d.m)), 20.0) << name << " under " << d.name;
   }
+}
+
+TEST(HudPalette, TheDemosReserveBarShowsTheSameColoursAsACoursesHud) {
+  nlohmann::json hud, demo;
+  std::string error;
+  ASSERT_TRUE(ReadJsonFile(std::string(SR_ASSET_DIR) + "/prefabs/hud.json", hud, error)) << error;
+  ASSERT_TRUE(ReadJsonFile(std::string(SR_ASSET_DIR) + "/scenes/demo.json", demo, error)) << error;
+  const struct {
+    const char* demo;
+    const char* hud;
+  } pairs[] = {{"bar_fill", "hud_bar_fill"}, {"ring", "hud_ring"}, {"warn", "hud_warning"}};
+  for (const auto& p : pairs)
+    EXPECT_EQ(PaletteColour(demo, p.demo, "scenes/demo.json"), PaletteColour(hud, p.hud)) << p.demo;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Every screen a player may have: the menu, the settings bar, a course's HUD, the finish table
 // and the shell menu, rendered through the GL renderer at phone, laptop, hi-DPI and ultrawide
 // sizes, in English at 100 % and in German, French and Russian (the longest translations) at
-// 150 %. Each button the moment offers must lie wholly on screen, be the thing a tap on its
-// centre reaches, overlap no other, and be drawn: its pixels change when it is made invisible.
+// 125 % and 150 %. Each button the moment offers must lie wholly on screen, be the thing a tap
+// on its centre reaches, overlap no other, and be drawn: its pixels change when it is made
+// invisible.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,8 +100,9 @@ struct Speech {
   const char* language;
   int textSize;
 };
-// French and German have the longest texts, Russian the widest letters.
-const Speech kSpeeches[] = {{"en", 100}, {"de", 150}, {"fr", 150}, {"ru", 150}};
+// French and German have the longest texts, Russian the widest letters. 125 % is a size of its
+// own: a layout that wraps at 150 % may still clip or overlap a line at 125 %.
+const Speech kSpeeches[] = {{"en", 100}, {"de", 125}, {"fr", 125}, {"ru", 125}, {"de", 150}, {"fr", 150}, {"ru", 150}};
 
 class ScreenMatrix : public ::testing::TestWithParam<std::tuple<Moment, Speech>> {
  protected:

@@ -48,9 +48,13 @@ bool AdScreen::Alive(std::string_view button) const {
 }
 
 void AdScreen::FocusRects(std::vector<Vec4>& out, Vec2 screen) const {
-  if (Alive("close")) out.push_back(ScreenRect(CloseRect(), screen));
-  if (Alive("skip")) out.push_back(ScreenRect(SkipRect(), screen));
-  if (Alive("ad")) out.push_back(ScreenRect(PictureRect(), screen));
+  if (!up()) return;
+  // The way out is always first, and while it counts down it is all there is: a player who
+  // presses A to get rid of the ad must never click it instead. Pressed early, it does nothing,
+  // as a tap there would. The same place keeps the focus on it once it comes alive.
+  const bool rewarded = show_.format == AdFormat::Rewarded;
+  out.push_back(ScreenRect(rewarded ? SkipRect() : CloseRect(), screen));
+  if (Alive(rewarded ? "skip" : "close")) out.push_back(ScreenRect(PictureRect(), screen));
 }
 
 bool AdScreen::Press(std::string_view button) {

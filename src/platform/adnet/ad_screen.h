@@ -68,7 +68,7 @@ class AdScreen : public Overlay {
   bool HandleTap(World& world, Vec2 normalizedPoint, Vec2 screenPixels) override;
   bool HandleBack(World& world) override;
   void Draw(OverlayDraw& out, Vec2 screenPixels) const override;
-  // The live close or skip button, then the picture (a click on the ad).
+  // The close or skip button (inert until alive), then, once it is alive, the picture (a click).
   void FocusRects(std::vector<Vec4>& out, Vec2 screenPixels) const override;
 
  private:

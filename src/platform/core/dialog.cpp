@@ -151,7 +151,6 @@ const PanelLayout& Dialogs::TopLayout(Vec2 screen) const {
 
 void Dialogs::Draw(OverlayDraw& out, Vec2 screen) const {
   if (stack_.empty()) return;
-  const DialogContent& d = stack_.back().content;
   const PanelLayout& L = TopLayout(screen);
   out.Quad(Vec4(0.f, 0.f, screen.x, screen.y), Color(0.f, 0.f, 0.f, 0.6f));
   out.Quad(L.panel, Color(0.96f, 0.96f, 0.97f, 1.f));
@@ -159,7 +158,7 @@ void Dialogs::Draw(OverlayDraw& out, Vec2 screen) const {
   if (!L.message.empty()) out.Label(L.messageRect, L.message, L.messageSize, Color(0.22f, 0.22f, 0.26f, 1.f));
   for (size_t i = 0; i < L.buttons.size(); ++i) {
     out.Quad(L.buttons[i], Color(0.18f, 0.45f, 0.85f, 1.f));
-    out.Label(L.buttons[i], Shown(d.buttons[i].label), L.buttonSize, Color(1.f));
+    out.Label(L.buttons[i], L.labels[i], L.buttonSize, Color(1.f));
   }
 }
 

@@ -133,6 +133,7 @@ int LineCount(const std::string& text) {
 PanelLayout LayOutPanel(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
                         Vec2 screen, float messageScale, float textScale) {
   PanelLayout L;
+  L.labels = labels;
   float sx = screen.x, sy = screen.y;
   // Sizes follow the height of a 4:3 frame that fits the screen: on a landscape screen that is
   // its height; on a phone held upright, three quarters of its width, so type sized for the

@@ -112,7 +112,8 @@ struct PanelLayout {
   Vec4 titleRect{0.f}, messageRect{0.f};
   std::string title, message;  // with the line breaks the renderer needs
   int titleSize = 0, messageSize = 0, buttonSize = 0;
-  std::vector<Vec4> buttons;  // one per label, left to right, inside the panel
+  std::vector<Vec4> buttons;        // one per label, left to right, inside the panel
+  std::vector<std::string> labels;  // the buttons' texts as laid out, kept for each frame's drawing
 };
 // `messageScale` enlarges the body's type (the rate box's stars); `textScale` every text's (the
 // player's text size).

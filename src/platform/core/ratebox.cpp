@@ -103,11 +103,10 @@ void RateBox::Draw(OverlayDraw& out, Vec2 screen) const {
   out.Quad(L.panel, Color(0.96f, 0.96f, 0.97f, 1.f));
   out.Label(L.titleRect, L.title, L.titleSize, Color(0.1f, 0.1f, 0.12f, 1.f));
   out.Label(L.messageRect, L.message, L.messageSize, Color(1.f, 0.76f, 0.1f, 1.f));
-  const char* labels[] = {kRateNow, kLater};
   const Color fills[] = {Color(0.18f, 0.45f, 0.85f, 1.f), Color(0.55f, 0.57f, 0.62f, 1.f)};
   for (size_t i = 0; i < L.buttons.size(); ++i) {
     out.Quad(L.buttons[i], fills[i]);
-    out.Label(L.buttons[i], Shown(labels[i]), L.buttonSize, Color(1.f));
+    out.Label(L.buttons[i], L.labels[i], L.buttonSize, Color(1.f));
   }
 }
 

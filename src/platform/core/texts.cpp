@@ -60,50 +60,57 @@ std::string SystemLanguage() {
 #endif
 }
 
-std::string StringTable::Pattern(const std::string& text) {
-  std::string out;
-  bool any = false;
+namespace {
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Into `out`, which keeps its capacity from one frame's lookup to the next. False (and `out`
+// left as it stands) when the text has no digit.
+bool PatternInto(const std::string& text, std::string& out) {
+  if (std::none_of(text.begin(), text.end(), IsDigit)) return false;
+  out.clear();
   for (size_t i = 0; i < text.size();) {
-    if (std::isdigit(static_cast<unsigned char>(text[i]))) {
-      while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (IsDigit(text[i])) {
+      while (i < text.size() && IsDigit(text[i])) ++i;
       out += "{}";
-      any = true;
     } else {
       out.push_back(text[i++]);
     }
   }
-  return any ? out : std::string();
+  return true;
+}
+}  // namespace
+
+std::string StringTable::Pattern(const std::string& text) {
+  std::string out;
+  return PatternInto(text, out) ? out : std::string();
 }
 
 const std::string& StringTable::Translate(const std::string& text, std::string& scratch) const {
   if (text.empty()) return text;
   auto found = texts.find(text);
   if (found != texts.end()) return found->second;
-  if (std::none_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-    return text;
-  found = texts.find(Pattern(text));
+  // The UI asks this of every text it draws, every frame: the key is made in the caller's
+  // scratch and the numbers read straight from the text, so that nothing is allocated once
+  // the scratch has grown to the longest text.
+  if (!PatternInto(text, scratch)) return text;
+  found = texts.find(scratch);
   if (found == texts.end()) return text;
   // The numbers go back in the order they came: every table keeps its key's count of "{}".
-  std::vector<std::string_view> numbers;
-  for (size_t i = 0; i < text.size();) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
-      ++i;
-      continue;
-    }
-    size_t start = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    numbers.emplace_back(text.data() + start, i - start);
-  }
   scratch.clear();
   const std::string& t = found->second;
-  size_t next = 0;
+  size_t at = 0;  // where the next number is looked for in the text
   for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '{' && i + 1 < t.size() && t[i + 1] == '}' && next < numbers.size()) {
-      scratch += numbers[next++];
-      ++i;
-    } else {
-      scratch.push_back(t[i]);
+    if (t[i] == '{' && i + 1 < t.size() && t[i + 1] == '}') {
+      while (at < text.size() && !IsDigit(text[at])) ++at;
+      if (at < text.size()) {
+        const size_t start = at;
+        while (at < text.size() && IsDigit(text[at])) ++at;
+        scratch.append(text, start, at - start);
+        ++i;
+        continue;
+      }
     }
+    scratch.push_back(t[i]);
   }
   return scratch;
 }
