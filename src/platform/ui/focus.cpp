@@ -67,17 +67,19 @@ bool TapReaches(World& world, GameObject& button, Vec2 point) {
 
 }  // namespace
 
-std::vector<FocusTarget> FocusTargets(World& world) {
-  std::vector<FocusTarget> out;
+void FocusTargets(World& world, std::vector<FocusTarget>& out) {
+  out.clear();
   const Vec2 screen = world.input().screenSize;
-  if (screen.x <= 0.f || screen.y <= 0.f) return out;
+  if (screen.x <= 0.f || screen.y <= 0.f) return;
   if (const Overlay* top = TopOverlay(world)) {
-    std::vector<Vec4> rects;
+    // Kept between frames: the focus asks every frame, and a frame allocates nothing.
+    static thread_local std::vector<Vec4> rects;
+    rects.clear();
     top->FocusRects(rects, screen);
     for (size_t i = 0; i < rects.size(); ++i) out.push_back(FocusTarget{rects[i], nullptr, int(i)});
-    return out;
+    return;
   }
-  if (world.paused()) return out;
+  if (world.paused()) return;
   for (Canvas* canvas : UiOf(world).Canvases()) {
     const float scale = UiSystem::Scale(*canvas, screen);
     const Vec2 size = UiSystem::CanvasSize(*canvas, screen);
@@ -88,24 +90,26 @@ std::vector<FocusTarget> FocusTargets(World& world) {
       Vec2 centre((r.x + r.z * 0.5f) / screen.x, (r.y + r.w * 0.5f) / screen.y);
       if (centre.x < 0.f || centre.x > 1.f || centre.y < 0.f || centre.y > 1.f) return;
       if (!TapReaches(world, obj, centre)) return;
-      out.push_back(FocusTarget{r, &obj, 0});
+      // The walk's order, for ties below; a UI button's index is 0 once sorted.
+      out.push_back(FocusTarget{r, &obj, int(out.size())});
     });
   }
   // Reading order: rows of about a button's height from the top, left to right in a row. The
-  // keys are whole numbers and the index breaks ties, so the order is the same every time.
+  // keys are whole numbers and the walk's order breaks ties, so the order is the same every time.
   const float row = std::max(1.f, screen.y * 0.04f);
-  std::vector<size_t> order(out.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    long ra = std::lround(out[a].centre().y / row), rb = std::lround(out[b].centre().y / row);
+  std::sort(out.begin(), out.end(), [&](const FocusTarget& a, const FocusTarget& b) {
+    long ra = std::lround(a.centre().y / row), rb = std::lround(b.centre().y / row);
     if (ra != rb) return ra < rb;
-    if (out[a].centre().x != out[b].centre().x) return out[a].centre().x < out[b].centre().x;
-    return a < b;
+    if (a.centre().x != b.centre().x) return a.centre().x < b.centre().x;
+    return a.index < b.index;
   });
-  std::vector<FocusTarget> sorted;
-  sorted.reserve(out.size());
-  for (size_t i : order) sorted.push_back(out[i]);
-  return sorted;
+  for (FocusTarget& t : out) t.index = 0;
+}
+
+std::vector<FocusTarget> FocusTargets(World& world) {
+  std::vector<FocusTarget> out;
+  FocusTargets(world, out);
+  return out;
 }
 
 int FocusNeighbour(const std::vector<FocusTarget>& targets, int from, PadButton dir) {
@@ -245,7 +249,9 @@ void Focus::Navigate(World&, const std::vector<FocusTarget>& targets, PadButton 
 }
 
 void Focus::Tick(World& world, float seconds) {
-  std::vector<PadButton> presses;
+  // Both lists keep their room between frames: a frame allocates nothing.
+  std::vector<PadButton>& presses = pressing_;
+  presses.clear();
   presses.swap(queued_);
   // A scene that loads starts its reticle in the middle.
   if (world.scenes().loadCount() != loads_) loads_ = world.scenes().loadCount(), reticle_ = Vec2(0.5f);
@@ -253,9 +259,10 @@ void Focus::Tick(World& world, float seconds) {
   aiming_ = aimWhen && aimWhen(world);
   if (aiming_ && !wasAiming && assistWhen) aimAssist = assistWhen(world);
   const Vec2 screen = world.input().screenSize;
-  std::vector<FocusTarget> targets;
+  std::vector<FocusTarget>& targets = targets_;
+  targets.clear();
   if (!aiming_) {
-    targets = FocusTargets(world);
+    FocusTargets(world, targets);
     // An overlay that came up, or one of another layer, starts at its first button.
     const Overlay* top = TopOverlay(world);
     if (top && focusLayer_ != top->layer()) hasFocus_ = false;

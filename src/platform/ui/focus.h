@@ -29,6 +29,7 @@ struct FocusTarget {
 // What the focus can land on now, in reading order: the topmost overlay's buttons while one
 // that takes taps is up (none while the world is otherwise paused), else every interactable UI
 // button a tap on its centre would press (on screen, not covered).
+void FocusTargets(World& world, std::vector<FocusTarget>& out);
 std::vector<FocusTarget> FocusTargets(World& world);
 // The target a move from `from` in direction `dir` (Up, Down, Left or Right) lands on: the
 // nearest whose centre lies that way, a sideways offset counting double. -1 when none does.
@@ -88,6 +89,8 @@ class Focus {
 
   World& world_;
   std::vector<PadButton> queued_;
+  std::vector<PadButton> pressing_;   // this tick's presses (kept for its room)
+  std::vector<FocusTarget> targets_;  // this tick's targets (likewise)
   Vec2 stick_{0.f};
   bool held_[4] = {false, false, false, false};  // up, down, left, right
   bool shown_ = false;
