@@ -147,11 +147,7 @@ void AdsManagerHandler::Awake() {
     selectIDs_Platform();
     adInit();
     // The rate box reads the App Store id of the manager already stored in adsManager.
-    if (!rateBox()) {
-      auto box = std::make_shared<RateBox>();
-      box->storeId = appleStoreAppId;
-      world().SetRateBox(box);
-    }
+    world().MakeRateBox(appleStoreAppId);
   } else {
     offlineAtCreation_ = true;
     Log::Debug("ads: offline at creation; no network is set up for the rest of the process");

@@ -26,6 +26,7 @@ class BackKey : public Component {
 
  private:
   bool PressPause();
+
   int ticker_ = 0;
   bool focusLost_ = false;  // the world was paused by the window since the last frame
 };

@@ -65,6 +65,7 @@ class Base : public Component {
   // Stored best stars of a page's key; a value the medal has no picture for reads as 0.
   int StoredStars(const std::string& key);
   void SetMedPicture(int stars);
+
   bool moving_ = false;           // controller: an arrow's step has been accepted and not ended
   bool ownsMove_ = false;         // arrow: the step under way is this arrow's
   int goTo_ = -1;                 // controller: the page a dot asked for, until it is shown

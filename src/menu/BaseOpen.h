@@ -21,23 +21,13 @@ class BaseOpen : public Component {
   std::vector<std::shared_ptr<Picture>> BlokLevels;  // painter: picture of a locked level
   int LevelsList = 0;                                // button: the level number it opens
   std::vector<std::string> LevelsListName;           // button: scene name of each level
- private:
-  int AssembleL = 0;        // last read level progress
-  int SyclesNaw = 0;        // painter: next level image to paint
-  bool SyclesOpen = false;  // painter: painting in progress
- public:
-  Ref<GameObject> MusicPlay;  // the menu music, faded down while a level opens
-  Ref<Image> Fon2;            // full-screen cover faded in while a level opens
-  Ref<GameObject> Fon2GO;     // the cover's object, shown when a level opens
- private:
-  bool TimeDown = false;  // a level is opening
- public:
-  Ref<GameObject> Loading;           // loading sign, shown when a level opens
-  std::shared_ptr<AudioClip> Sound;  // played once when a level opens
-  // A tap on a locked level: the button shakes, this sound plays and the line says which
-  // level opens it (both may be left empty).
-  std::shared_ptr<AudioClip> LockedSound;
-  Ref<Text> LockedLine;
+  Ref<GameObject> MusicPlay;                         // the menu music, faded down while a level opens
+  Ref<Image> Fon2;                                   // full-screen cover faded in while a level opens
+  Ref<GameObject> Fon2GO;                            // the cover's object, shown when a level opens
+  Ref<GameObject> Loading;                           // loading sign, shown when a level opens
+  std::shared_ptr<AudioClip> Sound;                  // played once when a level opens
+  std::shared_ptr<AudioClip> LockedSound;            // played as a locked level's button shakes; may be empty
+  Ref<Text> LockedLine;                              // says which level opens a locked one; may be empty
 
   // The level button's tap; bound to UI presses as "Tap".
   void Tap();
@@ -54,11 +44,16 @@ class BaseOpen : public Component {
 
  private:
   void LiftCover();
+  void Refuse();
+
+  int AssembleL = 0;         // last read level progress
+  int SyclesNaw = 0;         // painter: next level image to paint
+  bool SyclesOpen = false;   // painter: painting in progress
+  bool TimeDown = false;     // a level is opening
   bool loadAsked_ = false;   // the scene load was asked for; still here a step later: refused
   float musicVolume_ = 1.f;  // music volume when the level began to open
-  void Refuse();
-  float shakeLeft_ = 0.f;  // seconds of the locked shake still to run
-  float shakeFrom_ = 0.f;  // the button's own local x, given back when the shake ends
+  float shakeLeft_ = 0.f;    // seconds of the locked shake still to run
+  float shakeFrom_ = 0.f;    // the button's own local x, given back when the shake ends
 };
 
 }  // namespace sr

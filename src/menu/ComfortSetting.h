@@ -15,8 +15,7 @@ class ComfortSetting : public Component {
   static const char* KindName() { return "ComfortSetting"; }
   static void Describe(Fields<ComfortSetting>& f);
 
-  std::string Key;                 // preference key ("RedFlash", "CameraShake", "Vol", "SFXVol",
-                                   // "TextSize", "Palette", "AimAssist")
+  std::string Key;                 // preference key: "RedFlash", "CameraShake", "Vol", "SFXVol", "TextSize", ...
   bool Float = false;              // stored as a float (volumes) rather than an int (switches)
   std::vector<float> Values;       // the choices in press order; the first is the default
   std::vector<std::string> Names;  // what the label shows for each choice

@@ -22,16 +22,9 @@ class DownInterface : public Component {
   std::shared_ptr<Picture> SpriteSyes;  // picture while sound is on
   std::shared_ptr<Picture> SpriteSno;   // picture while sound is off
   std::shared_ptr<AudioClip> Sound;     // the switch's blip, heard when sound comes back on
- private:
-  int SoundActive = 1;  // 1 on, 0 off
- public:
-  int ScoreArray = 0;  // how many entries of ArrayDist are added up
- private:
-  int ToolkingArray = 0;     // next key to add
-  int64_t AssembleDist = 0;  // running total; 64-bit so that many courses cannot wrap it
- public:
-  std::vector<std::string> ArrayDist;  // course best-distance keys
-  Ref<Text> Distance;                  // the label showing the total
+  int ScoreArray = 0;                   // how many entries of ArrayDist are added up
+  std::vector<std::string> ArrayDist;   // course best-distance keys
+  Ref<Text> Distance;                   // the label showing the total
 
   // The sound button's tap; bound to UI presses as "Tap".
   void Tap();
@@ -44,6 +37,11 @@ class DownInterface : public Component {
  protected:
   void Start() override;
   void OnTap() override { Tap(); }
+
+ private:
+  int SoundActive = 1;       // 1 on, 0 off
+  int ToolkingArray = 0;     // next key to add
+  int64_t AssembleDist = 0;  // running total; 64-bit so that many courses cannot wrap it
 };
 
 }  // namespace sr

@@ -11,8 +11,7 @@ class LanguageSetting : public Component {
   static const char* KindName() { return "LanguageSetting"; }
   static void Describe(Fields<LanguageSetting>& f);
 
-  Ref<Text> Label;  // the button's label; its English text is "English", which every table
-                    // writes as its own language's name
+  Ref<Text> Label;  // the button's label (not read): its text "English" is each table's name of its own language
 
   // Steps to the next language and stores it; bound to the button as "Tap".
   void Tap();

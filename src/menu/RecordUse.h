@@ -10,10 +10,7 @@ class RecordUse : public Component {
   static void Describe(Fields<RecordUse>& f);
 
   Ref<GameObject> FinishObj;  // the object carrying the course's Finish
- private:
-  int Distance = 0;  // best distance read at creation
- public:
-  Ref<GameObject> Sprite;  // the visible part, shown 7 s after the level starts
+  Ref<GameObject> Sprite;     // the visible part, shown 7 s after the level starts
 
   int distance() const { return Distance; }
 
@@ -23,6 +20,8 @@ class RecordUse : public Component {
 
  private:
   Routine iStart();
+
+  int Distance = 0;  // best distance read at creation
 };
 
 }  // namespace sr

@@ -19,19 +19,12 @@ class Settings : public Component {
   std::vector<Ref<GameObject>> BarsArray;                // the two bars, each with an animation player
   std::vector<std::shared_ptr<AnimationClip>> SettAnim;  // toggle's own clips: [0] opening, [1] closing
   std::vector<std::shared_ptr<AnimationClip>> BarAnim;   // bar clips; [0]'s length is the busy time
- private:
-  int NonTapTap = 1;  // 1 ready to open, 2 opening, -1 ready to close, -2 closing
- public:
-  bool ThisSettingGraphics = false;                   // graphics button role
-  std::vector<std::shared_ptr<Picture>> SpriteArray;  // button picture for quality 1, 2, 3
-  Ref<Image> Face;                                    // faded out before and in after a switch
-  std::shared_ptr<AudioClip> Sound;                   // the toggle opening, a quality switch
-  std::shared_ptr<AudioClip> SoundClose;              // the toggle folding the bars away
- private:
-  int GraphicsSave = 0;  // current quality level, 1..3
-  int MiniBat = 0;       // 0 idle; 1..3 fading out; 11, 22, 33 fading in
+  bool ThisSettingGraphics = false;                      // graphics button role
+  std::vector<std::shared_ptr<Picture>> SpriteArray;     // button picture for quality 1, 2, 3
+  Ref<Image> Face;                                       // faded out before and in after a switch
+  std::shared_ptr<AudioClip> Sound;                      // the toggle opening, a quality switch
+  std::shared_ptr<AudioClip> SoundClose;                 // the toggle folding the bars away
 
- public:
   // The press of both roles; bound to the button as "OnDown".
   void OnDown();
   // Applies GraphicsSave to the quality level and the button's picture.
@@ -49,6 +42,10 @@ class Settings : public Component {
   // One switch state: fade out, then switch to `next` with its picture and fade-in state.
   void FadeOut(int next, int fadeInState);
   void FadeIn();
+
+  int NonTapTap = 1;     // 1 ready to open, 2 opening, -1 ready to close, -2 closing
+  int GraphicsSave = 0;  // current quality level, 1..3
+  int MiniBat = 0;       // 0 idle; 1..3 fading out; 11, 22, 33 fading in
 };
 
 }  // namespace sr

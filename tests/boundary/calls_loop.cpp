@@ -1,6 +1,8 @@
 // Built as if it were a game component. Each SR_PROBE_* reaches for the loop's side of the
 // world through what a component is handed, and must not compile; with none chosen the file
 // builds, so a probe fails for its call and nothing else.
+#include <string>
+
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 
@@ -10,6 +12,8 @@ class LoopProbe : public Component {
  protected:
   void Update() override {
     world().time().timeScale = 1.f;  // what a component may do, for the build without a probe
+    world().scenes().LoadScene(world().scenes().activeSceneIndex());
+    world().MakeRateBox("1234");
 #if defined(SR_PROBE_frame)
     world().Frame(0.02f);
 #elif defined(SR_PROBE_advance)
@@ -26,6 +30,15 @@ class LoopProbe : public Component {
     gameObject().world()->Frame(0.02f);
 #elif defined(SR_PROBE_ticker)
     world().AddTicker([](GameContext& w, float) { w.Step(); });
+#elif defined(SR_PROBE_loader)
+    world().scenes().SetLoader(nullptr);
+#elif defined(SR_PROBE_buildlist)
+    world().scenes().SetBuildList({"menu"});
+#elif defined(SR_PROBE_loadnow)
+    std::string error;
+    world().scenes().LoadSceneNow("menu", error);
+#elif defined(SR_PROBE_ratebox)
+    world().SetRateBox(nullptr);
 #endif
   }
 };

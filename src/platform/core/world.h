@@ -128,8 +128,40 @@ class PhysicsBackend {
   virtual void SetGravity(Vec3 g) = 0;
 };
 
-// Build list and deferred scene loads.
-class SceneManager {
+class SceneManager;
+
+// What game code reaches of the scenes (GameContext::scenes()): deferred loads by name or
+// build index, the active scene and the build list, read only. The loader, the checker, the
+// build list's and start scene's setters and the load at once are the loop's (SceneManager).
+class GameScenes {
+ public:
+  GameScenes(const GameScenes&) = delete;
+  GameScenes& operator=(const GameScenes&) = delete;
+
+  // Deferred to the end of the frame; the last request of a frame wins.
+  void LoadScene(const std::string& name);
+  void LoadScene(int buildIndex);
+  const std::string& activeSceneName() const;
+  int activeSceneIndex() const;
+  const std::vector<std::string>& buildList() const;
+  // -1 for a scene not in the build list.
+  int BuildIndexOf(const std::string& name) const;
+  // A deferred load is asked for and not yet done (it may be waiting for its scene's files).
+  bool loadPending() const;
+  // Why the last load that failed failed (kept after later loads succeed).
+  const std::string& lastError() const;
+
+ private:
+  // Only a SceneManager is one.
+  friend class SceneManager;
+  GameScenes() = default;
+  ~GameScenes() = default;
+  SceneManager& self();
+  const SceneManager& self() const;
+};
+
+// Build list and deferred scene loads: the loop's side.
+class SceneManager : public GameScenes {
  public:
   // Loads the scene's objects into the world; false with a message on failure.
   using Loader = std::function<bool(World&, const std::string& sceneName, std::string& error)>;
@@ -202,7 +234,7 @@ class GameContext {
   const Time& time() const;
   const Input& input() const;
   Random& random();
-  SceneManager& scenes();
+  GameScenes& scenes();
 
   // --- objects (see World for the rules: Destroy is deferred to the frame's end)
   GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -238,8 +270,9 @@ class GameContext {
   Toasts& toasts();
   Analytics& analytics();
   RateBox* rateBox() const;
-  // The ads manager makes the rate box from its resource.
-  void SetRateBox(std::shared_ptr<RateBox> r);
+  // The world's rate box, made for the store id when there is none yet (the ads manager makes
+  // it from its resource); one already there is kept as it is.
+  RateBox& MakeRateBox(const std::string& storeId);
   adnet::AdNetworks* adNetworks() const;
 
  private:
@@ -515,7 +548,7 @@ inline Time& GameContext::time() { return self().time(); }
 inline const Time& GameContext::time() const { return self().time(); }
 inline const Input& GameContext::input() const { return self().input(); }
 inline Random& GameContext::random() { return self().random(); }
-inline SceneManager& GameContext::scenes() { return self().scenes(); }
+inline GameScenes& GameContext::scenes() { return self().scenes(); }
 inline GameObject& GameContext::CreateObject(std::string name, GameObject* parent) {
   return self().CreateObject(std::move(name), parent);
 }
@@ -557,7 +590,18 @@ inline Dialogs& GameContext::dialogs() { return self().dialogs(); }
 inline Toasts& GameContext::toasts() { return self().toasts(); }
 inline Analytics& GameContext::analytics() { return self().analytics(); }
 inline RateBox* GameContext::rateBox() const { return self().rateBox(); }
-inline void GameContext::SetRateBox(std::shared_ptr<RateBox> r) { self().SetRateBox(std::move(r)); }
 inline adnet::AdNetworks* GameContext::adNetworks() const { return self().adNetworks(); }
+
+// GameScenes' calls are SceneManager's own, inline.
+inline SceneManager& GameScenes::self() { return static_cast<SceneManager&>(*this); }
+inline const SceneManager& GameScenes::self() const { return static_cast<const SceneManager&>(*this); }
+inline void GameScenes::LoadScene(const std::string& name) { self().LoadScene(name); }
+inline void GameScenes::LoadScene(int buildIndex) { self().LoadScene(buildIndex); }
+inline const std::string& GameScenes::activeSceneName() const { return self().activeSceneName(); }
+inline int GameScenes::activeSceneIndex() const { return self().activeSceneIndex(); }
+inline const std::vector<std::string>& GameScenes::buildList() const { return self().buildList(); }
+inline int GameScenes::BuildIndexOf(const std::string& name) const { return self().BuildIndexOf(name); }
+inline bool GameScenes::loadPending() const { return self().loadPending(); }
+inline const std::string& GameScenes::lastError() const { return self().lastError(); }
 
 }  // namespace sr

@@ -49,6 +49,16 @@ void World::SetRateBox(std::shared_ptr<RateBox> r) {
   if (rateBox_) AddOverlay(rateBox_.get());
 }
 
+RateBox& GameContext::MakeRateBox(const std::string& storeId) {
+  World& w = self();
+  if (!w.rateBox()) {
+    auto box = std::make_shared<RateBox>();
+    box->storeId = storeId;
+    w.SetRateBox(std::move(box));
+  }
+  return *w.rateBox();
+}
+
 void World::AddOverlay(Overlay* o) {
   if (!o || std::find(overlays_.begin(), overlays_.end(), o) != overlays_.end()) return;
   o->SetTexts(&TextsOf(*this));

@@ -503,6 +503,22 @@ TEST_F(RateBoxTest, ABoxReplacedWhileShownGivesItsPauseBack) {
   EXPECT_EQ(std::count(world.overlays().begin(), world.overlays().end(), world.rateBox()), 1);
 }
 
+// What a component has: the box is made once, and a second make (another copy of the ads
+// manager) keeps the first, shown, with its id and its pause.
+TEST(RateBoxMake, MakesOneBoxForItsIdAndKeepsItWhenAskedAgain) {
+  World world;
+  GameContext& context = world;
+  RateBox& box = context.MakeRateBox("shardrun.one");
+  EXPECT_EQ(world.rateBox(), &box);
+  EXPECT_EQ(box.storeId, "shardrun.one");
+  box.Show(world);
+  EXPECT_EQ(&context.MakeRateBox("shardrun.two"), &box);
+  EXPECT_EQ(box.storeId, "shardrun.one");
+  EXPECT_TRUE(box.shown());
+  EXPECT_EQ(world.pauseReasons().size(), 1u);
+  EXPECT_EQ(std::count(world.overlays().begin(), world.overlays().end(), &box), 1);
+}
+
 }  // namespace
 }  // namespace sr
 
