@@ -1,0 +1,183 @@
+// No text a player must read is drawn over: at every moment a player sees (the menu with the
+// settings bar shut and open, a course's HUD, the pause table, the game over, the finish table,
+// the shell scenes), on the phone, laptop, hi-DPI and ultrawide screens, in every language at
+// 150 %, each text's inked box (its lines as the renderer lays them out) is crossed by no
+// image drawn after it, nor by another text's inked box. A text on its own button or panel is
+// meant: the images of a text's ancestors never count. Nor does a screen-wide cover, which
+// hides the whole layer under it on purpose (the pause table's dimmer over the HUD).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app.h"
+#include "app/frame_loop.h"
+#include "platform/audio/audio.h"
+#include "platform/boot.h"
+#include "platform/core/texts.h"
+#include "platform/core/world.h"
+#include "platform/render/backend/ui_atlas.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_system.h"
+#include "run/SystemKilling.h"
+
+namespace sr {
+namespace {
+
+struct Screen {
+  int width, height;  // points
+  float ratio;
+};
+const Screen kScreens[] = {{1280, 720, 1.f}, {2560, 1440, 1.f}, {1920, 1080, 1.5f}, {1440, 900, 2.f},
+                           {390, 844, 3.f},  {2560, 1080, 1.f}, {800, 600, 1.f}};
+
+struct Moment {
+  const char* name;
+  const char* scene;
+  float seconds;
+  bool autopilot;
+  std::vector<std::string> presses;
+  bool tip = false;  // the game over's tip shows whatever the hits
+};
+const Moment kMoments[] = {
+    {"Menu", "menu", 1.f, false, {}},
+    {"MenuSettingsBarOpen", "menu", 2.f, false, {"gear@0.5"}},
+    {"CourseHud", "course_01", 6.f, true, {}},
+    {"TutorialHud", "course_tutorial", 6.f, true, {}},
+    {"Pause", "course_01", 4.f, true, {"hud_pause@3"}},
+    {"GameOver", "course_01", 24.f, false, {}, true},
+    {"FinishTable", "course_01", 56.f, true, {}},
+    {"ShellMenu", "shell_menu", 2.f, false, {}},
+    {"ShellGameplay", "shell_gameplay", 2.f, false, {}},
+};
+
+// One thing drawn, in drawable pixels (y down), and the object that draws it.
+struct Drawn {
+  GameObject* object;
+  Vec4 box;
+  bool text;
+};
+
+bool Crosses(const Vec4& a, const Vec4& b) {
+  const float ox = std::min(a.x + a.z, b.x + b.z) - std::max(a.x, b.x);
+  const float oy = std::min(a.y + a.w, b.y + b.w) - std::max(a.y, b.y);
+  return ox > 1.f && oy > 1.f;
+}
+
+bool IsAncestor(const GameObject& maybe, const GameObject& of) {
+  for (Transform* t = of.transform().parent(); t; t = t->parent())
+    if (&t->gameObject() == &maybe) return true;
+  return false;
+}
+
+std::string PathOf(const GameObject& o) {
+  std::string out = o.sceneId();
+  for (Transform* t = o.transform().parent(); t; t = t->parent())
+    if (!t->gameObject().sceneId().empty()) out = t->gameObject().sceneId() + "/" + out;
+  return out;
+}
+
+// Everything the UI walk draws, in the renderer's order, as the renderer sizes and places it.
+std::vector<Drawn> DrawnOf(World& world, UiAtlas& atlas, Vec2 screen) {
+  std::vector<Drawn> out;
+  UiTexts& texts = TextsOf(world);
+  std::string scratch;
+  for (Canvas* canvas : UiOf(world).Canvases()) {
+    const float scale = UiSystem::Scale(*canvas, screen);
+    UiSystem::WalkLaidOut(*canvas, screen / scale, [&](const UiSystem::Element& e) {
+      const Vec4 r = e.rect * scale;
+      if (r.z <= 0.f || r.w <= 0.f) return;
+      const bool onScreen = r.x < screen.x && r.y < screen.y && r.x + r.z > 0.f && r.y + r.w > 0.f;
+      if (!onScreen) return;
+      // Faint images (a glow, a shade) and decorations leave what is under them readable.
+      if (Image* im = e.image;
+          im && im->enabled() && !im->effect && im->color.a >= 0.5f && (!im->filled || im->fillAmount > 0.f))
+        out.push_back(Drawn{&e.object, r, false});
+      if (Text* tx = e.text; tx && tx->enabled() && tx->color.a > 0.1f && !tx->text.empty()) {
+        const std::string& shown = texts.Show(tx->text, scratch);
+        const int px = std::max(1, int(std::lround(float(tx->fontSize) * scale * e.textScale * texts.textScale())));
+        UiAtlas::TextExtent ext = atlas.Fit(shown, px, r);
+        if (atlas.full()) {
+          atlas.Reset();
+          ext = atlas.Fit(shown, px, r);
+        }
+        if (ext.width <= 0) return;
+        float x = r.x;
+        if (tx->alignment == 1) x = r.x + (r.z - float(ext.width)) * 0.5f;
+        if (tx->alignment == 2) x = r.x + r.z - float(ext.width);
+        const float y = r.y + (r.w - float(ext.height)) * 0.5f;
+        out.push_back(Drawn{&e.object, Vec4(x, y, float(ext.width), float(ext.inkHeight)), true});
+      }
+    });
+  }
+  return out;
+}
+
+class TextCover : public ::testing::TestWithParam<Moment> {};
+
+TEST_P(TextCover, NoTextIsDrawnOverInAnyLanguageAt150PerCent) {
+  const Moment& m = GetParam();
+  UiAtlas atlas;
+  std::string error;
+  ASSERT_TRUE(atlas.OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error)) << error;
+  AudioSystem::Init(AudioBackend::Null);
+  Options opt;
+  opt.scene = m.scene;
+  opt.headless = true;
+  opt.memoryPrefs = true;
+  opt.autopilot = m.autopilot;
+  opt.presses = m.presses;
+  opt.answer = "Ok";
+  opt.offline = true;
+  opt.textSize = 150;
+  auto world = MakeGameWorld(opt, error);
+  ASSERT_TRUE(world) << error;
+  ASSERT_TRUE(PrepareRun(*world, opt, error)) << error;
+  if (m.tip) {
+    auto* run = world->FindComponent<SystemKilling>();
+    ASSERT_TRUE(run);
+    run->TipMaxHits = 1000;
+  }
+  FixedClock clock(60.f, int64_t(m.seconds * 60.f));
+  RunFrames(*world, clock, LoopStop{});
+
+  std::vector<std::string> problems;
+  for (const std::string& code : LanguageCodes()) {
+    ASSERT_TRUE(TextsOf(*world).SetLanguage(code, error)) << error;
+    ASSERT_EQ(TextsOf(*world).textScale(), 1.5f);
+    for (const Screen& s : kScreens) {
+      const Vec2 screen(std::round(float(s.width) * s.ratio), std::round(float(s.height) * s.ratio));
+      world->input().screenSize = screen;
+      const std::vector<Drawn> drawn = DrawnOf(*world, atlas, screen);
+      // The last screen-wide cover: what lies under it is hidden on purpose.
+      size_t from = 0;
+      for (size_t i = 0; i < drawn.size(); ++i)
+        if (!drawn[i].text && drawn[i].box.z * drawn[i].box.w >= 0.95f * screen.x * screen.y) from = i;
+      for (size_t i = from; i < drawn.size(); ++i) {
+        if (!drawn[i].text) continue;
+        GameObject& text = *drawn[i].object;
+        for (size_t j = i + 1; j < drawn.size(); ++j) {
+          const Drawn& over = drawn[j];
+          if (over.object == &text || IsAncestor(*over.object, text)) continue;
+          if (!Crosses(drawn[i].box, over.box)) continue;
+          std::string scratch;
+          problems.push_back(std::string(m.name) + " " + code + " " + std::to_string(s.width) + "x" +
+                             std::to_string(s.height) + "@" + std::to_string(s.ratio).substr(0, 3) + ": the " +
+                             (over.text ? "text \"" : "image \"") + PathOf(*over.object) + "\" covers \"" +
+                             PathOf(text) + "\" (" + TextsOf(*world).Show(text.GetComponent<Text>()->text, scratch) +
+                             ")");
+        }
+      }
+    }
+  }
+  std::string all;
+  for (size_t k = 0; k < problems.size() && k < 60; ++k) all += problems[k] + "\n";
+  EXPECT_TRUE(problems.empty()) << problems.size() << " texts are drawn over:\n" << all;
+  world->Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, TextCover, ::testing::ValuesIn(kMoments),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace sr
