@@ -1,10 +1,10 @@
 // No text a player must read is drawn over: at every moment a player sees (the menu with the
 // settings bar shut and open, a course's HUD, the pause table, the game over, the finish table,
-// the shell scenes), on the phone, laptop, hi-DPI and ultrawide screens, in every language at
-// 150 %, each text's inked box (its lines as the renderer lays them out) is crossed by no
-// image drawn after it, nor by another text's inked box. A text on its own button or panel is
-// meant: the images of a text's ancestors never count. Nor does a screen-wide cover, which
-// hides the whole layer under it on purpose (the pause table's dimmer over the HUD).
+// the shell scenes), on the phone, tablet, laptop, hi-DPI and ultrawide screens, in every
+// language at 150 %, each text's inked box (its lines as the renderer lays them out) is crossed
+// by no image drawn after it, nor by another text's inked box. A text on its own button or
+// panel is meant: the images of a text's ancestors never count. Nor does a screen-wide cover,
+// which hides the whole layer under it on purpose (the pause table's dimmer over the HUD).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +29,7 @@ struct Screen {
   float ratio;
 };
 const Screen kScreens[] = {{1280, 720, 1.f}, {2560, 1440, 1.f}, {1920, 1080, 1.5f}, {1440, 900, 2.f},
-                           {390, 844, 3.f},  {2560, 1080, 1.f}, {800, 600, 1.f}};
+                           {390, 844, 3.f},  {768, 1024, 2.f},  {2560, 1080, 1.f},  {800, 600, 1.f}};
 
 struct Moment {
   const char* name;
