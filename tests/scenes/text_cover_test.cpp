@@ -1,10 +1,11 @@
 // No text a player must read is drawn over: at every moment a player sees (the menu with the
 // settings bar shut and open, a course's HUD, the pause table, the game over, the finish table,
 // the shell scenes), on the phone, tablet, laptop, hi-DPI and ultrawide screens, in every
-// language at 150 %, each text's inked box (its lines as the renderer lays them out) is crossed
-// by no image drawn after it, nor by another text's inked box. A text on its own button or
-// panel is meant: the images of a text's ancestors never count. Nor does a screen-wide cover,
-// which hides the whole layer under it on purpose (the pause table's dimmer over the HUD).
+// language at every text size, each text's inked box (its lines as the renderer lays them out)
+// is crossed by no image drawn after it, nor by another text's inked box. A text on its own
+// button or panel is meant: the images of a text's ancestors never count. Nor does anything
+// under a screen-wide cover, which sets the whole layer back on purpose (the pause table's
+// dimmer over the HUD and a room's hint).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,18 +38,20 @@ struct Moment {
   float seconds;
   bool autopilot;
   std::vector<std::string> presses;
+  // Texts the moment shows for sure (its table's title): a moment that never came checks nothing.
+  std::vector<std::string> shows;
   bool tip = false;  // the game over's tip shows whatever the hits
 };
 const Moment kMoments[] = {
-    {"Menu", "menu", 1.f, false, {}},
-    {"MenuSettingsBarOpen", "menu", 2.f, false, {"gear@0.5"}},
-    {"CourseHud", "course_01", 6.f, true, {}},
-    {"TutorialHud", "course_tutorial", 6.f, true, {}},
-    {"Pause", "course_01", 4.f, true, {"hud_pause@3"}},
-    {"GameOver", "course_01", 24.f, false, {}, true},
-    {"FinishTable", "course_01", 56.f, true, {}},
-    {"ShellMenu", "shell_menu", 2.f, false, {}},
-    {"ShellGameplay", "shell_gameplay", 2.f, false, {}},
+    {"Menu", "menu", 1.f, false, {}, {"title", "total_caption"}},
+    {"MenuSettingsBarOpen", "menu", 2.f, false, {"gear@0.5"}, {"comfort_lang_label", "comfort_vol_label"}},
+    {"CourseHud", "course_01", 6.f, true, {}, {"hud_bar_label"}},
+    {"TutorialHud", "course_tutorial", 6.f, true, {}, {"hud_bar_label"}},
+    {"Pause", "course_01", 4.f, false, {"hud_pause@3"}, {"pause_title"}},
+    {"GameOver", "course_01", 24.f, false, {}, {"go_reason", "go_best", "go_new_best", "go_tip"}, true},
+    {"FinishTable", "course_01", 56.f, true, {}, {"fin_title", "fin_best"}},
+    {"ShellMenu", "shell_menu", 2.f, false, {}, {"play_label"}},
+    {"ShellGameplay", "shell_gameplay", 2.f, false, {}, {"timer_text"}},
 };
 
 // One thing drawn, in drawable pixels (y down), and the object that draws it.
@@ -56,6 +59,7 @@ struct Drawn {
   GameObject* object;
   Vec4 box;
   bool text;
+  bool cover = false;  // a screen-wide image: a dimmer or a backdrop over the layer under it
 };
 
 bool Crosses(const Vec4& a, const Vec4& b) {
@@ -89,10 +93,12 @@ std::vector<Drawn> DrawnOf(World& world, UiAtlas& atlas, Vec2 screen) {
       if (r.z <= 0.f || r.w <= 0.f) return;
       const bool onScreen = r.x < screen.x && r.y < screen.y && r.x + r.z > 0.f && r.y + r.w > 0.f;
       if (!onScreen) return;
-      // Faint images (a glow, a shade) and decorations leave what is under them readable.
-      if (Image* im = e.image;
-          im && im->enabled() && !im->effect && im->color.a >= 0.5f && (!im->filled || im->fillAmount > 0.f))
-        out.push_back(Drawn{&e.object, r, false});
+      // Faint images (a glow, a shade) and decorations leave what is under them readable; a
+      // faint one over the whole screen is a modal table's dimmer all the same.
+      if (Image* im = e.image; im && im->enabled() && !im->effect && (!im->filled || im->fillAmount > 0.f)) {
+        const bool cover = im->color.a > 0.2f && r.z * r.w >= 0.95f * screen.x * screen.y;
+        if (cover || im->color.a >= 0.5f) out.push_back(Drawn{&e.object, r, false, cover});
+      }
       if (Text* tx = e.text; tx && tx->enabled() && tx->color.a > 0.1f && !tx->text.empty()) {
         const std::string& shown = texts.Show(tx->text, scratch);
         const int px = std::max(1, int(std::lround(float(tx->fontSize) * scale * e.textScale * texts.textScale())));
@@ -115,7 +121,7 @@ std::vector<Drawn> DrawnOf(World& world, UiAtlas& atlas, Vec2 screen) {
 
 class TextCover : public ::testing::TestWithParam<Moment> {};
 
-TEST_P(TextCover, NoTextIsDrawnOverInAnyLanguageAt150PerCent) {
+TEST_P(TextCover, NoTextIsDrawnOverInAnyLanguageAtAnyTextSize) {
   const Moment& m = GetParam();
   UiAtlas atlas;
   std::string error;
@@ -142,30 +148,37 @@ TEST_P(TextCover, NoTextIsDrawnOverInAnyLanguageAt150PerCent) {
   RunFrames(*world, clock, LoopStop{});
 
   std::vector<std::string> problems;
-  for (const std::string& code : LanguageCodes()) {
-    ASSERT_TRUE(TextsOf(*world).SetLanguage(code, error)) << error;
-    ASSERT_EQ(TextsOf(*world).textScale(), 1.5f);
-    for (const Screen& s : kScreens) {
-      const Vec2 screen(std::round(float(s.width) * s.ratio), std::round(float(s.height) * s.ratio));
-      world->input().screenSize = screen;
-      const std::vector<Drawn> drawn = DrawnOf(*world, atlas, screen);
-      // The last screen-wide cover: what lies under it is hidden on purpose.
-      size_t from = 0;
-      for (size_t i = 0; i < drawn.size(); ++i)
-        if (!drawn[i].text && drawn[i].box.z * drawn[i].box.w >= 0.95f * screen.x * screen.y) from = i;
-      for (size_t i = from; i < drawn.size(); ++i) {
-        if (!drawn[i].text) continue;
-        GameObject& text = *drawn[i].object;
-        for (size_t j = i + 1; j < drawn.size(); ++j) {
-          const Drawn& over = drawn[j];
-          if (over.object == &text || IsAncestor(*over.object, text)) continue;
-          if (!Crosses(drawn[i].box, over.box)) continue;
-          std::string scratch;
-          problems.push_back(std::string(m.name) + " " + code + " " + std::to_string(s.width) + "x" +
-                             std::to_string(s.height) + "@" + std::to_string(s.ratio).substr(0, 3) + ": the " +
-                             (over.text ? "text \"" : "image \"") + PathOf(*over.object) + "\" covers \"" +
-                             PathOf(text) + "\" (" + TextsOf(*world).Show(text.GetComponent<Text>()->text, scratch) +
-                             ")");
+  // A layout that holds at 150 % may still meet at 125 %, where a line wraps elsewhere.
+  for (int size : {100, 125, 150}) {
+    for (const std::string& code : LanguageCodes()) {
+      ASSERT_TRUE(TextsOf(*world).SetLanguage(code, error)) << error;
+      TextsOf(*world).SetTextSize(size);
+      for (const Screen& s : kScreens) {
+        const Vec2 screen(std::round(float(s.width) * s.ratio), std::round(float(s.height) * s.ratio));
+        world->input().screenSize = screen;
+        const std::vector<Drawn> drawn = DrawnOf(*world, atlas, screen);
+        for (const std::string& id : m.shows)
+          EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                                  [&](const Drawn& d) { return d.text && d.object->sceneId() == id; }))
+              << m.name << " " << s.width << "x" << s.height << ": \"" << id << "\" is not shown";
+        // The last screen-wide cover: what lies under it is set back on purpose.
+        size_t from = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+          if (drawn[i].cover) from = i;
+        for (size_t i = from; i < drawn.size(); ++i) {
+          if (!drawn[i].text) continue;
+          GameObject& text = *drawn[i].object;
+          for (size_t j = i + 1; j < drawn.size(); ++j) {
+            const Drawn& over = drawn[j];
+            if (over.object == &text || IsAncestor(*over.object, text)) continue;
+            if (!Crosses(drawn[i].box, over.box)) continue;
+            std::string scratch;
+            problems.push_back(std::string(m.name) + " " + code + " " + std::to_string(size) + "% " +
+                               std::to_string(s.width) + "x" + std::to_string(s.height) + "@" +
+                               std::to_string(s.ratio).substr(0, 3) + ": the " + (over.text ? "text \"" : "image \"") +
+                               PathOf(*over.object) + "\" covers \"" + PathOf(text) + "\" (" +
+                               TextsOf(*world).Show(text.GetComponent<Text>()->text, scratch) + ")");
+          }
         }
       }
     }
