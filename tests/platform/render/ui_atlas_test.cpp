@@ -157,6 +157,46 @@ TEST_F(UiAtlasTest, AFullAtlasAtItsLargestSaysSoOnceAndStartsAgainEmpty) {
       << "a full atlas is logged once";
 }
 
+// Every pixel from the row given until the atlas's end is zero.
+bool ZeroFrom(const UiAtlas& atlas, int row) {
+  const uint8_t* p = atlas.pixels();
+  const size_t side = size_t(atlas.size());
+  return std::all_of(p + size_t(row) * side * 4, p + side * side * 4, [](uint8_t b) { return b == 0; });
+}
+
+// What the texture is sent and what is emptied stops at the rows held: everything below must
+// be zero, through placing, growing and emptying, and the row under the lowest shelf counts.
+TEST_F(UiAtlasTest, RowsPastThoseHeldAreZeroThroughGrowthAndReset) {
+  const int empty = atlas.rowsHeld();
+  EXPECT_TRUE(ZeroFrom(atlas, empty));
+  Lay("Total distance");
+  Vec4 uv;
+  auto pic = Solid(300, 200, 9);
+  ASSERT_TRUE(atlas.PictureUv(pic, uv));
+  const int bottom = int(uv.w * float(atlas.size()) + 0.5f) + 1;  // past its copied border
+  EXPECT_GE(atlas.rowsHeld(), bottom + 1) << "the zero row under the picture is held";
+  EXPECT_TRUE(ZeroFrom(atlas, atlas.rowsHeld()));
+  const size_t column = size_t(uv.x * float(atlas.size()) + 0.5f);
+  EXPECT_EQ(atlas.pixels()[(size_t(bottom) * size_t(atlas.size()) + column) * 4], 0);
+
+  std::vector<std::shared_ptr<Picture>> pics;
+  for (int i = 0; i < 12; ++i) {
+    pics.push_back(Solid(500, 250, uint8_t(i + 1)));
+    ASSERT_TRUE(atlas.PictureUv(pics.back(), uv));
+  }
+  ASSERT_GT(atlas.size(), UiAtlas::kStartSize);
+  EXPECT_TRUE(ZeroFrom(atlas, atlas.rowsHeld())) << "after growing";
+  ASSERT_TRUE(atlas.PictureUv(pic, uv));
+  EXPECT_EQ(RedAt(atlas, uv, 299, 199), 9) << "what was held came along";
+
+  const int held = atlas.rowsHeld();
+  atlas.Reset();
+  EXPECT_EQ(atlas.rowsHeld(), empty);
+  EXPECT_TRUE(ZeroFrom(atlas, empty)) << "the reset emptied all " << held << " rows held";
+  EXPECT_EQ(atlas.dirtyFirst(), 0) << "and they go up again";
+  EXPECT_GE(atlas.dirtyEnd(), atlas.rowsHeld());
+}
+
 // Rows of glyph quads: how many distinct tops the layout gave a text.
 int Lines(const std::vector<UiAtlas::GlyphQuad>& quads) {
   std::vector<float> tops;

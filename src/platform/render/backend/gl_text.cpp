@@ -2,6 +2,8 @@
 // of the atlas that new glyphs or pictures changed sent up to its texture.
 #include "platform/render/backend/gl_renderer.h"
 
+#include <algorithm>
+
 namespace sr::gl {
 
 void GlRenderer::AddTextInstances(const UiItem& it) {
@@ -11,23 +13,22 @@ void GlRenderer::AddTextInstances(const UiItem& it) {
 }
 
 // Only the rows that changed go up: a frame whose labels use glyphs already in the atlas
-// uploads nothing.
-// A grown atlas goes up whole into a texture of its new size.
+// uploads nothing. A grown atlas gets a texture of its new size, and the rows it holds go up.
+// Rows past those the atlas holds are never sent: nothing samples them, and the driver's
+// memory for them is then never touched.
 void GlRenderer::UploadAtlas() {
   const int side = atlas_.size();
-  if (side != atlasTexSize_) {
-    glBindTexture(GL_TEXTURE_2D, atlasTex_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas_.pixels());
-    atlasTexSize_ = side;
-    atlas_.MarkUploaded();
-    return;
-  }
-  if (atlas_.dirtyEnd() <= atlas_.dirtyFirst()) return;
+  // One row past the changed ones: the zero row under a new shelf, read by filtering.
+  const int y0 = atlas_.dirtyFirst(), y1 = std::min(atlas_.dirtyEnd() + 1, atlas_.rowsHeld());
+  if (y1 <= y0 && side == atlasTexSize_) return;
   glBindTexture(GL_TEXTURE_2D, atlasTex_);
+  if (side != atlasTexSize_) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    atlasTexSize_ = side;
+  }
+  if (y1 <= y0) return;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  int y0 = atlas_.dirtyFirst(), rows = atlas_.dirtyEnd() - y0;
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, side, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, side, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
                   atlas_.pixels() + size_t(y0) * size_t(side) * 4);
   atlas_.MarkUploaded();
 }

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
@@ -46,7 +48,13 @@ uint32_t NextCodepoint(const std::string& s, size_t& i) {
 }
 }  // namespace
 
-UiAtlas::UiAtlas() : pixels_(size_t(kStartSize) * kStartSize * 4, 0) { Reset(); }
+UiAtlas::UiAtlas() : pixels_(Zeroed(kStartSize)) { Reset(); }
+
+std::unique_ptr<uint8_t[], UiAtlas::Free> UiAtlas::Zeroed(int side) {
+  void* p = std::calloc(size_t(side) * size_t(side), 4);
+  if (!p) throw std::bad_alloc();
+  return std::unique_ptr<uint8_t[], Free>(static_cast<uint8_t*>(p));
+}
 
 UiAtlas::~UiAtlas() {
   if (font_) TTF_CloseFont(font_);
@@ -77,7 +85,8 @@ bool UiAtlas::OpenFont(const std::string& path, std::string& error) {
 }
 
 void UiAtlas::Reset() {
-  std::fill(pixels_.begin(), pixels_.end(), uint8_t(0));
+  // Only the rows held were ever written.
+  std::memset(pixels_.get(), 0, size_t(rowsHeld()) * size_t(size_) * 4);
   for (int y = 0; y < kWhite; ++y) std::memset(&pixels_[size_t(y) * size_t(size_) * 4], 255, size_t(kWhite) * 4);
   shelfX_ = kWhite + 1;
   shelfY_ = 0;
@@ -94,10 +103,10 @@ void UiAtlas::SetLargestSize(int side) { largest_ = std::max(side, kStartSize); 
 bool UiAtlas::Grow() {
   if (size_ * 2 > largest_) return false;
   const int side = size_ * 2;
-  std::vector<uint8_t> grown(size_t(side) * size_t(side) * 4, 0);
-  for (int y = 0; y < size_; ++y)
+  auto grown = Zeroed(side);
+  for (int y = 0, held = rowsHeld(); y < held; ++y)
     std::memcpy(&grown[size_t(y) * size_t(side) * 4], &pixels_[size_t(y) * size_t(size_) * 4], size_t(size_) * 4);
-  pixels_.swap(grown);
+  pixels_ = std::move(grown);
   size_ = side;
   grew_ = true;
   dirtyFirst_ = 0, dirtyEnd_ = size_;

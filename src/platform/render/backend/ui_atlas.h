@@ -2,11 +2,15 @@
 // and the glyphs of every text size in use, so that most of the UI draws from one texture.
 // It starts at 1024 pixels a side and doubles, keeping what it holds, when something does not
 // fit: a hi-DPI screen rasterises every text size two or three times larger. No GL here: the
-// GL renderer uploads the rows that changed.
+// GL renderer uploads the rows that changed. A course fills the top few hundred rows; the
+// rows below stay zero and are never written, so their memory is never touched (here, nor in
+// the texture, which gets only the rows held).
 #pragma once
 #include "platform/backend_only.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -80,7 +84,10 @@ class UiAtlas {
   int dirtyFirst() const { return dirtyFirst_; }
   int dirtyEnd() const { return dirtyEnd_; }
   void MarkUploaded() { dirtyFirst_ = size_, dirtyEnd_ = 0; }
-  const uint8_t* pixels() const { return pixels_.data(); }
+  // Rows from the top that may hold anything, with the zero row under the lowest shelf that
+  // filtering at its lower edge reads; every row from here down is zero and never read.
+  int rowsHeld() const { return std::min(size_, shelfY_ + shelfH_ + 1); }
+  const uint8_t* pixels() const { return pixels_.get(); }
   // Something did not fit even at the largest size: Reset() empties the atlas (keeping its
   // size) and the frame is laid out again. Logged once, the first time.
   bool full() const { return full_; }
@@ -111,7 +118,12 @@ class UiAtlas {
     int x = 0, y = 0, w = 0, h = 0;  // the picture itself, inside its copied border
   };
   Vec4 UvOf(int x, int y, int w, int h) const;
-  std::vector<uint8_t> pixels_;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  // From calloc: the pages of rows never written are not made resident.
+  static std::unique_ptr<uint8_t[], Free> Zeroed(int side);
+  std::unique_ptr<uint8_t[], Free> pixels_;
   int size_ = kStartSize, largest_ = kLargestSize;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
   int dirtyFirst_ = 0, dirtyEnd_ = kStartSize;
