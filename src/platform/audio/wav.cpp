@@ -425,7 +425,15 @@ std::shared_ptr<AudioClip> LoadVorbis(const std::string& fullPath, std::string& 
     error = fullPath + ": cannot open the sound file";
     return nullptr;
   }
+  // The headers and, for a short sound, its last page lie in the first 64 KB: one read.
+  std::vector<uint8_t> start(std::min<size_t>(size_t(total), 65536));
+  if (std::fseek(f.get(), 0, SEEK_SET) != 0 || std::fread(start.data(), 1, start.size(), f.get()) != start.size())
+    start.clear();
   auto read = [&](size_t at, size_t n, uint8_t* out) {
+    if (at <= start.size() && n <= start.size() - at) {
+      if (n > 0) std::memcpy(out, start.data() + at, n);
+      return true;
+    }
     return std::fseek(f.get(), long(at), SEEK_SET) == 0 && std::fread(out, 1, n, f.get()) == n;
   };
   OggVorbisHead head;
