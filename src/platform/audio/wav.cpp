@@ -287,12 +287,13 @@ uint32_t OggCrc(uint32_t crc, const uint8_t* p, size_t n) {
 struct OggPage {
   uint8_t flags = 0;  // 1: continues a packet, 2: first page, 4: last page
   uint64_t granule = 0;
-  size_t bodyAt = 0, end = 0;  // where its segments start and where the page ends, in the buffer
+  size_t at = 0, bodyAt = 0, end = 0;  // where it and its segments start and where it ends, in the buffer
   std::vector<uint8_t> lacing;
 };
 
-// The page that starts at `at` in `bytes`, when one does there whole and its checksum holds.
-bool OggPageAt(const std::vector<uint8_t>& bytes, size_t at, OggPage& page) {
+// The page that starts at `at` in `bytes`, when one does there whole and (unless `checkSum` is
+// off) its checksum holds.
+bool OggPageAt(const std::vector<uint8_t>& bytes, size_t at, OggPage& page, bool checkSum = true) {
   if (at > bytes.size() || bytes.size() - at < 27) return false;
   const uint8_t* h = bytes.data() + at;
   if (std::memcmp(h, "OggS", 4) != 0 || h[4] != 0) return false;
@@ -304,8 +305,8 @@ bool OggPageAt(const std::vector<uint8_t>& bytes, size_t at, OggPage& page) {
   if (bytes.size() - at < length) return false;
   // Its checksum is taken with the checksum's own four bytes as zeros.
   static const uint8_t kZeros[4] = {};
-  uint32_t crc = OggCrc(OggCrc(OggCrc(0, h, 22), kZeros, 4), h + 26, length - 26);
-  if (crc != U32(h + 22)) return false;
+  if (checkSum && OggCrc(OggCrc(OggCrc(0, h, 22), kZeros, 4), h + 26, length - 26) != U32(h + 22)) return false;
+  page.at = at;
   page.flags = h[5];
   page.granule = uint64_t(U32(h + 6)) | uint64_t(U32(h + 10)) << 32;
   page.lacing.assign(h + 27, h + 27 + segments);
@@ -379,9 +380,21 @@ bool ReadOggVorbisHead(size_t total, const ReadAt& read, OggVorbisHead& out, std
       if (tail[i] == 'O' && OggPageAt(tail, i, p)) return true;
     return false;
   };
+  // Pages that follow one another end to end are taken on their headers and only the last
+  // one's checksum is worked out; where that fails, the walk is made again checking every page.
+  auto walk = [&](bool trustLinks, OggPage& last) {
+    if (!findPage(0, last)) return false;
+    for (OggPage next; !(last.flags & 4);) {
+      if (trustLinks && OggPageAt(tail, last.end, next, false)) last = next;
+      else if (findPage(last.end, next)) last = next;
+      else break;
+    }
+    return true;
+  };
   OggPage last;
-  if (!findPage(0, last)) return fail("no last page");
-  for (OggPage next; !(last.flags & 4) && findPage(last.end, next);) last = next;
+  if (!walk(true, last) || !OggPageAt(tail, last.at, last)) {
+    if (!walk(false, last)) return fail("no last page");
+  }
   if (last.granule == ~uint64_t(0)) return fail("no length on its last page");
   out.frames = size_t(std::min<uint64_t>(last.granule, 0xfffffffeu));
   return true;

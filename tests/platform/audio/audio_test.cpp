@@ -758,6 +758,38 @@ TEST(VorbisTest, EveryShippedOggLoadsWithTheDecodersRateAndLength) {
   EXPECT_GT(checked, 17);
 }
 
+// A page broken past the headers: in the middle (walked over), or the last one (whose
+// checksum fails, so the page before it ends the stream). Either way the length is the one
+// the decoder finds in the same file.
+TEST_F(WavFileTest, AnOggFileBrokenPastItsHeadersLoadsWithTheDecodersLength) {
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(std::string(SR_GENERATED_ASSET_DIR) + "/sounds/music_calm.ogg", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 4096u);
+  struct Case {
+    const char* name;
+    size_t at;
+  };
+  for (const Case& c : {Case{"middle.ogg", bytes.size() * 2 / 3}, Case{"last.ogg", bytes.size() - 1}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> broken = bytes;
+    broken[c.at] ^= 0x5a;
+    std::string path = Write(c.name, broken);
+    int vorbisError = 0;
+    stb_vorbis* v = stb_vorbis_open_filename(path.c_str(), &vorbisError, nullptr);
+    ASSERT_TRUE(v) << vorbisError;
+    const size_t frames = stb_vorbis_stream_length_in_samples(v);
+    stb_vorbis_close(v);
+    std::string err;
+    auto clip = LoadSound(path, err);
+    ASSERT_TRUE(clip) << err;
+    EXPECT_EQ(clip->samples.size(), frames);
+    EXPECT_GT(frames, 0u);
+  }
+}
+
 TEST_F(WavFileTest, AnOggFileThatIsNotVorbisIsRefusedWithTheFileNamed) {
   struct Case {
     const char* name;
