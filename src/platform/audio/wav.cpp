@@ -4,6 +4,7 @@
 #include <stb/stb_vorbis.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -256,6 +257,150 @@ std::shared_ptr<AudioClip> LoadWav(const std::string& fullPath, std::string& err
   return clip;
 }
 
+namespace {
+// What loading an Ogg Vorbis file needs of it: its three header packets' kinds, the stream's
+// layout from the first, and its length from the last page's sample count. Read from the
+// pages alone, without the decoder, whose set-up of the codebooks costs a third of a
+// millisecond a file and is only wanted once the samples are: a scene names a dozen sounds.
+// The length is found as the decoder finds it, so the two always agree.
+struct OggVorbisHead {
+  int channels = 0, rate = 0;
+  size_t frames = 0;
+};
+
+// The checksum of an Ogg page (polynomial 0x04c11db7, no reflection, starting from 0), carried
+// on from `crc` over `n` more bytes.
+uint32_t OggCrc(uint32_t crc, const uint8_t* p, size_t n) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t r = i << 24;
+      for (int b = 0; b < 8; ++b) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+      t[i] = r;
+    }
+    return t;
+  }();
+  for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ p[i]) & 0xffu];
+  return crc;
+}
+
+struct OggPage {
+  uint8_t flags = 0;  // 1: continues a packet, 2: first page, 4: last page
+  uint64_t granule = 0;
+  size_t at = 0, bodyAt = 0, end = 0;  // where it and its segments start and where it ends, in the buffer
+  std::vector<uint8_t> lacing;
+};
+
+// The page that starts at `at` in `bytes`, when one does there whole and (unless `checkSum` is
+// off) its checksum holds.
+bool OggPageAt(const std::vector<uint8_t>& bytes, size_t at, OggPage& page, bool checkSum = true) {
+  if (at > bytes.size() || bytes.size() - at < 27) return false;
+  const uint8_t* h = bytes.data() + at;
+  if (std::memcmp(h, "OggS", 4) != 0 || h[4] != 0) return false;
+  size_t segments = h[26];
+  if (bytes.size() - at < 27 + segments) return false;
+  size_t body = 0;
+  for (size_t i = 0; i < segments; ++i) body += h[27 + i];
+  size_t length = 27 + segments + body;
+  if (bytes.size() - at < length) return false;
+  // Its checksum is taken with the checksum's own four bytes as zeros.
+  static const uint8_t kZeros[4] = {};
+  if (checkSum && OggCrc(OggCrc(OggCrc(0, h, 22), kZeros, 4), h + 26, length - 26) != U32(h + 22)) return false;
+  page.at = at;
+  page.flags = h[5];
+  page.granule = uint64_t(U32(h + 6)) | uint64_t(U32(h + 10)) << 32;
+  page.lacing.assign(h + 27, h + 27 + segments);
+  page.bodyAt = at + 27 + segments;
+  page.end = at + length;
+  return true;
+}
+
+bool ReadOggVorbisHead(size_t total, const ReadAt& read, OggVorbisHead& out, std::string& why) {
+  auto fail = [&](const char* what) {
+    why = what;
+    return false;
+  };
+  // The header packets, page by page from the start: the identification (1), the comment (3)
+  // and the set-up (5), each opening with its kind and "vorbis"; audio starts on the page after.
+  std::vector<uint8_t> page;
+  size_t at = 0, audioAt = 0;
+  int packet = 0;  // header packets begun
+  bool inPacket = false;
+  while (audioAt == 0) {
+    uint8_t h[27 + 255];
+    if (total - at < 27 || !read(at, 27, h)) return fail(packet == 0 ? "no Ogg page" : "cut short in its headers");
+    size_t segments = h[26];
+    if (total - at < 27 + segments || !read(at + 27, segments, h + 27)) return fail("cut short in its headers");
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += h[27 + i];
+    if (total - at < 27 + segments + body) return fail("cut short in its headers");
+    page.resize(27 + segments + body);
+    std::memcpy(page.data(), h, 27 + segments);
+    if (!read(at + 27 + segments, body, page.data() + 27 + segments)) return fail("cut short in its headers");
+    OggPage p;
+    if (!OggPageAt(page, 0, p)) return fail("a broken Ogg page in its headers");
+    if (at == 0 && !(p.flags & 2)) return fail("its first page does not open a stream");
+    size_t pos = p.bodyAt;
+    for (uint8_t lace : p.lacing) {
+      if (!inPacket) {
+        static const uint8_t kinds[] = {1, 3, 5};
+        if (lace < 7 || page[pos] != kinds[packet] || std::memcmp(&page[pos + 1], "vorbis", 6) != 0)
+          return fail("not Vorbis headers");
+        if (packet == 0) {
+          // The identification packet: version 0, channels, rate, two block sizes, framing bit.
+          const uint8_t* id = &page[pos];
+          if (lace != 30 || U32(id + 7) != 0 || id[11] == 0 || id[11] > 16 || U32(id + 12) == 0 || (id[29] & 1) == 0)
+            return fail("a bad identification header");
+          int small = id[28] & 15, large = id[28] >> 4;
+          if (small < 6 || small > 13 || large < 6 || large > 13 || small > large)
+            return fail("a bad identification header");
+          out.channels = id[11];
+          out.rate = int(std::min<uint32_t>(U32(id + 12), 0x7fffffffu));
+        }
+        ++packet;
+        inPacket = true;
+      }
+      pos += lace;
+      if (lace < 255) {
+        inPacket = false;
+        if (packet == 3) break;
+      }
+    }
+    at += page.size();
+    if (packet == 3 && !inPacket) audioAt = at;
+  }
+
+  // The length: the sample count of the last page, found from 64 KB before the end as the
+  // decoder looks for it (a page holds less than that), a byte at a time past broken pages.
+  size_t from = total >= 65536 && total - 65536 >= audioAt ? total - 65536 : audioAt;
+  std::vector<uint8_t> tail(total - from);
+  if (!tail.empty() && !read(from, tail.size(), tail.data())) return fail("cannot read its end");
+  auto findPage = [&](size_t start, OggPage& p) {
+    for (size_t i = start; i + 27 <= tail.size(); ++i)
+      if (tail[i] == 'O' && OggPageAt(tail, i, p)) return true;
+    return false;
+  };
+  // Pages that follow one another end to end are taken on their headers and only the last
+  // one's checksum is worked out; where that fails, the walk is made again checking every page.
+  auto walk = [&](bool trustLinks, OggPage& last) {
+    if (!findPage(0, last)) return false;
+    for (OggPage next; !(last.flags & 4);) {
+      if (trustLinks && OggPageAt(tail, last.end, next, false)) last = next;
+      else if (findPage(last.end, next)) last = next;
+      else break;
+    }
+    return true;
+  };
+  OggPage last;
+  if (!walk(true, last) || !OggPageAt(tail, last.at, last)) {
+    if (!walk(false, last)) return fail("no last page");
+  }
+  if (last.granule == ~uint64_t(0)) return fail("no length on its last page");
+  out.frames = size_t(std::min<uint64_t>(last.granule, 0xfffffffeu));
+  return true;
+}
+}  // namespace
+
 struct SoundStream::Decoder {
   stb_vorbis* v = nullptr;
 };
@@ -286,32 +431,46 @@ size_t SoundStream::Read(int16_t* out, size_t frames) {
 bool SoundStream::Rewind() { return stb_vorbis_seek_start(d_->v) != 0; }
 
 std::shared_ptr<AudioClip> LoadVorbis(const std::string& fullPath, std::string& error) {
-  int err = 0;
-  Vorbis v(stb_vorbis_open_filename(fullPath.c_str(), &err, nullptr));
-  if (!v) {
-    std::FILE* probe = std::fopen(fullPath.c_str(), "rb");
-    error = fullPath + (probe ? ": not an Ogg Vorbis file we can read (error " + std::to_string(err) + ")"
-                              : std::string(": cannot open the sound file"));
-    if (probe) std::fclose(probe);
+  File f(std::fopen(fullPath.c_str(), "rb"));
+  long total = -1;
+  if (f && std::fseek(f.get(), 0, SEEK_END) == 0) total = std::ftell(f.get());
+  if (!f || total < 0) {
+    error = fullPath + ": cannot open the sound file";
     return nullptr;
   }
-  stb_vorbis_info info = stb_vorbis_get_info(v.get());
-  if (info.sample_rate < 1000 || info.sample_rate > 384000) {
-    error = fullPath + ": bad sample rate " + std::to_string(info.sample_rate);
+  // The headers and, for a short sound, its last page lie in the first 64 KB: one read.
+  std::vector<uint8_t> start(std::min<size_t>(size_t(total), 65536));
+  if (std::fseek(f.get(), 0, SEEK_SET) != 0 || std::fread(start.data(), 1, start.size(), f.get()) != start.size())
+    start.clear();
+  auto read = [&](size_t at, size_t n, uint8_t* out) {
+    if (at <= start.size() && n <= start.size() - at) {
+      if (n > 0) std::memcpy(out, start.data() + at, n);
+      return true;
+    }
+    return std::fseek(f.get(), long(at), SEEK_SET) == 0 && std::fread(out, 1, n, f.get()) == n;
+  };
+  OggVorbisHead head;
+  std::string why;
+  if (!ReadOggVorbisHead(size_t(total), read, head, why)) {
+    error = fullPath + ": not an Ogg Vorbis file we can read (" + why + ")";
     return nullptr;
   }
-  size_t frames = stb_vorbis_stream_length_in_samples(v.get());
+  if (head.rate < 1000 || head.rate > 384000) {
+    error = fullPath + ": bad sample rate " + std::to_string(head.rate);
+    return nullptr;
+  }
+  size_t frames = head.frames;
   auto clip = std::make_shared<AudioClip>();
-  clip->sampleRate = int(info.sample_rate);
+  clip->sampleRate = head.rate;
   auto source = std::make_unique<ClipSamples::Source>();
   source->path = fullPath;
-  source->layout.channels = info.channels;
-  source->layout.rate = int(info.sample_rate);
+  source->layout.channels = head.channels;
+  source->layout.rate = head.rate;
   source->vorbis = true;
   clip->samples.Defer(std::move(source), frames);
   // Music and other long sounds play from the file; short ones are decoded at their first play.
   constexpr double kStreamedFromSeconds = 4.0;
-  if (double(frames) >= kStreamedFromSeconds * double(info.sample_rate)) clip->streamFrom = fullPath;
+  if (double(frames) >= kStreamedFromSeconds * double(head.rate)) clip->streamFrom = fullPath;
   return clip;
 }
 

@@ -113,21 +113,26 @@ bool Parse(const std::string& text, Json& doc, std::string& error) {
     error = LineColumn(text, nul) + ": a NUL byte; a file of the game holds text only";
     return false;
   }
-  size_t deep = TooDeepAt(text);
-  if (deep != std::string::npos) {
+  // Nesting past the limit is told before any other fault, at its own byte; the walk that
+  // finds it is only made once the parser has refused the text (it stops at the same depth).
+  auto tooDeep = [&] {
+    size_t deep = TooDeepAt(text);
+    if (deep == std::string::npos) return false;
     error = LineColumn(text, deep + 1) + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " lists and objects";
-    return false;
-  }
+    return true;
+  };
   Json root;
   LimitedSax<Json> sax(root, text);
   bool ok = false;
   try {
     ok = Json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, true, /*ignore_comments=*/true);
   } catch (const nlohmann::json::exception& e) {
+    if (tooDeep()) return false;
     error = "cannot be read: " + EscapeText(e.what());
     return false;
   }
   if (!ok) {
+    if (tooDeep()) return false;
     error = sax.error().empty() ? "malformed JSON" : sax.error();
     return false;
   }

@@ -99,6 +99,10 @@ ShardPiece Extrude(const std::vector<Vec2>& poly, float thickness) {
   auto& P = mesh->positions;
   auto& N = mesh->normals;
   auto& I = mesh->indices;
+  P.reserve(6 * n);
+  N.reserve(6 * n);
+  I.reserve(12 * n);
+  piece.hull.reserve(2 * n);
   auto vert = [&](Vec2 p, float z, Vec3 normal) {
     P.push_back(Vec3(local(p), z));
     N.push_back(normal);
@@ -155,15 +159,30 @@ float PolygonArea(const std::vector<Vec2>& poly) {
   return a * 0.5f;
 }
 
-std::vector<Vec2> ClipPolygon(const std::vector<Vec2>& poly, Vec2 origin, Vec2 normal) {
-  std::vector<Vec2> out;
+namespace {
+
+// ClipPolygon into `out`, whose room is reused from cut to cut. A cut that keeps every corner
+// (the bisector of a far site) leaves `poly` as it is and answers false, without a copy.
+bool ClipPolygonInto(const std::vector<Vec2>& poly, Vec2 origin, Vec2 normal, std::vector<Vec2>& out) {
   const size_t n = poly.size();
+  bool cuts = false;
+  for (size_t i = 0; i < n && !cuts; ++i) cuts = glm::dot(poly[i] - origin, normal) > 0.f;
+  if (!cuts) return false;
+  out.clear();
   for (size_t i = 0; i < n; ++i) {
     Vec2 a = poly[i], b = poly[(i + 1) % n];
     float da = glm::dot(a - origin, normal), db = glm::dot(b - origin, normal);
     if (da <= 0.f) out.push_back(a);
     if ((da < 0.f && db > 0.f) || (da > 0.f && db < 0.f)) out.push_back(a + (b - a) * (da / (da - db)));
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<Vec2> ClipPolygon(const std::vector<Vec2>& poly, Vec2 origin, Vec2 normal) {
+  std::vector<Vec2> out;
+  if (!ClipPolygonInto(poly, origin, normal, out)) out = poly;
   return out;
 }
 
@@ -263,12 +282,13 @@ std::vector<ShardPiece> FracturePane(Vec3 size, int pieces, uint32_t seed, Vec2 
   const std::vector<Vec2> rect = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
   std::vector<ShardPiece> out;
   const float minArea = w * h * 1e-4f;
+  std::vector<Vec2> cell, cut;
   for (size_t i = 0; i < sites.size(); ++i) {
-    std::vector<Vec2> cell = rect;
+    cell = rect;
     for (size_t j = 0; j < sites.size() && cell.size() >= 3; ++j) {
       if (i == j) continue;
       Vec2 mid = (sites[i] + sites[j]) * 0.5f;
-      cell = ClipPolygon(cell, mid, sites[j] - sites[i]);
+      if (ClipPolygonInto(cell, mid, sites[j] - sites[i], cut)) cell.swap(cut);
     }
     if (cell.size() < 3 || PolygonArea(cell) < minArea) continue;
     out.push_back(Extrude(cell, t));

@@ -12,6 +12,9 @@
 #include <iterator>
 #include <vector>
 
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
 #include "platform/audio/audio.h"
 #include "platform/boot.h"
 #include "platform/core/world.h"
@@ -729,6 +732,64 @@ TEST(VorbisTest, NoShippedWavIsLongerThanASecondNorHasAnOggTwin) {
   EXPECT_GT(oggs, 17);  // the music loops and the long effects
 }
 
+// A load reads an Ogg file's pages, not its codebooks: every shipped sound still comes out
+// with the rate and the length to the sample that the decoder itself finds.
+TEST(VorbisTest, EveryShippedOggLoadsWithTheDecodersRateAndLength) {
+  namespace fs = std::filesystem;
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(SR_GENERATED_ASSET_DIR) / "sounds")) {
+    if (entry.path().extension() != ".ogg") continue;
+    const std::string path = entry.path().string();
+    SCOPED_TRACE(path);
+    int vorbisError = 0;
+    stb_vorbis* v = stb_vorbis_open_filename(path.c_str(), &vorbisError, nullptr);
+    ASSERT_TRUE(v) << vorbisError;
+    const stb_vorbis_info info = stb_vorbis_get_info(v);
+    const size_t frames = stb_vorbis_stream_length_in_samples(v);
+    stb_vorbis_close(v);
+    std::string err;
+    auto clip = LoadSound(path, err);
+    ASSERT_TRUE(clip) << err;
+    EXPECT_EQ(clip->sampleRate, int(info.sample_rate));
+    EXPECT_EQ(clip->samples.size(), frames);
+    EXPECT_FALSE(clip->samples.decoded());
+    ++checked;
+  }
+  EXPECT_GT(checked, 17);
+}
+
+// A page broken past the headers: in the middle (walked over), or the last one (whose
+// checksum fails, so the page before it ends the stream). Either way the length is the one
+// the decoder finds in the same file.
+TEST_F(WavFileTest, AnOggFileBrokenPastItsHeadersLoadsWithTheDecodersLength) {
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(std::string(SR_GENERATED_ASSET_DIR) + "/sounds/music_calm.ogg", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 4096u);
+  struct Case {
+    const char* name;
+    size_t at;
+  };
+  for (const Case& c : {Case{"middle.ogg", bytes.size() * 2 / 3}, Case{"last.ogg", bytes.size() - 1}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> broken = bytes;
+    broken[c.at] ^= 0x5a;
+    std::string path = Write(c.name, broken);
+    int vorbisError = 0;
+    stb_vorbis* v = stb_vorbis_open_filename(path.c_str(), &vorbisError, nullptr);
+    ASSERT_TRUE(v) << vorbisError;
+    const size_t frames = stb_vorbis_stream_length_in_samples(v);
+    stb_vorbis_close(v);
+    std::string err;
+    auto clip = LoadSound(path, err);
+    ASSERT_TRUE(clip) << err;
+    EXPECT_EQ(clip->samples.size(), frames);
+    EXPECT_GT(frames, 0u);
+  }
+}
+
 TEST_F(WavFileTest, AnOggFileThatIsNotVorbisIsRefusedWithTheFileNamed) {
   struct Case {
     const char* name;
@@ -741,8 +802,14 @@ TEST_F(WavFileTest, AnOggFileThatIsNotVorbisIsRefusedWithTheFileNamed) {
     truncated.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     truncated.resize(std::min<size_t>(truncated.size(), 40));  // the first page's header only
   }
+  std::vector<uint8_t> badSum;
+  {
+    std::ifstream in(std::string(SR_GENERATED_ASSET_DIR) + "/sounds/glass_1.ogg", std::ios::binary);
+    badSum.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    badSum[40] ^= 0x20;  // inside the identification packet: the first page's checksum fails
+  }
   for (const Case& c : {Case{"empty.ogg", {}}, Case{"text.ogg", {'h', 'e', 'l', 'l', 'o'}}, Case{"riff.ogg", riff},
-                        Case{"cut.ogg", truncated}}) {
+                        Case{"cut.ogg", truncated}, Case{"checksum.ogg", badSum}}) {
     SCOPED_TRACE(c.name);
     std::string err;
     std::string path = Write(c.name, c.bytes);

@@ -6,7 +6,7 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/render/backend/gles3.h"
 #else
-#include <epoxy/gl.h>
+#include "platform/render/backend/gl_library.h"
 #endif
 
 #include <array>

@@ -3,7 +3,7 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/render/backend/gles3.h"
 #else
-#include <epoxy/gl.h>
+#include "platform/render/backend/gl_library.h"
 #endif
 #include <stb/stb_image_write.h>
 
@@ -123,7 +123,7 @@ std::unique_ptr<Window> OpenWindow(const WindowOptions& opt, std::string& error)
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", opt.appId.c_str(), 0);
   }
 #endif
-  if (!LoadSdl(error)) return nullptr;
+  if (!LoadSdl(error) || !LoadGl(error)) return nullptr;
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   // Gamepads come and go as they are plugged in: each arrives as an event, those already
