@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/asset_roots.h"
+#include "platform/audio/audio.h"
 #include "platform/boot.h"
 #include "platform/core/asset.h"
 #include "platform/services/quote.h"
@@ -58,6 +59,7 @@ int RunValidate(const std::vector<std::string>& paths, const std::string& assetD
   Log::SetConsoleLevel(LogLevel::Error);
   RegisterAllComponents();
   SetPicturesDecodedOnLoad(true);
+  SetSoundDecodersCheckedAtLoad(true);
   // Asset names in the scenes resolve against the folders the game would take them from,
   // wherever it runs from.
   if (std::string error; !SetUpAssetRoots(assetDir, error)) {

@@ -92,6 +92,10 @@ class AudioClip : public Asset {
 std::shared_ptr<AudioClip> LoadWav(const std::string& fullPath, std::string& error);
 // Reads an Ogg Vorbis file the same way: its header now, its samples on first use.
 std::shared_ptr<AudioClip> LoadVorbis(const std::string& fullPath, std::string& error);
+// Loads check an Ogg file's pages and headers but leave the decoder's set-up to the first
+// play, where a broken codebook makes the sound silent, told once. `shardrun validate` turns
+// this on so that a level designer hears of such a file at once, named, as a refusal.
+void SetSoundDecodersCheckedAtLoad(bool on);
 // LoadVorbis for a name ending in .ogg, LoadWav for any other.
 std::shared_ptr<AudioClip> LoadSound(const std::string& fullPath, std::string& error);
 // The same from bytes already in memory, decoded at once; `name` only labels errors.

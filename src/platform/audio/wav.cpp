@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -401,6 +402,12 @@ bool ReadOggVorbisHead(size_t total, const ReadAt& read, OggVorbisHead& out, std
 }
 }  // namespace
 
+namespace {
+std::atomic<bool> decodersCheckedAtLoad{false};
+}  // namespace
+
+void SetSoundDecodersCheckedAtLoad(bool on) { decodersCheckedAtLoad.store(on, std::memory_order_relaxed); }
+
 struct SoundStream::Decoder {
   stb_vorbis* v = nullptr;
 };
@@ -458,6 +465,15 @@ std::shared_ptr<AudioClip> LoadVorbis(const std::string& fullPath, std::string& 
   if (head.rate < 1000 || head.rate > 384000) {
     error = fullPath + ": bad sample rate " + std::to_string(head.rate);
     return nullptr;
+  }
+  if (decodersCheckedAtLoad.load(std::memory_order_relaxed)) {
+    int err = 0;
+    Vorbis v(stb_vorbis_open_filename(fullPath.c_str(), &err, nullptr));
+    if (!v) {
+      error = fullPath + ": not an Ogg Vorbis file we can read (its decoder refuses the headers, error " +
+              std::to_string(err) + ")";
+      return nullptr;
+    }
   }
   size_t frames = head.frames;
   auto clip = std::make_shared<AudioClip>();

@@ -821,6 +821,53 @@ TEST_F(WavFileTest, AnOggFileThatIsNotVorbisIsRefusedWithTheFileNamed) {
   EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
 }
 
+// An Ogg page's checksum (polynomial 0x04c11db7, unreflected, from 0), so a test can break a
+// header packet and leave its page sound.
+uint32_t OggPageCrc(const std::vector<uint8_t>& b, size_t at, size_t length) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t byte = (i >= 22 && i < 26) ? 0 : b[at + i];
+    crc ^= uint32_t(byte) << 24;
+    for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+  }
+  return crc;
+}
+
+// A game load leaves the codebooks to the first play (start-up time); validate sets the
+// decoder up at load, so a designer's broken sound is refused there, named.
+TEST_F(WavFileTest, ValidateRefusesAnOggWhoseCodebooksAreBrokenThoughItsPagesAreSound) {
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(std::string(SR_GENERATED_ASSET_DIR) + "/sounds/music_calm.ogg", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const uint8_t setup[] = {0x05, 'v', 'o', 'r', 'b', 'i', 's'};
+  auto found = std::search(bytes.begin(), bytes.end(), std::begin(setup), std::end(setup));
+  ASSERT_NE(found, bytes.end());
+  const size_t at = size_t(found - bytes.begin());
+  // The codebooks' count and the first one's sync pattern ("BCV") follow the packet's name.
+  bytes[at + 8] ^= 0xff;
+  bytes[at + 9] ^= 0xff;
+  const uint8_t oggs[] = {'O', 'g', 'g', 'S'};
+  auto page = std::find_end(bytes.begin(), found, std::begin(oggs), std::end(oggs));
+  ASSERT_NE(page, found);
+  const size_t start = size_t(page - bytes.begin());
+  size_t length = 27 + bytes[start + 26];
+  for (size_t i = 0; i < bytes[start + 26]; ++i) length += bytes[start + 27 + i];
+  const uint32_t crc = OggPageCrc(bytes, start, length);
+  for (int i = 0; i < 4; ++i) bytes[start + 22 + size_t(i)] = uint8_t(crc >> (8 * i));
+  const std::string path = Write("codebooks.ogg", bytes);
+
+  std::string err;
+  EXPECT_TRUE(LoadSound(path, err)) << err;  // the game's load: pages and headers only
+  SetSoundDecodersCheckedAtLoad(true);
+  err.clear();
+  EXPECT_FALSE(LoadSound(path, err));
+  SetSoundDecodersCheckedAtLoad(false);
+  EXPECT_EQ(err.rfind(path + ": ", 0), 0u) << err;
+  EXPECT_NE(err.find("decoder"), std::string::npos) << err;
+}
+
 TEST_F(WavFileTest, HeaderFaultsAreFoundAtLoadWithTheFileNamed) {
   auto noData = WavBytes(1, 16, 1, {});
   noData.resize(36);
