@@ -25,6 +25,9 @@ void RopeSett::Describe(Fields<RopeSett>& f) {
       });
 }
 
+// The line gets its room when the rope wakes, so its first frames on screen allocate nothing.
+void RopeSett::Awake() { Update(); }
+
 void RopeSett::Start() {
   if (Rope) Rope->SetActive(true);
 }

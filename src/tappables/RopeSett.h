@@ -26,6 +26,7 @@ class RopeSett : public Component {
   static constexpr int kDrawnPoints = 11;
 
  protected:
+  void Awake() override;
   void Start() override;
   void Update() override;
   void OnTap() override;
