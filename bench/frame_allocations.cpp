@@ -7,17 +7,21 @@
 // counted; what reaches `operator new` from a shared library other than the C++ runtime (the
 // shader compiler) is counted apart, by the caller's address.
 //
+// SR_ALLOC_SCENES=a,b,... plays those scenes in place of the three.
+//
 // SR_ALLOC_TRACE=N prints the N most frequent call stacks of the counted allocations, as
 // "module(+offset)" lines for addr2line (-f -C -i -e module offset), to find where each comes from.
 #include <dlfcn.h>
 #include <execinfo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "bench_window.h"
@@ -249,14 +253,24 @@ bool Play(const char* scene, bool autopilot, Renderer* gl, Window* window) {
 
 int main() {
   AudioSystem::Init(AudioBackend::Null);
+  std::vector<std::string> scenes = {"course_01", "course_02", "demo"};
+  if (const char* list = std::getenv("SR_ALLOC_SCENES")) {
+    scenes.clear();
+    std::string all = list;
+    for (size_t at = 0; at <= all.size();) {
+      size_t comma = std::min(all.find(',', at), all.size());
+      if (comma > at) scenes.push_back(all.substr(at, comma - at));
+      at = comma + 1;
+    }
+  }
   bool ok = true;
-  for (const char* scene : {"course_01", "course_02", "demo"}) {
-    ok = Play(scene, false, nullptr, nullptr) && ok;
-    ok = Play(scene, true, nullptr, nullptr) && ok;
+  for (const std::string& scene : scenes) {
+    ok = Play(scene.c_str(), false, nullptr, nullptr) && ok;
+    ok = Play(scene.c_str(), true, nullptr, nullptr) && ok;
   }
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> gl;
   if (!OpenBenchGl(kW, kH, window, gl)) return 1;
-  for (const char* scene : {"course_01", "course_02", "demo"}) ok = Play(scene, true, gl.get(), window.get()) && ok;
+  for (const std::string& scene : scenes) ok = Play(scene.c_str(), true, gl.get(), window.get()) && ok;
   return ok ? 0 : 1;
 }

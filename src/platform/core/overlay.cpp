@@ -7,6 +7,20 @@
 
 namespace sr {
 
+OverlayDraw::OverlayDraw() {
+  constexpr size_t kItems = 48;
+  items.reserve(kItems);
+  spare_.resize(kItems);
+  for (OverlayItem& it : spare_) MakeRoom(it);
+}
+
+// Items are handed out again in any order: each has room for a dialog's wrapped text and a
+// picture's path, so a long text landing on an item that held a short one does not grow it.
+void OverlayDraw::MakeRoom(OverlayItem& it) {
+  it.text.reserve(256);
+  it.picture.reserve(64);
+}
+
 void OverlayDraw::Clear() {
   while (!items.empty()) {
     spare_.push_back(std::move(items.back()));
@@ -16,11 +30,8 @@ void OverlayDraw::Clear() {
 
 OverlayItem& OverlayDraw::Next() {
   if (spare_.empty()) {
-    // Items are handed out again in any order: each gets room for a dialog's wrapped text and
-    // a picture's path, so a long text landing on an item that held a short one does not grow it.
     OverlayItem& it = items.emplace_back();
-    it.text.reserve(256);
-    it.picture.reserve(64);
+    MakeRoom(it);
     return it;
   }
   items.push_back(std::move(spare_.back()));

@@ -30,6 +30,9 @@ struct OverlayItem {
 // Items in draw order; later items cover earlier ones. Cleared items keep their strings'
 // storage for the next frame's, so an overlay drawn every frame allocates nothing once warm.
 struct OverlayDraw {
+  // Made with room for a frame with a dialog over the ad screen and a toast, so the first
+  // frame one of them shows does not grow the lists either.
+  OverlayDraw();
   std::vector<OverlayItem> items;
   void Clear();
   void Quad(Vec4 rect, Color color, std::string_view picture = {});
@@ -37,6 +40,7 @@ struct OverlayDraw {
 
  private:
   OverlayItem& Next();
+  static void MakeRoom(OverlayItem& it);
   std::vector<OverlayItem> spare_;
 };
 
