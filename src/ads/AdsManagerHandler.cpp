@@ -129,6 +129,7 @@ void AdsManagerHandler::ResetClassState() {
 // ---------------------------------------------------------------- lifecycle and set-up
 
 void AdsManagerHandler::Awake() {
+  requests_.reserve(64);  // a course's game over or finish asks without growing the record
   if (pellumPrivacyLink.empty()) pellumPrivacyLink = links::kPrivacyPolicy;
   if (pellumMoreAppsLink.empty()) pellumMoreAppsLink = links::kMoreApps;
   if (drovanPrivacyLink.empty()) drovanPrivacyLink = links::kSecondAccountPrivacy;
