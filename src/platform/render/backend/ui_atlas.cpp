@@ -46,7 +46,13 @@ uint32_t NextCodepoint(const std::string& s, size_t& i) {
 }
 }  // namespace
 
-UiAtlas::UiAtlas() : pixels_(size_t(kStartSize) * kStartSize * 4, 0) { Reset(); }
+UiAtlas::UiAtlas() : pixels_(size_t(kStartSize) * kStartSize * 4, 0) {
+  // Their tables at the size a few screens of text reach: growing one leaves its old buckets
+  // unused in the room.
+  glyphs_.reserve(1024);
+  kerning_.reserve(4096);
+  Reset();
+}
 
 UiAtlas::~UiAtlas() {
   if (font_) TTF_CloseFont(font_);
