@@ -5,7 +5,7 @@
 //
 // The GL driver's own allocations: Mesa's driver is C and allocates with malloc, which is not
 // counted; what reaches `operator new` from a shared library other than the C++ runtime (the
-// shader compiler) is counted apart, by the caller's address.
+// shader compiler) is counted apart, by the first caller outside the C++ runtime.
 //
 // SR_ALLOC_SCENES=a,b,... plays those scenes in place of the three.
 //
@@ -93,24 +93,31 @@ void PrintStacks(int top) {
   }
 }
 
-// True when the caller sits in a shared library that is neither ours (linked statically into
-// this program) nor the C++ runtime, which allocates on behalf of our code.
-bool FromDriver(void* caller) {
+// True when the allocation is made for a shared library that is neither ours (linked
+// statically into this program) nor the C++ runtime: the first caller outside the C++
+// runtime decides, so the driver's compiler allocating through the runtime (its strings and
+// containers) is told as the driver's.
+bool FromDriver() {
   static void* self = nullptr;
   Dl_info info{};
   if (!self) {
     dladdr(reinterpret_cast<void*>(&FromDriver), &info);
     self = info.dli_fbase;
   }
-  if (!dladdr(caller, &info) || info.dli_fbase == self) return false;
-  const char* name = info.dli_fname ? info.dli_fname : "";
-  return !std::strstr(name, "libstdc++");
+  void* frames[12];
+  const int n = backtrace(frames, 12);
+  for (int i = 2; i < n; ++i) {                  // past this function and operator new
+    if (!dladdr(frames[i], &info)) return true;  // code of no library: the driver's compiled shaders
+    if (info.dli_fbase == self) return false;
+    if (!std::strstr(info.dli_fname ? info.dli_fname : "", "libstdc++")) return true;
+  }
+  return false;
 }
 }  // namespace
 
 // Counting replacements of the global allocation functions; the deletes pair with malloc.
 void* operator new(std::size_t n) {
-  if (gClassify && FromDriver(__builtin_return_address(0))) gDriverNews.fetch_add(1, std::memory_order_relaxed);
+  if (gClassify && !tInTrace && FromDriver()) gDriverNews.fetch_add(1, std::memory_order_relaxed);
   else gNews.fetch_add(1, std::memory_order_relaxed);
   if (gTracing) RecordStack();
   if (void* p = std::malloc(n ? n : 1)) return p;
