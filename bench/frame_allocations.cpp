@@ -5,19 +5,23 @@
 //
 // The GL driver's own allocations: Mesa's driver is C and allocates with malloc, which is not
 // counted; what reaches `operator new` from a shared library other than the C++ runtime (the
-// shader compiler) is counted apart, by the caller's address.
+// shader compiler) is counted apart, by the first caller outside the C++ runtime.
+//
+// SR_ALLOC_SCENES=a,b,... plays those scenes in place of the three.
 //
 // SR_ALLOC_TRACE=N prints the N most frequent call stacks of the counted allocations, as
 // "module(+offset)" lines for addr2line (-f -C -i -e module offset), to find where each comes from.
 #include <dlfcn.h>
 #include <execinfo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "bench_window.h"
@@ -89,24 +93,31 @@ void PrintStacks(int top) {
   }
 }
 
-// True when the caller sits in a shared library that is neither ours (linked statically into
-// this program) nor the C++ runtime, which allocates on behalf of our code.
-bool FromDriver(void* caller) {
+// True when the allocation is made for a shared library that is neither ours (linked
+// statically into this program) nor the C++ runtime: the first caller outside the C++
+// runtime decides, so the driver's compiler allocating through the runtime (its strings and
+// containers) is told as the driver's.
+bool FromDriver() {
   static void* self = nullptr;
   Dl_info info{};
   if (!self) {
     dladdr(reinterpret_cast<void*>(&FromDriver), &info);
     self = info.dli_fbase;
   }
-  if (!dladdr(caller, &info) || info.dli_fbase == self) return false;
-  const char* name = info.dli_fname ? info.dli_fname : "";
-  return !std::strstr(name, "libstdc++");
+  void* frames[12];
+  const int n = backtrace(frames, 12);
+  for (int i = 2; i < n; ++i) {                  // past this function and operator new
+    if (!dladdr(frames[i], &info)) return true;  // code of no library: the driver's compiled shaders
+    if (info.dli_fbase == self) return false;
+    if (!std::strstr(info.dli_fname ? info.dli_fname : "", "libstdc++")) return true;
+  }
+  return false;
 }
 }  // namespace
 
 // Counting replacements of the global allocation functions; the deletes pair with malloc.
 void* operator new(std::size_t n) {
-  if (gClassify && FromDriver(__builtin_return_address(0))) gDriverNews.fetch_add(1, std::memory_order_relaxed);
+  if (gClassify && !tInTrace && FromDriver()) gDriverNews.fetch_add(1, std::memory_order_relaxed);
   else gNews.fetch_add(1, std::memory_order_relaxed);
   if (gTracing) RecordStack();
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -249,14 +260,24 @@ bool Play(const char* scene, bool autopilot, Renderer* gl, Window* window) {
 
 int main() {
   AudioSystem::Init(AudioBackend::Null);
+  std::vector<std::string> scenes = {"course_01", "course_02", "demo"};
+  if (const char* list = std::getenv("SR_ALLOC_SCENES")) {
+    scenes.clear();
+    std::string all = list;
+    for (size_t at = 0; at <= all.size();) {
+      size_t comma = std::min(all.find(',', at), all.size());
+      if (comma > at) scenes.push_back(all.substr(at, comma - at));
+      at = comma + 1;
+    }
+  }
   bool ok = true;
-  for (const char* scene : {"course_01", "course_02", "demo"}) {
-    ok = Play(scene, false, nullptr, nullptr) && ok;
-    ok = Play(scene, true, nullptr, nullptr) && ok;
+  for (const std::string& scene : scenes) {
+    ok = Play(scene.c_str(), false, nullptr, nullptr) && ok;
+    ok = Play(scene.c_str(), true, nullptr, nullptr) && ok;
   }
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> gl;
   if (!OpenBenchGl(kW, kH, window, gl)) return 1;
-  for (const char* scene : {"course_01", "course_02", "demo"}) ok = Play(scene, true, gl.get(), window.get()) && ok;
+  for (const std::string& scene : scenes) ok = Play(scene.c_str(), true, gl.get(), window.get()) && ok;
   return ok ? 0 : 1;
 }

@@ -13,6 +13,10 @@
 // SR_BENCH_LANG=CODE plays it in that language (as --lang does): each text on screen is then
 // looked up in its table every frame, which must allocate no more than English once warm.
 //
+// SR_MALLOC_STORE=disk keeps the progress in the SQLite store of the data folder (point
+// XDG_DATA_HOME at a scratch folder) in place of the memory store, so the finish's save is
+// counted as a player's would be.
+//
 // SR_MALLOC_TRACE=N prints the N callers (three frames up) that allocate most after the start,
 // as "module(+offset)" lines for addr2line -f -C -i -e module offset.
 #include <dlfcn.h>
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/app.h"
 #include "app/frame_loop.h"
@@ -196,7 +201,7 @@ int main() {
   Options opt;
   opt.scene = std::getenv("SR_MALLOC_SCENE") ? std::getenv("SR_MALLOC_SCENE") : "course_01";
   opt.autopilot = true;
-  opt.memoryPrefs = true;
+  opt.memoryPrefs = !(std::getenv("SR_MALLOC_STORE") && std::string(std::getenv("SR_MALLOC_STORE")) == "disk");
   if (const char* lang = std::getenv("SR_BENCH_LANG")) opt.language = lang;
   auto world = OpenHeadlessCourse(opt);
   if (!world) return 1;

@@ -129,6 +129,10 @@ void AdsManagerHandler::ResetClassState() {
 // ---------------------------------------------------------------- lifecycle and set-up
 
 void AdsManagerHandler::Awake() {
+  // A course's game over or finish asks, and logs why it is held back, without growing these.
+  requests_.reserve(64);
+  why_.reserve(128);
+  logLine_.reserve(192);
   if (pellumPrivacyLink.empty()) pellumPrivacyLink = links::kPrivacyPolicy;
   if (pellumMoreAppsLink.empty()) pellumMoreAppsLink = links::kMoreApps;
   if (drovanPrivacyLink.empty()) drovanPrivacyLink = links::kSecondAccountPrivacy;

@@ -220,15 +220,17 @@ class AdsManagerHandler : public Component {
   void InitialiseNetwork(const char* name, adnet::InitOptions options);
   void TellConsent(bool personalised);
   void OnAdEvent(const adnet::AdEvent& e);
-  // Why an interstitial request may not show anything now; empty when it may.
-  std::string InterstitialBlocked() const;
-  // Why the pacing holds an interstitial request back now; empty when it does not.
-  std::string PacingHolds() const;
+  // Whether an interstitial request may not show anything now, and why (into `why`).
+  bool InterstitialBlocked(std::string& why) const;
+  // Whether the pacing holds an interstitial request back now, and why (into `why`).
+  bool PacingHolds(std::string& why) const;
   void Request(int temp, bool paced);
   void HoldPause();
   void ReleasePause();
 
   std::vector<int> requests_;
+  // Kept for their room: a request held back (the game over's, mid-run) allocates nothing.
+  std::string why_, logLine_;
   std::vector<Shown> shown_;
   int listener_ = 0;
   bool duplicate_ = false;             // a later copy: it only deletes its own object

@@ -2,6 +2,8 @@
 // network's display step and the cross-promotion.
 #include "ads/AdsManagerHandler.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "ads/ads_bits.h"
@@ -21,26 +23,28 @@ using ads::kFacebook;
 using ads::kMainMenu;
 using ads::kVistro;
 
-std::string AdsManagerHandler::InterstitialBlocked() const {
-  if (adOnScreen()) return "an ad is already on screen";
+bool AdsManagerHandler::InterstitialBlocked(std::string& why) const {
   const auto& reasons = world().pauseReasons();
-  if (std::find(reasons.begin(), reasons.end(), "ad") != reasons.end()) return "an ad is already on screen";
-  if (prefs().GetInt("consetGDPR", 0) == 0) return "first launch: the terms are not accepted yet";
-  if (exitDialogOpen_ || app().quitRequested) return "the player is on the way out";
-  return {};
+  if (adOnScreen() || std::find(reasons.begin(), reasons.end(), "ad") != reasons.end())
+    why.assign("an ad is already on screen");
+  else if (prefs().GetInt("consetGDPR", 0) == 0) why.assign("first launch: the terms are not accepted yet");
+  else if (exitDialogOpen_ || app().quitRequested) why.assign("the player is on the way out");
+  else return false;
+  return true;
 }
 
-std::string AdsManagerHandler::PacingHolds() const {
+bool AdsManagerHandler::PacingHolds(std::string& why) const {
   const std::string& scene = world().scenes().activeSceneName();
   if (std::find(noInterstitialScenes.begin(), noInterstitialScenes.end(), scene) != noInterstitialScenes.end())
-    return "no interstitial in " + scene;
+    why.assign("no interstitial in ").append(scene);
   // A newcomer meets the game before the ads: nothing until a first course is finished.
-  if (interstitialFromProgress > 0 && prefs().GetInt("AssembleL", 0) < interstitialFromProgress)
-    return "no course finished yet";
-  if (minInterstitialInterval > 0.f && lastInterstitialAt_ >= 0.0 &&
-      world().time().unscaledTime - lastInterstitialAt_ < double(minInterstitialInterval))
-    return "the last interstitial was less than minInterstitialInterval ago";
-  return {};
+  else if (interstitialFromProgress > 0 && prefs().GetInt("AssembleL", 0) < interstitialFromProgress)
+    why.assign("no course finished yet");
+  else if (minInterstitialInterval > 0.f && lastInterstitialAt_ >= 0.0 &&
+           world().time().unscaledTime - lastInterstitialAt_ < double(minInterstitialInterval))
+    why.assign("the last interstitial was less than minInterstitialInterval ago");
+  else return false;
+  return true;
 }
 
 void AdsManagerHandler::showAd(int temp) { Request(temp, true); }
@@ -71,11 +75,12 @@ void AdsManagerHandler::Request(int temp, bool paced) {
     Log::Debug("ads: placement " + std::to_string(temp) + " asked before the priority list is set, or it is empty");
     return;
   }
-  std::string why = InterstitialBlocked();
-  if (why.empty() && paced) why = PacingHolds();
-  if (!why.empty()) {
+  if (InterstitialBlocked(why_) || (paced && PacingHolds(why_))) {
     // Held back: nothing shown, and the rotation stays where it was.
-    Log::Debug("ads: placement " + std::to_string(temp) + " shows nothing: " + why);
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", temp);
+    logLine_.assign("ads: placement ").append(number).append(" shows nothing: ").append(why_);
+    Log::Debug(logLine_);
     return;
   }
   // The counters are class-wide: a later manager's shorter list must not be read past its end.

@@ -3,6 +3,7 @@
 #include "run/SystemKilling.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -17,6 +18,15 @@
 namespace sr {
 
 using namespace run;
+
+namespace {
+// A whole number appended in place, without a string of its own.
+void AppendNumber(std::string& out, int n) {
+  char digits[16];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  if (ec == std::errc()) out.append(digits, end);
+}
+}  // namespace
 
 void SystemKilling::Describe(Fields<SystemKilling>& f) {
   f.Required("WayPercent", &SystemKilling::WayPercent)
@@ -57,6 +67,10 @@ void SystemKilling::Describe(Fields<SystemKilling>& f) {
 }
 
 float SystemKilling::CourseDistance() const { return transform().position().z + ResetFloatAdd; }
+
+void SystemKilling::Start() {
+  if (ReasonText) ReasonText->text.reserve(64);  // room for the game over's reason
+}
 
 void SystemKilling::BadlySet() {
   ReserveFloat = ReserveFloat - 40.f;
@@ -184,7 +198,11 @@ void SystemKilling::GameOverActions() {
   TextOf(TextScorGO)->text = std::to_string(ScoreNaw);
   // A newcomer who cleared the way yet ran dry is told why, and what would have helped.
   if (ReasonText) {
-    ReasonText->text = "Out of reserve at " + std::to_string(ScoreNaw) + " m";
+    // Into the text's own room (made at start): the game over's frame allocates nothing.
+    std::string& reason = ReasonText->text;
+    reason.assign("Out of reserve at ");
+    AppendNumber(reason, ScoreNaw);
+    reason.append(" m");
     ReasonText->gameObject().SetActive(true);
   }
   if (TipText) TipText->gameObject().SetActive(countedHits_ <= TipMaxHits);

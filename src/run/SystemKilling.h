@@ -66,6 +66,7 @@ class SystemKilling : public Component {
   int countedHits() const { return countedHits_; }
 
  protected:
+  void Start() override;
   void FixedUpdate() override;
   void Update() override;
 

@@ -13,6 +13,9 @@ void RopeSett::Describe(Fields<RopeSett>& f) {
       .Add("AddForce", &RopeSett::AddForce)
       .Asset("Sound", &RopeSett::Sound, "sound", true)
       .Add("OneForce", &RopeSett::OneForce)
+      // A rope waking during play (its stretch of the course switched on) has its line's
+      // room already.
+      .Prepare([](RopeSett& c, int) { c.MakeLineRoom(); })
       .Check([](RopeSett& c, std::vector<std::string>& p) {
         CheckCarries<Rigidbody, AudioSource>(c, p);
         if (c.ArrayPoint.size() < size_t(kDrawnPoints)) {
@@ -24,6 +27,9 @@ void RopeSett::Describe(Fields<RopeSett>& f) {
           if (!c.ArrayPoint[size_t(i)]) p.push_back("ArrayPoint: point " + std::to_string(i) + " is empty");
       });
 }
+
+// The line gets its room when the rope wakes, so its first frames on screen allocate nothing.
+void RopeSett::Awake() { Update(); }
 
 void RopeSett::Start() {
   if (Rope) Rope->SetActive(true);
@@ -44,10 +50,15 @@ void RopeSett::Doing() {
   }
 }
 
+void RopeSett::MakeLineRoom() {
+  LineRenderer* line = LineRope.get();
+  if (line && line->positions.size() < size_t(kDrawnPoints)) line->positions.resize(size_t(kDrawnPoints));
+}
+
 void RopeSett::Update() {
   LineRenderer* line = LineRope.get();
   if (!line) return;
-  if (line->positions.size() < size_t(kDrawnPoints)) line->positions.resize(size_t(kDrawnPoints));
+  MakeLineRoom();
   for (int i = 0; i < kDrawnPoints && size_t(i) < ArrayPoint.size(); ++i)
     if (GameObject* point = ArrayPoint[size_t(i)].get()) line->SetPosition(size_t(i), point->transform().position());
 }

@@ -24,8 +24,11 @@ class RopeSett : public Component {
 
   // Points 0..10 of ArrayPoint are drawn.
   static constexpr int kDrawnPoints = 11;
+  // Sizes the line for the drawn points (at load, and when it wakes).
+  void MakeLineRoom();
 
  protected:
+  void Awake() override;
   void Start() override;
   void Update() override;
   void OnTap() override;

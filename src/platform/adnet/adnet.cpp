@@ -29,7 +29,7 @@ void AdNetworks::Tick(float unscaledSeconds) {
   // Taken out of the member so that a listener that ticks again cannot pull the list away.
   auto events = std::move(events_);
   events.clear();
-  std::vector<AdEvent> batch;
+  auto batch = std::move(batch_);
   for (const auto& n : networks_) {
     batch.clear();
     n->Tick(unscaledSeconds, batch);
@@ -45,6 +45,8 @@ void AdNetworks::Tick(float unscaledSeconds) {
       }
   }
   events_ = std::move(events);
+  batch.clear();
+  batch_ = std::move(batch);
   listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [](const auto& l) { return !l.second; }),
                    listeners_.end());
 }

@@ -93,6 +93,7 @@ class AdNetworks {
   std::vector<std::shared_ptr<AdNetwork>> networks_;
   std::vector<std::pair<int, Listener>> listeners_;
   std::vector<std::pair<AdNetwork*, AdEvent>> events_;
+  std::vector<AdEvent> batch_;  // one network's events of a tick, kept for its room
   int nextListener_ = 1;
 };
 

@@ -36,10 +36,14 @@ void RunGuarded(const std::function<void()>& f, const std::string& title, const 
 }  // namespace
 
 // The layout of a dialog's texts as the player reads them; presses still go by the English label.
-PanelLayout Dialogs::LayOut(const DialogContent& d, Vec2 screen) const {
-  std::vector<std::string> labels;
-  for (const auto& b : d.buttons) labels.push_back(Shown(b.label));
-  return LayOutPanel(Shown(d.title), Shown(d.message), labels, screen, 1.f, TextScale());
+Dialogs::Dialogs() { ReservePanel(layout_); }
+
+// Through kept texts: a dialog opening lays itself out without allocating.
+void Dialogs::LayOut(const DialogContent& d, Vec2 screen, PanelLayout& out) const {
+  shownLabels_.resize(d.buttons.size());
+  for (size_t i = 0; i < d.buttons.size(); ++i) shownLabels_[i].assign(Shown(d.buttons[i].label, labelScratch_));
+  LayOutPanel(out, Shown(d.title, titleScratch_), Shown(d.message, messageScratch_), shownLabels_, screen, 1.f,
+              TextScale());
 }
 
 int Dialogs::Show(GameContext& world, DialogContent content) {
@@ -125,23 +129,23 @@ bool Dialogs::HandleBack(World& world) { return !nonBlocking_ && Dismiss(world);
 
 std::vector<Vec4> Dialogs::ButtonRects(Vec2 screen) const {
   if (stack_.empty()) return {};
-  return LayOut(stack_.back().content, screen).buttons;
+  return TopLayout(screen).buttons;
 }
 
 void Dialogs::FocusRects(std::vector<Vec4>& out, Vec2 screen) const {
-  if (!TakesTaps()) return;
-  for (const Vec4& r : ButtonRects(screen)) out.push_back(r);
+  if (!TakesTaps() || stack_.empty()) return;
+  for (const Vec4& r : TopLayout(screen).buttons) out.push_back(r);
 }
 
 Vec4 Dialogs::PanelRect(Vec2 screen) const {
   if (stack_.empty()) return Vec4(0.f);
-  return LayOut(stack_.back().content, screen).panel;
+  return TopLayout(screen).panel;
 }
 
 const PanelLayout& Dialogs::TopLayout(Vec2 screen) const {
   // Ids are never reused, so the same id is the same content.
   if (layoutId_ != stack_.back().id || layoutScreen_ != screen || layoutShownAs_ != ShownAs()) {
-    layout_ = LayOut(stack_.back().content, screen);
+    LayOut(stack_.back().content, screen, layout_);
     layoutId_ = stack_.back().id;
     layoutScreen_ = screen;
     layoutShownAs_ = ShownAs();

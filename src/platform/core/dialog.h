@@ -27,6 +27,7 @@ struct DialogContent {
 // panel elsewhere it does nothing.
 class Dialogs : public Overlay {
  public:
+  Dialogs();
   // Opens a dialog and returns its id; a dialog identical (title, message and labels) to one
   // already open is not opened again: 0. Logs "dialog: TITLE"; closing logs a line too.
   virtual int Show(GameContext& world, DialogContent content);
@@ -72,12 +73,14 @@ class Dialogs : public Overlay {
   // The top dialog's layout, kept while the same dialog shows on a screen of the same size:
   // wrapping its texts every drawn frame allocated.
   const PanelLayout& TopLayout(Vec2 screenPixels) const;
-  PanelLayout LayOut(const DialogContent& d, Vec2 screenPixels) const;
+  void LayOut(const DialogContent& d, Vec2 screenPixels, PanelLayout& out) const;
   std::vector<Open> stack_;
   mutable PanelLayout layout_;
   mutable int layoutId_ = 0;
   mutable Vec2 layoutScreen_{-1.f};
   mutable std::pair<std::string, int> layoutShownAs_;  // language and text size
+  mutable std::vector<std::string> shownLabels_;       // the buttons' texts as the player reads them
+  mutable std::string labelScratch_, titleScratch_, messageScratch_;
   int nextId_ = 1;
   bool pauseHeld_ = false;  // this overlay's one "dialog" pause reason is held
   bool nonBlocking_ = false;

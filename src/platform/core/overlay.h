@@ -30,6 +30,9 @@ struct OverlayItem {
 // Items in draw order; later items cover earlier ones. Cleared items keep their strings'
 // storage for the next frame's, so an overlay drawn every frame allocates nothing once warm.
 struct OverlayDraw {
+  // Made with room for a frame with a dialog over the ad screen and a toast, so the first
+  // frame one of them shows does not grow the lists either.
+  OverlayDraw();
   std::vector<OverlayItem> items;
   void Clear();
   void Quad(Vec4 rect, Color color, std::string_view picture = {});
@@ -37,6 +40,7 @@ struct OverlayDraw {
 
  private:
   OverlayItem& Next();
+  static void MakeRoom(OverlayItem& it);
   std::vector<OverlayItem> spare_;
 };
 
@@ -73,6 +77,8 @@ class Overlay {
  protected:
   // The text as the player reads it, and the text size (1 without a world's settings).
   std::string Shown(const std::string& english) const;
+  // Likewise without a copy: the English text itself, the table's, or `scratch` filled.
+  const std::string& Shown(const std::string& english, std::string& scratch) const;
   float TextScale() const;
   // What a layout cached for the shown texts depends on besides the screen.
   std::pair<std::string, int> ShownAs() const;
@@ -100,6 +106,8 @@ float TextWidth(const std::string& line, int pixelSize);
 // The text with '\n' inserted so that no line is wider than `widthPixels`: breaks at spaces,
 // keeps the text's own '\n', and cuts a word longer than a whole line between code points.
 std::string WrapText(const std::string& text, int pixelSize, float widthPixels);
+// Likewise into `out`, whose room is reused.
+void WrapText(std::string_view text, int pixelSize, float widthPixels, std::string& out);
 // Lines of a text as the renderer draws it (one more than its '\n's; 0 when empty).
 int LineCount(const std::string& text);
 
@@ -119,5 +127,12 @@ struct PanelLayout {
 // player's text size).
 PanelLayout LayOutPanel(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
                         Vec2 screenPixels, float messageScale = 1.f, float textScale = 1.f);
+// Room for a usual panel's texts and buttons, made with the overlay that keeps the layout: the
+// first time a panel opens it allocates nothing either.
+void ReservePanel(PanelLayout& layout);
+// Likewise into `out`, reusing its texts' and lists' room: a panel laid out again (another
+// screen size, a box shown again) allocates nothing once they are large enough.
+void LayOutPanel(PanelLayout& out, std::string_view title, std::string_view message,
+                 const std::vector<std::string>& labels, Vec2 screenPixels, float messageScale, float textScale);
 
 }  // namespace sr

@@ -17,10 +17,24 @@ bool IsStoreIdChar(char c) {
 // Five filled stars (DejaVu Sans has the glyph).
 constexpr const char* kStars = "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85";
 
+// The texts as strings for the lookups, made with the program rather than at the box's first showing.
+const std::string kTitleText = RateBox::kTitle, kRateNowText = RateBox::kRateNow, kLaterText = RateBox::kLater;
+
 }  // namespace
 
-PanelLayout RateBox::LayOut(Vec2 screen) const {
-  return LayOutPanel(Shown(kTitle), kStars, {Shown(kRateNow), Shown(kLater)}, screen, 1.8f, TextScale());
+RateBox::RateBox() { ReservePanel(layout_); }
+
+// Laid out again only for another screen, language or text size: the box is drawn and asked
+// for its buttons every frame it is up, and those frames allocate nothing.
+const PanelLayout& RateBox::LayOut(Vec2 screen) const {
+  if (layoutScreen_ == screen && layoutShownAs_ == ShownAs()) return layout_;
+  labels_.resize(2);
+  labels_[0].assign(Shown(kRateNowText, scratch_));
+  labels_[1].assign(Shown(kLaterText, scratch_));
+  LayOutPanel(layout_, Shown(kTitleText, scratch_), kStars, labels_, screen, 1.8f, TextScale());
+  layoutScreen_ = screen;
+  layoutShownAs_ = ShownAs();
+  return layout_;
 }
 
 void RateBox::Show(GameContext& world) {
@@ -92,13 +106,13 @@ bool RateBox::HandleBack(World& world) {
 std::vector<Vec4> RateBox::ButtonRects(Vec2 screen) const { return LayOut(screen).buttons; }
 void RateBox::FocusRects(std::vector<Vec4>& out, Vec2 screen) const {
   if (!shown_) return;
-  for (const Vec4& r : ButtonRects(screen)) out.push_back(r);
+  for (const Vec4& r : LayOut(screen).buttons) out.push_back(r);
 }
 Vec4 RateBox::PanelRect(Vec2 screen) const { return LayOut(screen).panel; }
 
 void RateBox::Draw(OverlayDraw& out, Vec2 screen) const {
   if (!shown_) return;
-  PanelLayout L = LayOut(screen);
+  const PanelLayout& L = LayOut(screen);
   out.Quad(Vec4(0.f, 0.f, screen.x, screen.y), Color(0.f, 0.f, 0.f, 0.6f));
   out.Quad(L.panel, Color(0.96f, 0.96f, 0.97f, 1.f));
   out.Label(L.titleRect, L.title, L.titleSize, Color(0.1f, 0.1f, 0.12f, 1.f));

@@ -10,6 +10,7 @@ namespace sr {
 
 class RateBox : public Overlay {
  public:
+  RateBox();
   // The store id the page is built from (the ads manager hands it over when the box is made).
   std::string storeId;
   // The page opened by "Rate now": https only; {id} is replaced by storeId, which may hold only
@@ -40,8 +41,13 @@ class RateBox : public Overlay {
   static constexpr const char* kLater = "Later";
 
  private:
-  PanelLayout LayOut(Vec2 screenPixels) const;
+  const PanelLayout& LayOut(Vec2 screenPixels) const;
   bool shown_ = false;
+  mutable PanelLayout layout_;
+  mutable Vec2 layoutScreen_{-1.f};
+  mutable std::pair<std::string, int> layoutShownAs_;  // language and text size
+  mutable std::vector<std::string> labels_;
+  mutable std::string scratch_;
 };
 
 }  // namespace sr

@@ -43,7 +43,9 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -123,24 +125,36 @@ class Prefs {
 // trying to write the held values every few seconds until it can again.
 void WatchPrefsSaving(World& world);
 
-// In memory: tests and --headless runs without a data folder.
+// In memory: tests and --headless runs without a data folder. Keys and their entries live in
+// room made with the store, so a key set for the first time (a course's stars at its finish)
+// allocates nothing until some hundreds of keys are in.
 class MemoryPrefs : public Prefs {
  public:
   using Value = std::variant<int, float, std::string>;
+  struct KeyOrder {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
+  };
+  using Values = std::pmr::map<std::pmr::string, Value, KeyOrder>;
+  MemoryPrefs();
   int GetInt(const std::string& key, int def = 0) override;
   float GetFloat(const std::string& key, float def = 0.f) override;
   std::string GetString(const std::string& key, const std::string& def = "") override;
-  void SetInt(const std::string& key, int v) override { values_[key] = v; }
-  void SetFloat(const std::string& key, float v) override { values_[key] = v; }
-  void SetString(const std::string& key, const std::string& v) override { values_[key] = v; }
-  bool HasKey(const std::string& key) override { return values_.count(key) != 0; }
-  void DeleteKey(const std::string& key) override { values_.erase(key); }
+  void SetInt(const std::string& key, int v) override { Put(key, v); }
+  void SetFloat(const std::string& key, float v) override { Put(key, v); }
+  void SetString(const std::string& key, const std::string& v) override { Put(key, v); }
+  bool HasKey(const std::string& key) override { return values_.find(key) != values_.end(); }
+  void DeleteKey(const std::string& key) override;
   void DeleteAll() override { values_.clear(); }
   bool Commit(const PrefsBatch& batch) override;
-  const std::map<std::string, Value>& values() const { return values_; }
+  const Values& values() const { return values_; }
 
  private:
-  std::map<std::string, Value> values_;
+  void Put(const std::string& key, Value v);
+  std::unique_ptr<std::byte[]> room_;
+  std::pmr::monotonic_buffer_resource buffer_;
+  std::pmr::unsynchronized_pool_resource pool_;  // hands erased entries' room out again
+  Values values_;
 };
 
 // SQLite-backed store at `path` (WAL, one upsert per set); the fault model is at the top of

@@ -2,6 +2,31 @@
 
 namespace sr {
 
+namespace {
+constexpr size_t kRoom = 32 * 1024;
+}
+
+MemoryPrefs::MemoryPrefs()
+    : room_(std::make_unique_for_overwrite<std::byte[]>(kRoom)),
+      buffer_(room_.get(), kRoom),
+      pool_(&buffer_),
+      values_(&pool_) {}
+
+void MemoryPrefs::Put(const std::string& key, Value v) {
+  auto it = values_.find(key);
+  if (it != values_.end()) {
+    it->second = std::move(v);
+    return;
+  }
+  values_.emplace(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
+                  std::forward_as_tuple(std::move(v)));
+}
+
+void MemoryPrefs::DeleteKey(const std::string& key) {
+  auto it = values_.find(key);
+  if (it != values_.end()) values_.erase(it);
+}
+
 // A key stored with another type reads as the default, as the store's typed getters do.
 int MemoryPrefs::GetInt(const std::string& key, int def) {
   auto it = values_.find(key);
@@ -27,8 +52,8 @@ std::string MemoryPrefs::GetString(const std::string& key, const std::string& de
 namespace sr {
 bool MemoryPrefs::Commit(const PrefsBatch& batch) {
   for (const auto& op : batch.ops()) {
-    if (op.erase) values_.erase(op.key);
-    else values_[op.key] = op.value;
+    if (op.erase) DeleteKey(op.key);
+    else Put(op.key, op.value);
   }
   return true;
 }

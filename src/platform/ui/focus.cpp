@@ -65,6 +65,16 @@ bool TapReaches(World& world, GameObject& button, Vec2 point) {
   return false;
 }
 
+// Kept between frames: the focus asks every frame, and a frame allocates nothing.
+std::vector<Vec4>& OverlayRects() {
+  static thread_local std::vector<Vec4> rects;
+  return rects;
+}
+
+// Room for a screenful of buttons, made with the focus: the first frame a table or a dialog
+// shows its buttons does not grow the lists.
+constexpr size_t kTargetRoom = 64;
+
 }  // namespace
 
 void FocusTargets(World& world, std::vector<FocusTarget>& out) {
@@ -72,8 +82,7 @@ void FocusTargets(World& world, std::vector<FocusTarget>& out) {
   const Vec2 screen = world.input().screenSize;
   if (screen.x <= 0.f || screen.y <= 0.f) return;
   if (const Overlay* top = TopOverlay(world)) {
-    // Kept between frames: the focus asks every frame, and a frame allocates nothing.
-    static thread_local std::vector<Vec4> rects;
+    std::vector<Vec4>& rects = OverlayRects();
     rects.clear();
     top->FocusRects(rects, screen);
     for (size_t i = 0; i < rects.size(); ++i) out.push_back(FocusTarget{rects[i], nullptr, int(i)});
@@ -178,6 +187,10 @@ class Focus::Drawing : public Overlay {
 Focus::Focus(World& world) : world_(world), drawing_(std::make_unique<Drawing>(*this)) {
   // The world's overlays and tickers go before its extensions: neither is handed back here.
   world_.AddOverlay(drawing_.get());
+  targets_.reserve(kTargetRoom);
+  queued_.reserve(kTargetRoom);
+  pressing_.reserve(kTargetRoom);
+  OverlayRects().reserve(kTargetRoom);
   ticker_ = world_.AddTicker([this](World& w, float seconds) { Tick(w, seconds); });
 }
 

@@ -11,6 +11,7 @@
 #include "platform/core/dialog.h"
 #include "platform/services/log.h"
 #include "platform/core/ratebox.h"
+#include "platform/core/texts.h"
 
 namespace sr {
 namespace {
@@ -375,6 +376,9 @@ class WrapTextTest : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapTextTest, BreaksAtSpacesWithinTheWidth) {
   EXPECT_EQ(WrapText(GetParam().text, 20, GetParam().width), GetParam().wrapped);
+  std::string kept = "what the buffer held before";
+  WrapText(GetParam().text, 20, GetParam().width, kept);
+  EXPECT_EQ(kept, GetParam().wrapped) << "into a kept buffer";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -386,7 +390,13 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"CutsAWordLongerThanALine", "abcdefghijklmnopqrstuvwxyz", 110.f, "abcdefghij\nklmnopqrst\nuvwxyz"},
         WrapCase{"CountsCodePointsNotBytes", "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85", 33.f,
                  "\xE2\x98\x85\xE2\x98\x85\xE2\x98\x85\n\xE2\x98\x85\xE2\x98\x85"},
-        WrapCase{"ANarrowRectStillEnds", "ab", 1.f, "a\nb"}, WrapCase{"Empty", "", 100.f, ""}),
+        WrapCase{"ANarrowRectStillEnds", "ab", 1.f, "a\nb"}, WrapCase{"Empty", "", 100.f, ""},
+        WrapCase{"RunsOfSpacesCollapse", "  a   b  ", 110.f, "a b"},
+        WrapCase{"ALongWordAfterAShortLine", "ab abcdefghijklmnopqrstuvwxyz", 110.f,
+                 "ab\nabcdefghij\nklmnopqrst\nuvwxyz"},
+        WrapCase{"AWordOfWholeLines", "abcdefghijklmnopqrst", 110.f, "abcdefghij\nklmnopqrst"},
+        WrapCase{"ABreakAfterAWrappedLine", "abc defgh ij\n klmnop", 110.f, "abc defgh\nij\nklmnop"},
+        WrapCase{"OnlyABreak", "\n", 110.f, "\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------- rate box
@@ -438,6 +448,23 @@ TEST_F(RateBoxTest, DrawsTitleStarsAndBothButtonsInsideItsPanel) {
                                                "Rate now", "Later"}));
     for (Vec4 r : box->ButtonRects(screen)) EXPECT_TRUE(RectInside(r, panel));
   }
+}
+
+// The box keeps its layout while it is up: a new screen or text size while shown lays it out again.
+TEST_F(RateBoxTest, LaysItselfOutAgainForAnotherScreenOrTextSize) {
+  box->Show(world);
+  auto titleSize = [&](Vec2 screen) {
+    OverlayDraw draw;
+    box->Draw(draw, screen);
+    return draw.items.at(2).pixelSize;  // the dimmer, the panel, then the title
+  };
+  const Vec2 wide(1280.f, 720.f), tall(1170.f, 2532.f);
+  const int atWide = titleSize(wide);
+  EXPECT_NE(box->PanelRect(tall), box->PanelRect(wide));
+  EXPECT_EQ(titleSize(wide), atWide);
+  TextsOf(world).SetTextSize(150);
+  EXPECT_GT(titleSize(wide), atWide);
+  EXPECT_EQ(box->ButtonRects(wide).size(), 2u);
 }
 
 struct BadId {

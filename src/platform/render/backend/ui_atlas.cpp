@@ -48,7 +48,13 @@ uint32_t NextCodepoint(const std::string& s, size_t& i) {
 }
 }  // namespace
 
-UiAtlas::UiAtlas() : pixels_(Zeroed(kStartSize)) { Reset(); }
+UiAtlas::UiAtlas() : pixels_(Zeroed(kStartSize)) {
+  // Their tables at the size a few screens of text reach: growing one leaves its old buckets
+  // unused in the room.
+  glyphs_.reserve(1024);
+  kerning_.reserve(4096);
+  Reset();
+}
 
 std::unique_ptr<uint8_t[], UiAtlas::Free> UiAtlas::Zeroed(int side) {
   void* p = std::calloc(size_t(side) * size_t(side), 4);

@@ -9,9 +9,11 @@
 #include "platform/backend_only.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -129,8 +131,14 @@ class UiAtlas {
   int dirtyFirst_ = 0, dirtyEnd_ = kStartSize;
   bool full_ = false, grew_ = false, toldFull_ = false;
   std::unordered_map<const Picture*, PictureSlot> pictures_;
-  std::unordered_map<uint64_t, Glyph> glyphs_;  // pixel size and code point
-  std::unordered_map<uint64_t, int> kerning_;   // pixel size and code point pair
+  // Glyphs and kerning pairs met for the first time (a text new on screen) take their entries
+  // from room made with the atlas, so that frame allocates nothing.
+  static constexpr size_t kEntryRoom = 256 * 1024;
+  std::unique_ptr<std::byte[]> entryRoom_ = std::make_unique_for_overwrite<std::byte[]>(kEntryRoom);
+  std::pmr::monotonic_buffer_resource entryBuffer_{entryRoom_.get(), kEntryRoom};
+  std::pmr::unsynchronized_pool_resource entryPool_{&entryBuffer_};
+  std::pmr::unordered_map<uint64_t, Glyph> glyphs_{&entryPool_};  // pixel size and code point
+  std::pmr::unordered_map<uint64_t, int> kerning_{&entryPool_};   // pixel size and code point pair
   std::unordered_map<int, SizeFacts> sizes_;
   struct PenStep {
     const Glyph* glyph;  // null: the end of a line

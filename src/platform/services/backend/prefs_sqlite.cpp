@@ -265,14 +265,14 @@ class SqlitePrefs : public Prefs {
       Saved();  // opened again with nothing held: saving, and the player no longer told
       return true;
     }
-    bool ok = Exec(db_, "BEGIN IMMEDIATE", why);
+    bool ok = Run(begin_, why);
     if (ok) ok = Repair(why);
     if (ok && pendingClear_) ok = Exec(db_, "DELETE FROM prefs", why);
     for (const auto& [key, value] : pending_) {
       if (!ok) break;
       ok = value ? Write(key, *value, why) : Erase(key, why);
     }
-    if (ok) ok = Exec(db_, "COMMIT", why);
+    if (ok) ok = Run(commit_, why);
     if (!ok) {
       std::string ignored;
       Exec(db_, "ROLLBACK", ignored);
@@ -341,12 +341,24 @@ class SqlitePrefs : public Prefs {
   void Close() {
     upsert_ = Statement();
     delete_ = Statement();
+    begin_ = Statement();
+    commit_ = Statement();
     sqlite3_close(db_);
     db_ = nullptr;
   }
 
   // Inside a write: the rows that could not be read go.
   bool Repair(std::string& why) { return !repair_ || Exec(db_, kDeleteBrokenRows, why); }
+
+  // One of the kept statements without arguments (the transaction's start and end).
+  bool Run(const Statement& st, std::string& why) {
+    sqlite3_stmt* s = st.get();
+    sqlite3_reset(s);
+    bool ok = sqlite3_step(s) == SQLITE_DONE;
+    if (!ok) why = sqlite3_errmsg(db_);
+    sqlite3_reset(s);
+    return ok;
+  }
 
   bool Erase(const std::string& key, std::string& why) {
     sqlite3_stmt* s = delete_.get();
@@ -514,7 +526,9 @@ class SqlitePrefs : public Prefs {
                         "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
                         "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
     delete_ = Statement(db_, "DELETE FROM prefs WHERE key = ?1");
-    if (!upsert_ || !delete_) return Here(why);
+    begin_ = Statement(db_, "BEGIN IMMEDIATE");
+    commit_ = Statement(db_, "COMMIT");
+    if (!upsert_ || !delete_ || !begin_ || !commit_) return Here(why);
     return Fault::None;
   }
 
@@ -609,7 +623,8 @@ class SqlitePrefs : public Prefs {
 
   std::string path_;
   sqlite3* db_ = nullptr;
-  Statement upsert_, delete_;
+  // Kept prepared with the connection: a set (a finish's stars) parses no SQL.
+  Statement upsert_, delete_, begin_, commit_;
   // Every value is also kept here: reads never touch the disk.
   std::map<std::string, Value> cache_;
   // Sets (a value) and deletions (none) not yet in the file, and a DeleteAll before them.
