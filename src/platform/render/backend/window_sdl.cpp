@@ -2,9 +2,9 @@
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
 #include "platform/render/backend/gles3.h"
-#else
-#include "platform/render/backend/gl_library.h"
 #endif
+// LoadGl in both builds (the browser's links GL in and answers yes at once).
+#include "platform/render/backend/gl_library.h"
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
