@@ -77,14 +77,14 @@ void PauseGame::Tap() {
     }
   }
   if (DefaultGo && NoLoop == 0) {
-    world().time().timeScale = 1.f;
+    world().SetTimeScale(1.f);
     NoLoop = 2;
     PlayOnce(gameObject(), PauseLoad);
   }
 }
 
 void PauseGame::ContinueNow() {
-  world().time().timeScale = 1.f;
+  world().SetTimeScale(1.f);
   NoLoop = -1;
   SetActive(ColliderNoTap, false);
 }
@@ -110,7 +110,7 @@ void PauseGame::TickCount(GameContext& w, float unscaledSeconds) {
   if (countdownLeft_ <= 0.f) {
     countdownLeft_ = 0.f;
     // What the table's closing fade would have left: the pause button back, the music on.
-    w.time().timeScale = 1.f;
+    w.SetTimeScale(1.f);
     SetActive(ColliderNoTap, false);
     if (PauseRT) PauseRT->color.a = 1.f;
     if (AudioSource* music = AudioOf(Music)) music->pitch = PitchAudio;
@@ -162,7 +162,7 @@ void PauseGame::FixedUpdate() {
     } else {
       NoLoop = 0;
       if (music) music->pitch = 0.f;
-      world().time().timeScale = 0.f;
+      world().SetTimeScale(0.f);
     }
   }
 

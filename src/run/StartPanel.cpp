@@ -42,7 +42,7 @@ void StartPanel::FixedUpdate() {
       if (button) button->color = TableRT->color;
   } else {
     // Frozen until one of the panel's buttons sets the time scale again.
-    world().time().timeScale = 0.f;
+    world().SetTimeScale(0.f);
     Stat = false;
   }
 }

@@ -65,7 +65,7 @@ void GameplayScript_Handler::Describe(Fields<GameplayScript_Handler>& f) {
 }
 
 void GameplayScript_Handler::Awake() {
-  world().time().timeScale = 1.f;
+  world().SetTimeScale(1.f);
   if (!gsh) gsh = this;
   hideButtons();
 }
@@ -155,33 +155,33 @@ void GameplayScript_Handler::pauseGameDialoug() {
 Routine GameplayScript_Handler::PauseAd() {
   co_await WaitSeconds{0.01f};
   if (AdsManagerHandler::adsManager) AdsManagerHandler::adsManager->showAd(2);
-  world().time().timeScale = 0.01f;
+  world().SetTimeScale(0.01f);
 }
 
 void GameplayScript_Handler::resumeGameplay() {
   Click();
   StopRoutine("pauseAd");  // a resume inside the 0.01 s must not be slowed afterwards
   SetActive(pauseScreen, false);
-  world().time().timeScale = 1.f;
+  world().SetTimeScale(1.f);
 }
 
 void GameplayScript_Handler::restartGame() {
   Click();
   SetActive(loadingScreen, true);
-  world().time().timeScale = 1.f;
+  world().SetTimeScale(1.f);
   world().scenes().LoadScene(world().scenes().activeSceneName());
 }
 
 void GameplayScript_Handler::home() {
   Click();
   SetActive(loadingScreen, true);
-  world().time().timeScale = 1.f;
+  world().SetTimeScale(1.f);
   world().scenes().LoadScene(0);
 }
 
 void GameplayScript_Handler::next() {
   Click();
-  world().time().timeScale = 1.f;
+  world().SetTimeScale(1.f);
   int stored = prefs().GetInt("SelectedLevel", 0);
   if (stored >= int(Levels.size()) - 1 || stored < 0) {
     home();

@@ -41,7 +41,7 @@ void MainMenuScriptHandler::Describe(Fields<MainMenuScriptHandler>& f) {
 
 void MainMenuScriptHandler::Start() {
   if (!mmsh) mmsh = this;
-  world().time().timeScale = 1.f;
+  world().SetTimeScale(1.f);
   Levels.clear();
   if (levelsParent)
     for (GameObject* c : levelsParent->transform().children()) Levels.emplace_back(c);

@@ -3,6 +3,7 @@
 // builds, so a probe fails for its call and nothing else.
 #include <string>
 
+#include "platform/adnet/adnet.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 
@@ -11,7 +12,8 @@ namespace sr {
 class LoopProbe : public Component {
  protected:
   void Update() override {
-    world().time().timeScale = 1.f;  // what a component may do, for the build without a probe
+    // What a component may do, for the build without a probe.
+    world().SetTimeScale(world().time().timeScale);
     world().scenes().LoadScene(world().scenes().activeSceneIndex());
     world().MakeRateBox("1234");
 #if defined(SR_PROBE_frame)
@@ -39,6 +41,14 @@ class LoopProbe : public Component {
     world().scenes().LoadSceneNow("menu", error);
 #elif defined(SR_PROBE_ratebox)
     world().SetRateBox(nullptr);
+#elif defined(SR_PROBE_frames)
+    world().time().frameCount = 0;
+#elif defined(SR_PROBE_delta)
+    world().time().deltaTime = 0.f;
+#elif defined(SR_PROBE_adnetworks)
+    world().adNetworks()->Add(nullptr);
+#elif defined(SR_PROBE_adclock)
+    adNetworks()->Tick(1.f);
 #endif
   }
 };

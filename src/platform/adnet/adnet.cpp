@@ -3,7 +3,17 @@
 
 #include <algorithm>
 
-namespace sr::adnet {
+#include "platform/core/world.h"
+
+namespace sr {
+
+// Here rather than in world.h, which does not see that an AdNetworks is a GameAdNetworks.
+void World::SetAdNetworks(std::shared_ptr<adnet::AdNetworks> n) {
+  gameAdNetworks_ = n.get();
+  adNetworks_ = std::move(n);
+}
+
+namespace adnet {
 
 void AdNetworks::Add(std::shared_ptr<AdNetwork> network) {
   if (network) networks_.push_back(std::move(network));
@@ -51,4 +61,5 @@ void AdNetworks::Tick(float unscaledSeconds) {
                    listeners_.end());
 }
 
-}  // namespace sr::adnet
+}  // namespace adnet
+}  // namespace sr

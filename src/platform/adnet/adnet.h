@@ -72,16 +72,41 @@ class AdNetwork {
   virtual bool Stale(const AdEvent& /*event*/) const { return false; }
 };
 
-// The networks of one world, by name, and the one point where their events reach the game.
-class AdNetworks {
+class AdNetworks;
+
+// What game code reaches of a world's networks (GameContext::adNetworks()): finding one by name,
+// the list, and hearing their events. Adding networks and ticking their clock are the loop's
+// (AdNetworks).
+class GameAdNetworks {
  public:
   using Listener = std::function<void(const AdEvent&)>;
+  GameAdNetworks(const GameAdNetworks&) = delete;
+  GameAdNetworks& operator=(const GameAdNetworks&) = delete;
+
+  AdNetwork* Find(std::string_view name) const;
+  const std::vector<std::shared_ptr<AdNetwork>>& all() const;
+  // Listeners are called in the order they subscribed; the id unsubscribes. A listener may
+  // unsubscribe itself or others while being called.
+  int Subscribe(Listener listener);
+  void Unsubscribe(int id);
+
+ private:
+  // Only an AdNetworks is one.
+  friend class AdNetworks;
+  GameAdNetworks() = default;
+  ~GameAdNetworks() = default;
+  AdNetworks& self();
+  const AdNetworks& self() const;
+};
+
+// The networks of one world, by name, and the one point where their events reach the game.
+class AdNetworks : public GameAdNetworks {
+ public:
+  AdNetworks() = default;
   void Add(std::shared_ptr<AdNetwork> network);
   AdNetwork* Find(std::string_view name) const;
   const std::vector<std::shared_ptr<AdNetwork>>& all() const { return networks_; }
 
-  // Listeners are called in the order they subscribed; the id unsubscribes. A listener may
-  // unsubscribe itself or others while being called.
   int Subscribe(Listener listener);
   void Unsubscribe(int id);
 
@@ -96,6 +121,14 @@ class AdNetworks {
   std::vector<AdEvent> batch_;  // one network's events of a tick, kept for its room
   int nextListener_ = 1;
 };
+
+// GameAdNetworks' calls are AdNetworks' own, inline.
+inline AdNetworks& GameAdNetworks::self() { return static_cast<AdNetworks&>(*this); }
+inline const AdNetworks& GameAdNetworks::self() const { return static_cast<const AdNetworks&>(*this); }
+inline AdNetwork* GameAdNetworks::Find(std::string_view name) const { return self().Find(name); }
+inline const std::vector<std::shared_ptr<AdNetwork>>& GameAdNetworks::all() const { return self().all(); }
+inline int GameAdNetworks::Subscribe(Listener listener) { return self().Subscribe(std::move(listener)); }
+inline void GameAdNetworks::Unsubscribe(int id) { self().Unsubscribe(id); }
 
 }  // namespace adnet
 }  // namespace sr

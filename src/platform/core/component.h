@@ -23,7 +23,7 @@ class Dialogs;
 class Analytics;
 class RateBox;
 namespace adnet {
-class AdNetworks;
+class GameAdNetworks;
 }
 
 class Component {
@@ -47,8 +47,8 @@ class Component {
   AppServices& app() const;
   Dialogs& dialogs() const;
   Analytics& analytics() const;
-  RateBox* rateBox() const;               // null until made
-  adnet::AdNetworks* adNetworks() const;  // null in a world without ad networks
+  RateBox* rateBox() const;                   // null until made
+  adnet::GameAdNetworks* adNetworks() const;  // null in a world without ad networks
 
   // Editor-set "enabled" flag. Changing it runs OnEnable/OnDisable when the object is active.
   bool enabled() const { return enabled_; }

@@ -196,7 +196,7 @@ AppServices& Component::app() const { return world().app(); }
 Dialogs& Component::dialogs() const { return world().dialogs(); }
 Analytics& Component::analytics() const { return world().analytics(); }
 RateBox* Component::rateBox() const { return world().rateBox(); }
-adnet::AdNetworks* Component::adNetworks() const { return world().adNetworks(); }
+adnet::GameAdNetworks* Component::adNetworks() const { return world().adNetworks(); }
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy() && !owner_->destroyed();

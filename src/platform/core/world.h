@@ -62,7 +62,8 @@ class RateBox;
 class Analytics;
 namespace adnet {
 class AdNetworks;
-}
+class GameAdNetworks;
+}  // namespace adnet
 
 // Scene time. Scaled times follow timeScale; all are in seconds.
 struct Time {
@@ -219,19 +220,21 @@ class SceneManager : public GameScenes {
   int loadCount_ = 0;
 };
 
-// What a component reaches of its world (Component::world(), GameObject::world()): the clock,
-// input, random numbers, scenes, making, finding and destroying objects, pause and the services.
-// The loop's side (Frame, Advance, Step, taps queued from outside, the Set* of physics and the
-// services, the notifications objects send) is World's alone, and game code is never handed a
-// World: the build holds both (tests/boundary).
+// What a component reaches of its world (Component::world(), GameObject::world()): the clock
+// (read only but for the time scale), input, random numbers, scenes, making, finding and
+// destroying objects, pause and the services. The loop's side (Frame, Advance, Step, the clock's
+// counters, taps queued from outside, the Set* of physics and the services, the notifications
+// objects send) is World's alone, and game code is never handed a World: the build holds both
+// (tests/boundary).
 class GameContext {
  public:
   GameContext(const GameContext&) = delete;
   GameContext& operator=(const GameContext&) = delete;
 
   // --- clock, input, random numbers, scenes
-  Time& time();
   const Time& time() const;
+  // The one part of the clock game code sets; the counters and the step are the loop's.
+  void SetTimeScale(float scale);
   const Input& input() const;
   Random& random();
   GameScenes& scenes();
@@ -273,7 +276,8 @@ class GameContext {
   // The world's rate box, made for the store id when there is none yet (the ads manager makes
   // it from its resource); one already there is kept as it is.
   RateBox& MakeRateBox(const std::string& storeId);
-  adnet::AdNetworks* adNetworks() const;
+  // Finding networks and hearing their events; installing them and their clock are the loop's.
+  adnet::GameAdNetworks* adNetworks() const;
 
  private:
   // Only a World is one.
@@ -380,7 +384,8 @@ class World : public GameContext {
   void SetRateBox(std::shared_ptr<RateBox> r);
   // Null when the world has no ad networks (tests, --offline makes no difference here).
   adnet::AdNetworks* adNetworks() const { return adNetworks_.get(); }
-  void SetAdNetworks(std::shared_ptr<adnet::AdNetworks> n) { adNetworks_ = std::move(n); }
+  // Defined with the ad networks (platform/adnet/adnet.cpp), which see both of their faces.
+  void SetAdNetworks(std::shared_ptr<adnet::AdNetworks> n);
   // Per-world state of a platform module (the UI system, the run report): made on first
   // use, destroyed with the world. T needs a constructor taking World&.
   template <class T>
@@ -513,6 +518,9 @@ class World : public GameContext {
   std::shared_ptr<Analytics> analytics_;
   std::shared_ptr<RateBox> rateBox_;
   std::shared_ptr<adnet::AdNetworks> adNetworks_;
+  // The same set, as game code sees it (GameContext::adNetworks); set with it.
+  friend class GameContext;
+  adnet::GameAdNetworks* gameAdNetworks_ = nullptr;
   std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
   std::vector<Overlay*> overlays_;
   std::vector<Overlay*> overlayTickList_;  // TickServices' copy of overlays_, storage kept
@@ -544,8 +552,8 @@ class World : public GameContext {
 // GameContext's calls are World's own, inline.
 inline World& GameContext::self() { return static_cast<World&>(*this); }
 inline const World& GameContext::self() const { return static_cast<const World&>(*this); }
-inline Time& GameContext::time() { return self().time(); }
 inline const Time& GameContext::time() const { return self().time(); }
+inline void GameContext::SetTimeScale(float scale) { self().time().timeScale = scale; }
 inline const Input& GameContext::input() const { return self().input(); }
 inline Random& GameContext::random() { return self().random(); }
 inline GameScenes& GameContext::scenes() { return self().scenes(); }
@@ -590,7 +598,7 @@ inline Dialogs& GameContext::dialogs() { return self().dialogs(); }
 inline Toasts& GameContext::toasts() { return self().toasts(); }
 inline Analytics& GameContext::analytics() { return self().analytics(); }
 inline RateBox* GameContext::rateBox() const { return self().rateBox(); }
-inline adnet::AdNetworks* GameContext::adNetworks() const { return self().adNetworks(); }
+inline adnet::GameAdNetworks* GameContext::adNetworks() const { return self().gameAdNetworks_; }
 
 // GameScenes' calls are SceneManager's own, inline.
 inline SceneManager& GameScenes::self() { return static_cast<SceneManager&>(*this); }
