@@ -138,6 +138,7 @@ std::unique_ptr<World> MakeGameWorld(const Options& opt, std::string& error) {
   int w = 0, h = 0;
   DrawableSize(opt, w, h);
   world->input().screenSize = Vec2(float(w), float(h));
+  world->input().pixelRatio = opt.pixelRatio;
   if (!world->scenes().LoadSceneNow(start, error)) return nullptr;
   return world;
 }

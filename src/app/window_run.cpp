@@ -139,7 +139,11 @@ class WindowClock : public FrameClock {
           case WindowEvent::Type::PadHeld: FocusOf(world).SetHeld(e.button, e.held && !suspended_); break;
           case WindowEvent::Type::Stick: FocusOf(world).SetStick(e.travel); break;
           case WindowEvent::Type::Pointer: FocusOf(world).PointerUsed(); break;
-          case WindowEvent::Type::Resized: world.input().screenSize = e.size; break;
+          case WindowEvent::Type::Resized:
+            // A window moved to another display may change its pixels per point as well.
+            world.input().screenSize = e.size;
+            world.input().pixelRatio = window_.pixelRatio();
+            break;
           case WindowEvent::Type::Suspend:
             if (!suspended_) world.Pause("window"), repaint_ = true;
             suspended_ = true;
@@ -218,6 +222,7 @@ int RunWindow(const Options& opt) {
     return 1;
   }
   world->input().screenSize = window->drawableSize();
+  world->input().pixelRatio = window->pixelRatio();
   std::unique_ptr<SceneWatcher> watcher;
   if (opt.watch) watcher = std::make_unique<SceneWatcher>(*world);
   double cap = opt.maxFps;

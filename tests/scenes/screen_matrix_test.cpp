@@ -185,6 +185,7 @@ TEST_P(ScreenMatrix, EveryButtonOnOfferIsOnScreenUncoveredApartAndDrawn) {
     const std::string at = std::string(m.name) + " at " + std::to_string(s.width) + "x" + std::to_string(s.height) +
                            "@" + std::to_string(s.ratio).substr(0, 3);
     world->input().screenSize = Vec2(float(w), float(h));
+    world->input().pixelRatio = s.ratio;
     std::vector<Vec4> rects;  // drawable pixels
     const Vec2 screen{float(w), float(h)};
     auto onScreen = [&](const Vec4& r) {

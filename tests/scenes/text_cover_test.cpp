@@ -156,6 +156,7 @@ TEST_P(TextCover, NoTextIsDrawnOverInAnyLanguageAtAnyTextSize) {
       for (const Screen& s : kScreens) {
         const Vec2 screen(std::round(float(s.width) * s.ratio), std::round(float(s.height) * s.ratio));
         world->input().screenSize = screen;
+        world->input().pixelRatio = s.ratio;
         const std::vector<Drawn> drawn = DrawnOf(*world, atlas, screen);
         for (const std::string& id : m.shows)
           EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
@@ -186,6 +187,49 @@ TEST_P(TextCover, NoTextIsDrawnOverInAnyLanguageAtAnyTextSize) {
   std::string all;
   for (size_t k = 0; k < problems.size() && k < 60; ++k) all += problems[k] + "\n";
   EXPECT_TRUE(problems.empty()) << problems.size() << " texts are drawn over:\n" << all;
+  world->Quit();
+}
+
+// A finger needs 44 points each way: every button of the open settings bar is that large on
+// every screen above, at every text size (a bar laid out for a tablet held upright shrinks to
+// 27 points on a phone).
+TEST(SettingsBar, EveryButtonIsLargeEnoughToTouchOnEveryScreen) {
+  AudioSystem::Init(AudioBackend::Null);
+  Options opt;
+  opt.scene = "menu";
+  opt.headless = true;
+  opt.memoryPrefs = true;
+  opt.presses = {"gear@0.5"};
+  opt.answer = "Ok";
+  opt.offline = true;
+  std::string error;
+  auto world = MakeGameWorld(opt, error);
+  ASSERT_TRUE(world) << error;
+  ASSERT_TRUE(PrepareRun(*world, opt, error)) << error;
+  FixedClock clock(60.f, 120);
+  RunFrames(*world, clock, LoopStop{});
+  GameObject* bar = world->Find("SettingsBar");
+  ASSERT_TRUE(bar);
+  for (const Screen& s : kScreens) {
+    const Vec2 screen(std::round(float(s.width) * s.ratio), std::round(float(s.height) * s.ratio));
+    world->input().screenSize = screen;
+    world->input().pixelRatio = s.ratio;
+    int buttons = 0;
+    for (Canvas* canvas : UiOf(*world).Canvases()) {
+      const float scale = UiSystem::Scale(*canvas, screen);
+      UiSystem::WalkLaidOut(*canvas, screen / scale, [&](const UiSystem::Element& e) {
+        if (!e.object.GetComponent<Button>() || !IsAncestor(*bar, e.object)) return;
+        ++buttons;
+        const Vec4 points = e.rect * scale / s.ratio;
+        EXPECT_GE(points.z, 44.f) << s.width << "x" << s.height << "@" << s.ratio << ": " << PathOf(e.object);
+        EXPECT_GE(points.w, 44.f) << s.width << "x" << s.height << "@" << s.ratio << ": " << PathOf(e.object);
+        EXPECT_GE(points.x, 0.f) << s.width << "x" << s.height << ": " << PathOf(e.object) << " is off screen";
+        EXPECT_LE((points.x + points.z) * s.ratio, screen.x + 0.5f)
+            << s.width << "x" << s.height << ": " << PathOf(e.object) << " is off screen";
+      });
+    }
+    EXPECT_EQ(buttons, 10) << s.width << "x" << s.height << ": the bar's buttons are not all shown";
+  }
   world->Quit();
 }
 

@@ -98,6 +98,7 @@ struct Input {
   std::vector<Vec2> taps;               // normalised screen points (0..1, y down), this frame
   std::vector<GameObject*> directTaps;  // test helper and replays by object
   Vec2 screenSize{1280.f, 720.f};       // pixels
+  float pixelRatio = 1.f;               // pixels per point: how large a pixel is to a finger
   // Horizontal drags let go this frame, as travel from press to release (normalised screen
   // units, x right); none while an overlay that takes taps is up or the world is paused.
   std::vector<Vec2> swipes;

@@ -76,6 +76,7 @@ class Window {
   void SetFullscreen(bool on);
   bool fullscreen() const;
   Vec2 drawableSize() const;  // pixels
+  float pixelRatio() const;   // drawable pixels per point of the window (1 where the desktop does not scale)
   // Whether a swap waits for the display (vsync took), and the display's refresh rate in Hz
   // (0 when it does not say).
   bool vsync() const;

@@ -37,8 +37,13 @@ void RectTransform::Describe(Fields<RectTransform>& f) {
       .Add("portrait", &RectTransform::portrait)
       .Add("portraitPosition", &RectTransform::portraitPosition)
       .Add("portraitScale", &RectTransform::portraitScale)
+      .Add("portraitSize", &RectTransform::portraitSize)
+      .Add("minUnitPoints", &RectTransform::minUnitPoints)
       .Check([](RectTransform& rt, std::vector<std::string>& p) {
         if (!(rt.portraitScale > 0.f)) p.push_back("portraitScale: must be above 0");
+        if (!(rt.portraitSize.x >= 0.f && rt.portraitSize.y >= 0.f))
+          p.push_back("portraitSize: width and height must be 0 or above");
+        if (!(rt.minUnitPoints >= 0.f)) p.push_back("minUnitPoints: must be 0 or above");
       });
 }
 
@@ -131,12 +136,20 @@ struct Affine {
 struct Layout {
   Vec2 min, size;  // unscaled, y up
   Affine map;
-  bool portrait = false;  // the canvas is taller than wide
-  float textScale = 1.f;  // portrait scales on the way down: texts grow with their rects
+  bool portrait = false;   // the canvas is taller than wide
+  float textScale = 1.f;   // portrait scales on the way down: texts grow with their rects
+  float unitPoints = 0.f;  // points one canvas unit shows (0: not known)
 };
 
-Layout CanvasLayout(Vec2 canvasSize) {
-  return Layout{Vec2(0.f), canvasSize, Affine{}, canvasSize.x < canvasSize.y, 1.f};
+// Points per canvas unit when the canvas spans the screen of the object's world.
+float UnitPoints(const GameObject& obj, Vec2 canvasSize) {
+  const World* w = WorldAccess::Of(obj);
+  if (!w || canvasSize.x <= 0.f || !(w->input().pixelRatio > 0.f)) return 0.f;
+  return w->input().screenSize.x / w->input().pixelRatio / canvasSize.x;
+}
+
+Layout CanvasLayout(Vec2 canvasSize, float unitPoints) {
+  return Layout{Vec2(0.f), canvasSize, Affine{}, canvasSize.x < canvasSize.y, 1.f, unitPoints};
 }
 
 // The rect placed inside its parent's layout.
@@ -145,7 +158,10 @@ Layout Place(const Layout& parent, const RectTransform& rt) {
   const bool portrait = parent.portrait && rt.portrait;
   Vec2 aMin = parent.min + Vec2(rt.anchorMin) * parent.size;
   Vec2 aMax = parent.min + Vec2(rt.anchorMax) * parent.size;
-  Vec2 size = (aMax - aMin) + Vec2(rt.width, rt.height);
+  Vec2 own(rt.width, rt.height);
+  if (portrait && rt.portraitSize.x > 0.f) own.x = rt.portraitSize.x;
+  if (portrait && rt.portraitSize.y > 0.f) own.y = rt.portraitSize.y;
+  Vec2 size = (aMax - aMin) + own;
   Vec2 pivot(rt.pivot);
   Vec3 local = obj.transform().localPosition();
   Vec2 placed(portrait ? rt.portraitPosition : rt.anchoredPosition);
@@ -154,11 +170,15 @@ Layout Place(const Layout& parent, const RectTransform& rt) {
   out.size = size;
   out.min = ref - pivot * size;
   out.portrait = parent.portrait;
-  out.textScale = parent.textScale * (portrait ? rt.portraitScale : 1.f);
+  float arranged = portrait ? rt.portraitScale : 1.f;
+  const float shown = parent.unitPoints * parent.textScale * arranged;
+  if (rt.minUnitPoints > 0.f && shown > 0.f && shown < rt.minUnitPoints) arranged *= rt.minUnitPoints / shown;
+  out.textScale = parent.textScale * arranged;
+  out.unitPoints = parent.unitPoints;
   // Own scale about the pivot point, inside the parent's mapping.
   Vec3 ls = obj.transform().localScale();
   Vec2 s(ls.x, ls.y);
-  if (portrait) s *= rt.portraitScale;
+  s *= arranged;
   out.map.scale = parent.map.scale * s;
   out.map.offset = parent.map.Apply(ref - s * ref);
   return out;
@@ -166,7 +186,7 @@ Layout Place(const Layout& parent, const RectTransform& rt) {
 
 Layout LayoutOf(const RectTransform& rt, Vec2 canvasSize) {
   const GameObject& obj = rt.gameObject();
-  Layout parent = CanvasLayout(canvasSize);
+  Layout parent = CanvasLayout(canvasSize, UnitPoints(obj, canvasSize));
   if (obj.GetComponent<Canvas>()) return parent;
   if (Transform* p = obj.transform().parent())
     if (auto* prt = p->gameObject().GetComponent<RectTransform>()) parent = LayoutOf(*prt, canvasSize);
@@ -307,7 +327,7 @@ void UiSystem::Walk(Canvas& c, FunctionRef<void(GameObject&, RectTransform&)> vi
 void UiSystem::WalkLaidOut(Canvas& c, Vec2 canvasSize, FunctionRef<void(const Element&)> visit) {
   GameObject& root = c.gameObject();
   // The canvas's own object spans the canvas, and so do its children's parent rects.
-  const Layout canvas = CanvasLayout(canvasSize);
+  const Layout canvas = CanvasLayout(canvasSize, UnitPoints(root, canvasSize));
   Parts p = PartsOf(root);
   if (p.rt) visit(Element{root, *p.rt, p.image, p.text, RectOf(canvas, canvasSize), 1.f});
   WalkLaidOutChildren(root, canvas, canvas, canvasSize, visit);

@@ -95,6 +95,11 @@ class RectTransform final : public Component {
   bool portrait = false;
   Vec3 portraitPosition{0.f};
   float portraitScale = 1.f;
+  Vec3 portraitSize{0.f};  // x, y above 0: the width and height it has there
+  // Above 0: the rect grows about its pivot, children included, until one of its canvas units
+  // shows at least this many points, so that what it holds stays large enough to touch on a
+  // small screen (a phone, a small window). Animated scales are not counted.
+  float minUnitPoints = 0.f;
 
   // Screen rect in canvas units: x, y (top-left, y down), w, h; for the screen size of the
   // world's input.

@@ -222,6 +222,50 @@ TEST_F(UiTest, APortraitArrangementAppliesOnlyToATallCanvasAndCarriesItsChildren
   EXPECT_EQ(UiOf(world).HitTest(centre), &label);
 }
 
+// A bar of 64-unit buttons asking 0.7 points a unit: on a phone held upright (390 points over
+// 1280 units) it grows to reach them, with its portrait size and its children; where a unit
+// is already large enough (a laptop, a tablet upright with its own portrait scale) it keeps its
+// size; an animated scale (the bar folding open) is not made up for.
+TEST_F(UiTest, ARectGrowsToItsLeastPointsPerUnitOnlyWhereItFallsShort) {
+  GameObject& bar = Element("bar", {0.5f, 0.f, 0}, {0, 0, 0}, 900, 140);
+  auto& rt = *bar.GetComponent<RectTransform>();
+  rt.pivot = Vec3(0.5f, 0.f, 0);
+  rt.portrait = true;
+  rt.portraitScale = 1.2f;
+  rt.portraitSize = Vec3(549, 296, 0);
+  rt.minUnitPoints = 0.7f;
+  GameObject& button = Element("button", {0.5f, 0.5f, 0}, {0, 0, 0}, 64, 64, &bar);
+  auto& brt = *button.GetComponent<RectTransform>();
+  struct Case {
+    Vec2 pixels;
+    float ratio;
+    float barWidth, buttonPoints;  // canvas units; points
+  };
+  const Case cases[] = {
+      {{1280, 720}, 1.f, 900.f, 64.f},                              // a laptop: as written
+      {{800, 600}, 1.f, 900.f * 1.12f, 44.8f},                      // a small window grows a little
+      {{1536, 2048}, 2.f, 549.f * 1.2f, 64.f * 1.2f * 0.6f},        // a tablet upright: its portrait scale
+      {{1170, 2532}, 3.f, 549.f * 0.7f / (390.f / 1280.f), 44.8f},  // a phone upright
+  };
+  for (const Case& c : cases) {
+    world.input().screenSize = c.pixels;
+    world.input().pixelRatio = c.ratio;
+    const float scale = UiSystem::Scale(*canvas, c.pixels);
+    const Vec2 units = c.pixels / scale;
+    const Vec4 r = rt.ScreenRect(units);
+    EXPECT_NEAR(r.z, c.barWidth, 0.5f) << c.pixels.x << "x" << c.pixels.y;
+    EXPECT_NEAR(units.y - (r.y + r.w), 0.f, 1e-2f) << "it grows about its pivot, at the foot";
+    const Vec4 b = brt.ScreenRect(units) * scale / c.ratio;
+    EXPECT_NEAR(b.w, c.buttonPoints, 0.05f) << c.pixels.x << "x" << c.pixels.y;
+    EXPECT_NEAR(b.z, c.buttonPoints, 0.05f) << c.pixels.x << "x" << c.pixels.y;
+  }
+  // Half folded, it is half as wide as open: the fold is not grown back.
+  bar.transform().SetLocalScale(Vec3(0.5f, 1.f, 1.f));
+  const Vec2 phone(1170.f, 2532.f);
+  const Vec2 units = phone / UiSystem::Scale(*canvas, phone);
+  EXPECT_NEAR(rt.ScreenRect(units).z, 0.5f * 549.f * 0.7f / (390.f / 1280.f), 0.5f);
+}
+
 TEST_F(UiTest, ATapOverAButtonCallsItsOperationAndIsTaken) {
   GameObject& target = world.CreateObject("target");
   auto& counter = target.AddComponent<Counter>();

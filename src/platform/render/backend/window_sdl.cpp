@@ -412,6 +412,13 @@ Vec2 Window::drawableSize() const {
   return Vec2(float(w), float(h));
 }
 
+float Window::pixelRatio() const {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(impl_->window, &w, &h);
+  SDL_GL_GetDrawableSize(impl_->window, &pw, &ph);
+  return w > 0 && pw > 0 ? float(pw) / float(w) : 1.f;
+}
+
 std::string Window::glVersion() const {
   const GLubyte* v = glGetString(GL_VERSION);
   return v ? reinterpret_cast<const char*>(v) : "";
