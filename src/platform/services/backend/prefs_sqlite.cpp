@@ -21,6 +21,7 @@
 #endif
 
 #include "platform/services/quote.h"
+#include "platform/services/backend/sqlite_memory.h"
 #include "platform/services/backend/store_file.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
@@ -404,6 +405,7 @@ class SqlitePrefs : public Prefs {
   // Reads every value of the file at `name` through a connection of its own; false when it
   // cannot be read or is not a store of ours.
   bool ReadFrom(const std::string& name, int flags) {
+    KeepSqliteMemory();
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -441,6 +443,7 @@ class SqlitePrefs : public Prefs {
 
   Fault Init(std::string& why) {
     if (!PrepareStoreFile(path_, why)) return Fault::Unavailable;
+    KeepSqliteMemory();
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
