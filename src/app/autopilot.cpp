@@ -6,7 +6,11 @@
 // ones first, then the nearest. Floors, walls, lamps and trims are too large or too flat; broken
 // glass is drawn from shard meshes and left alone. Its memory of what it tapped is its own.
 // It looks and taps just before physics steps and keeps time on the step clock, so its taps
-// land on the same steps at any frame rate (a frozen world gets no taps from it).
+// land on the same steps at any frame rate (a frozen world gets no taps from it). It taps only
+// while the run is being played: not while the world is paused or stands at time scale 0, and
+// never through the interface: a target under a table or a button (the pause table fading in
+// while the course still runs) is not tapped, as a player would not tap the table's buttons
+// meaning to hit the glass behind them.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -18,6 +22,7 @@
 #include "app/app.h"
 #include "platform/core/world.h"
 #include "platform/render/render.h"
+#include "platform/ui/ui_system.h"
 
 namespace sr {
 
@@ -89,6 +94,8 @@ int TapClass(const MeshRenderer& m, const Mat4& w) {
 const MeshRenderer* MeshOf(const GameObject& o) { return o.GetComponent<MeshRenderer>(); }
 
 void ChooseAndTap(World& world, Autopilot& a) {
+  // A step run by hand (a test, a replay) may come while the world is frozen.
+  if (world.paused() || world.time().timeScale <= 0.f) return;
   const double now = double(world.time().stepMicros) / 1e6;
   if (now < a.nextTapAt) return;
   Camera* cam = Camera::Main(world);
@@ -127,6 +134,9 @@ void ChooseAndTap(World& world, Autopilot& a) {
     }
   }
   if (!best) return;
+  // What the interface covers the player does not see: no tap, and nothing remembered, so the
+  // thing is tried once the table has gone.
+  if (UiOf(world).HitTest(bestPoint)) return;
   world.TapScreen(bestPoint);
   Tapped& t = a.tapped[best->id()];
   t.at = now;

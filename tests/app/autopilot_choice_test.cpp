@@ -1,5 +1,6 @@
 // How the autopilot chooses: the nearest pane or glowing prop ahead, on screen and within
 // reach, tapped through its screen point; a tap that changed nothing is tried again, a few times.
+// It taps only while the course is being played, and never through the interface.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,6 +8,7 @@
 #include "app/app.h"
 #include "platform/core/world.h"
 #include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 namespace sr {
 namespace {
@@ -103,6 +105,41 @@ TEST_F(AutopilotChoice, HiddenAndBrokenThingsAreLeftAlone) {
   m.glass = true;
   world.Advance(1.f);
   EXPECT_TRUE(taps.empty());
+}
+
+TEST_F(AutopilotChoice, AFrozenWorldGetsNoTaps) {
+  Pane("ahead", Vec3(0.f, 1.5f, 8.f));
+  // Steps run by hand come whatever the world's state: the autopilot holds its taps itself.
+  world.time().timeScale = 0.f;
+  for (int i = 0; i < 30; ++i) world.Step();
+  EXPECT_TRUE(taps.empty()) << "time scale 0";
+  world.time().timeScale = 1.f;
+  world.Pause("dialog");
+  for (int i = 0; i < 30; ++i) world.Step();
+  EXPECT_TRUE(taps.empty()) << "paused";
+  world.Resume("dialog");
+  world.Step();
+  EXPECT_EQ(taps.size(), 1u) << "played again";
+}
+
+TEST_F(AutopilotChoice, NoTapThroughATableOverTheCourse) {
+  // The pause table fades in while the course still runs: its buttons sit over the glass, and
+  // a tap meant for the glass would press them.
+  world.input().screenSize = Vec2(1280.f, 720.f);
+  GameObject& canvas = world.CreateObject("canvas");
+  canvas.AddComponent<Canvas>();
+  GameObject& table = world.CreateObject("table", &canvas);
+  auto& rt = table.AddComponent<RectTransform>();
+  rt.anchorMin = Vec3(0.f, 0.f, 0.f);
+  rt.anchorMax = Vec3(1.f, 1.f, 0.f);
+  table.AddComponent<Image>();
+  GameObject& pane = Pane("ahead", Vec3(0.f, 1.5f, 8.f));
+  world.Advance(1.f);
+  EXPECT_TRUE(taps.empty());
+  table.SetActive(false);
+  world.Advance(0.1f);
+  ASSERT_EQ(taps.size(), 1u) << "tried once the table has gone: nothing was counted while it was up";
+  EXPECT_EQ(Aimed(taps[0]), &pane);
 }
 
 }  // namespace

@@ -347,8 +347,9 @@ void BulletPhysics::ReserveForScene() {
   triggerPairs_.Reserve(kBurstBodies);
   recentEnds_.Reserve(most);
   LiveManifolds().Reserve(most);
-  byObject_.ReserveSpares(owners.size());
-  dirtySet_.ReserveSpares(owners.size());
+  // Objects made during play (a burst's pieces) hand their nodes back too when they go.
+  byObject_.ReserveSpares(owners.size() + kBurstBodies);
+  dirtySet_.ReserveSpares(owners.size() + kBurstBodies);
   for (auto [obj, n] : owners) {
     byObject_.MakeSpare(obj, [n = n](auto& list) { list.reserve(n); });
     dirtySet_.MakeSpare(obj, [](auto&) {});

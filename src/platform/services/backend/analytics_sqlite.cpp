@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/services/analytics.h"
+#include "platform/services/backend/sqlite_memory.h"
 #include "platform/services/backend/store_file.h"
 #include "platform/services/quote.h"
 #include "platform/services/log.h"
@@ -74,6 +75,7 @@ class SqliteAnalytics : public Analytics {
   }
 
   bool Init(std::string& why) {
+    KeepSqliteMemory();
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

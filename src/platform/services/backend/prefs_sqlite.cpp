@@ -15,12 +15,14 @@
 #include <optional>
 #include <set>
 #include <variant>
+#include <vector>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
 
 #include "platform/services/quote.h"
+#include "platform/services/backend/sqlite_memory.h"
 #include "platform/services/backend/store_file.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
@@ -154,7 +156,14 @@ class SqlitePrefs : public Prefs {
  public:
   using Value = std::variant<int, float, std::string>;
 
-  explicit SqlitePrefs(std::string path) : path_(std::move(path)) {}
+  explicit SqlitePrefs(std::string path) : path_(std::move(path)) {
+    // A first finish sets keys the file has never held: their entries are made now.
+    std::map<std::string, Value> made;
+    for (size_t i = 0; i < kSpareEntries; ++i) made.try_emplace(std::to_string(i));
+    cacheSpares_.reserve(kSpareEntries);
+    pendingSpares_.reserve(kSpareEntries);
+    while (!made.empty()) cacheSpares_.push_back(made.extract(made.begin()));
+  }
   ~SqlitePrefs() override { Close(); }
 
   // Opens the file for writing and reads every value (the held ones win). On a fault the
@@ -278,7 +287,11 @@ class SqlitePrefs : public Prefs {
       Exec(db_, "ROLLBACK", ignored);
       return Failed("cannot save " + std::to_string(pending_.size()) + " values", why);
     }
-    pending_.clear();
+    // The written sets' entries are kept for the next ones, as many as there is room for.
+    while (!pending_.empty()) {
+      auto node = pending_.extract(pending_.begin());
+      if (pendingSpares_.size() < pendingSpares_.capacity()) pendingSpares_.push_back(std::move(node));
+    }
     pendingClear_ = false;
     repair_ = false;
     Persisted();
@@ -309,14 +322,28 @@ class SqlitePrefs : public Prefs {
     return def;
   }
 
+  // The map's entry for key, made from a kept spare when there is one.
+  template <class Map>
+  static typename Map::mapped_type& Entry(Map& map, std::vector<typename Map::node_type>& spares,
+                                          const std::string& key) {
+    auto it = map.find(key);
+    if (it != map.end()) return it->second;
+    if (spares.empty()) return map[key];
+    auto node = std::move(spares.back());
+    spares.pop_back();
+    node.key() = key;
+    node.mapped() = {};
+    return map.insert(std::move(node)).position->second;
+  }
+
   void Set(const std::string& key, const Value& v) {
     // A set that leaves the value as the game sees it writes nothing: the file holds it
     // already, it is held already, or it is a default shown while the file could not be read
     // (which must not reach the file).
     auto it = cache_.find(key);
     if (it != cache_.end() && it->second == v) return;
-    cache_[key] = v;
-    pending_[key] = v;
+    Entry(cache_, cacheSpares_, key) = v;
+    Entry(pending_, pendingSpares_, key) = v;
     Retry();
   }
 
@@ -404,6 +431,7 @@ class SqlitePrefs : public Prefs {
   // Reads every value of the file at `name` through a connection of its own; false when it
   // cannot be read or is not a store of ours.
   bool ReadFrom(const std::string& name, int flags) {
+    KeepSqliteMemory();
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -441,6 +469,7 @@ class SqlitePrefs : public Prefs {
 
   Fault Init(std::string& why) {
     if (!PrepareStoreFile(path_, why)) return Fault::Unavailable;
+    KeepSqliteMemory();
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -629,6 +658,10 @@ class SqlitePrefs : public Prefs {
   std::map<std::string, Value> cache_;
   // Sets (a value) and deletions (none) not yet in the file, and a DeleteAll before them.
   std::map<std::string, std::optional<Value>> pending_;
+  // Entries kept for keys set during play (Entry): a set then takes no memory.
+  static constexpr size_t kSpareEntries = 16;
+  std::vector<std::map<std::string, Value>::node_type> cacheSpares_;
+  std::vector<std::map<std::string, std::optional<Value>>::node_type> pendingSpares_;
   bool pendingClear_ = false;
   bool saving_ = true;
   // The file's values have been read (the cache is the file with the held sets over it).
