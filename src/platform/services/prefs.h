@@ -43,11 +43,12 @@
 #pragma once
 #include <map>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "platform/services/kept_room.h"
 
 namespace sr {
 
@@ -135,7 +136,7 @@ class MemoryPrefs : public Prefs {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return a < b; }
   };
-  using Values = std::pmr::map<std::pmr::string, Value, KeyOrder>;
+  using Values = kept::Map<kept::String, Value, KeyOrder>;
   MemoryPrefs();
   int GetInt(const std::string& key, int def = 0) override;
   float GetFloat(const std::string& key, float def = 0.f) override;
@@ -152,8 +153,8 @@ class MemoryPrefs : public Prefs {
  private:
   void Put(const std::string& key, Value v);
   std::unique_ptr<std::byte[]> room_;
-  std::pmr::monotonic_buffer_resource buffer_;
-  std::pmr::unsynchronized_pool_resource pool_;  // hands erased entries' room out again
+  kept::Buffer buffer_;
+  kept::Pool pool_;  // hands erased entries' room out again
   Values values_;
 };
 

@@ -7,10 +7,7 @@ constexpr size_t kRoom = 32 * 1024;
 }
 
 MemoryPrefs::MemoryPrefs()
-    : room_(std::make_unique_for_overwrite<std::byte[]>(kRoom)),
-      buffer_(room_.get(), kRoom),
-      pool_(&buffer_),
-      values_(&pool_) {}
+    : room_(new std::byte[kRoom]), buffer_(room_.get(), kRoom), pool_(&buffer_), values_(&pool_) {}
 
 void MemoryPrefs::Put(const std::string& key, Value v) {
   auto it = values_.find(key);

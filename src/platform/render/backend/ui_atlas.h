@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/services/kept_room.h"
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -134,11 +134,11 @@ class UiAtlas {
   // Glyphs and kerning pairs met for the first time (a text new on screen) take their entries
   // from room made with the atlas, so that frame allocates nothing.
   static constexpr size_t kEntryRoom = 256 * 1024;
-  std::unique_ptr<std::byte[]> entryRoom_ = std::make_unique_for_overwrite<std::byte[]>(kEntryRoom);
-  std::pmr::monotonic_buffer_resource entryBuffer_{entryRoom_.get(), kEntryRoom};
-  std::pmr::unsynchronized_pool_resource entryPool_{&entryBuffer_};
-  std::pmr::unordered_map<uint64_t, Glyph> glyphs_{&entryPool_};  // pixel size and code point
-  std::pmr::unordered_map<uint64_t, int> kerning_{&entryPool_};   // pixel size and code point pair
+  std::unique_ptr<std::byte[]> entryRoom_{new std::byte[kEntryRoom]};  // left unzeroed: touched as used
+  kept::Buffer entryBuffer_{entryRoom_.get(), kEntryRoom};
+  kept::Pool entryPool_{&entryBuffer_};
+  kept::UnorderedMap<uint64_t, Glyph> glyphs_{&entryPool_};  // pixel size and code point
+  kept::UnorderedMap<uint64_t, int> kerning_{&entryPool_};   // pixel size and code point pair
   std::unordered_map<int, SizeFacts> sizes_;
   struct PenStep {
     const Glyph* glyph;  // null: the end of a line
