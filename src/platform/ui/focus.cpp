@@ -272,6 +272,10 @@ void Focus::Tick(World& world, float seconds) {
   aiming_ = aimWhen && aimWhen(world);
   if (aiming_ && !wasAiming && assistWhen) aimAssist = assistWhen(world);
   const Vec2 screen = world.input().screenSize;
+  // A player on the mouse or on touch never sees the focus: no walk over the buttons for it
+  // until a pad or a key is used (the next such tick finds its button again by id).
+  if (!aiming_ && !shown_ && presses.empty() && stick_ == Vec2(0.f) && !(held_[0] || held_[1] || held_[2] || held_[3]))
+    return;
   std::vector<FocusTarget>& targets = targets_;
   targets.clear();
   if (!aiming_) {
